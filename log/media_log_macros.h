@@ -1,0 +1,63 @@
+// How the URL player writes its media log lines.
+//
+// MLOG_* belong into members and carry the object; EVLOG_* belong into static callbacks and carry
+// none. All are expressions, test the level before any argument is evaluated (a suppressed line
+// costs a load, a compare and a branch) and add the source position.
+#ifndef LOG_MEDIA_LOG_MACROS_H_
+#define LOG_MEDIA_LOG_MACROS_H_
+
+#include <atomic>
+#include <cstdint>
+
+#include "log/media_log.h"
+
+namespace vexa {
+
+// Lines up to this level are written. Zero until `reset_media_log` has run.
+extern __attribute__((visibility("hidden"))) std::atomic<int32_t> media_log_threshold;
+
+inline bool media_log_enabled(VexaMediaLogLevel level) {
+  return media_log_threshold.load(std::memory_order_relaxed) >= level;
+}
+
+// The calling process and thread, as the kernel counts them.
+struct CallerIds {
+  int pid;
+  int tid;
+};
+
+// Asks the kernel once per thread, and again in the child after a fork.
+const CallerIds& caller_ids();
+
+// The wall-clock time as "2026-01-31 12:00:00.123", formatted at most once a millisecond.
+// Owns: the calling thread; valid until its next call.
+char* get_current_time_string();
+
+// The part of `path` behind its last '/', or null: the first character is not looked at, so that
+// neither "name" nor "/name" has a file part.
+const char* get_filename_from_path(const char* path);
+
+// A text that "%s" can take.
+inline const char* printable(const char* text) { return text != nullptr ? text : "(null)"; }
+
+}  // namespace vexa
+
+#define MEDIA_LOG_AT_(level, object, function, line, ...)                                      \
+  (::vexa::media_log_enabled(level)                                                            \
+       ? ::vexa_media_log(level, ::vexa::caller_ids().pid, ::vexa::caller_ids().tid, __FILE__, \
+                          function, line, object, __VA_ARGS__)                                 \
+       : static_cast<void>(0))
+
+#define MLOG_ERROR(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_ERROR, this, __func__, __LINE__, __VA_ARGS__)
+#define MLOG_INFO(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, __func__, __LINE__, __VA_ARGS__)
+#define MLOG_DEBUG(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_DEBUG, this, __func__, __LINE__, __VA_ARGS__)
+
+// For a member that does a piece of an operation and writes under that operation's name.
+#define MLOG_INFO_IN(function, ...) \
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, function, __LINE__, __VA_ARGS__)
+
+#define EVLOG_INFO(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, nullptr, __func__, __LINE__, __VA_ARGS__)
+#define EVLOG_DEBUG(...) \
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_DEBUG, nullptr, __func__, __LINE__, __VA_ARGS__)
+
+#endif  // LOG_MEDIA_LOG_MACROS_H_
