@@ -1,0 +1,55 @@
+#include "vmp/player_state.h"
+
+#include <iterator>
+
+namespace vexa {
+namespace {
+
+constexpr const char* kPlayStateTexts[] = {
+    "NULL",    "INIT",      "LOADING",   "LOADED",  "PAUSED", "PLAYING",
+    "SEEKING", "BUFFERING", "COMPLETED", "STOPPED", "ERROR",
+};
+static_assert(std::size(kPlayStateTexts) == PLAY_STATE_ERROR + 1);
+
+// By engine state, from 1.
+constexpr VexaMediaPlayerPlayState kPlayStates[] = {
+    PLAY_STATE_STOPPED,    // 1 stopped
+    PLAY_STATE_LOADING,    // 2 loading
+    PLAY_STATE_BUFFERING,  // 3 buffering
+    PLAY_STATE_LOADED,     // 4 loaded
+    PLAY_STATE_PLAYING,    // 5 playing
+    PLAY_STATE_PAUSED,     // 6 paused
+    PLAY_STATE_SEEKING,    // 7 seeking
+    PLAY_STATE_NULL,       // 8 is not told
+    PLAY_STATE_COMPLETED,  // 9 finished
+    PLAY_STATE_ERROR,      // 10 error
+};
+static_assert(std::size(kPlayStates) == VEXA_MEDIA_PLAYER_STATE_ERROR);
+
+// By engine error, from 1.
+constexpr int kBrowserErrors[] = {
+    1,  // 1 connection: cannot connect or connection lost
+    0,  // 2 format: not supported
+    4,  // 3 content: corrupt or invalid
+    6,  // 4 not found: content not available
+    6,  // 5 not permitted: content not available
+    6,  // 6 position unavailable: content not available
+    3,  // 7 resources: insufficient
+};
+static_assert(std::size(kBrowserErrors) == VEXA_MEDIA_ERROR_RESOURCES);
+
+}  // namespace
+
+const char* play_state_text(VexaMediaPlayerPlayState state) {
+  return row_or(kPlayStateTexts, state, "");
+}
+
+VexaMediaPlayerPlayState play_state_of(VexaMediaPlayerState_e state) {
+  return row_or(kPlayStates, int64_t{state} - 1, PLAY_STATE_NULL);
+}
+
+int browser_error_of(VexaMediaError_e error) {
+  return row_or(kBrowserErrors, int64_t{error} - 1, 0);
+}
+
+}  // namespace vexa

@@ -1,0 +1,23 @@
+// Track kinds and types, as the engine numbers them and as the browser reads them.
+#ifndef VMP_TRACK_KIND_H_
+#define VMP_TRACK_KIND_H_
+
+#include <string>
+
+#include "interface/media_types.h"
+#include "vexa_media_engine.h"
+
+namespace vexa {
+
+// "none" for a kind number that has no text.
+std::string track_kind_text(int32_t kind);
+
+// 0 for a type that the engine does not know.
+VexaMediaPlayerTrackType_e engine_track_type(VexaTrackType type);
+
+// -1 for a type that the browser does not know.
+int32_t browser_track_type(VexaMediaPlayerTrackType_e type);
+
+}  // namespace vexa
+
+#endif  // VMP_TRACK_KIND_H_

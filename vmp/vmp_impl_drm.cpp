@@ -1,0 +1,56 @@
+#include "vmp/vmp_impl.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kDumpRow = 16;
+
+}  // namespace
+
+int VmpImpl::setDrmSystem(unsigned int drmSystemId, const std::string& sessionId) {
+  MLOG_INFO("drminstance_id:0x%x, session_id:%s", drmSystemId, sessionId.c_str());
+  if (sessionId.empty() || drmSystemId == 0) {
+    return kFailed;
+  }
+  if (vexa_media_player_set_drm_system(engine_.load(), drmSystemId, sessionId.data(),
+                                       static_cast<int>(sessionId.size())) != 0) {
+    MLOG_INFO("failed !!!");
+    return kFailed;
+  }
+  return kOk;
+}
+
+void VmpImpl::VmpDrmInitDataCb(void* context, int type, const char* data, int size,
+                               int request_id) {
+  EVLOG_INFO("(%p) init_data_type:%d, size:%d, request_id:%d", context, type, size, request_id);
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  if (size < 0) {
+    EVLOG_INFO("NULL point");
+    return;
+  }
+  const std::string bytes = copy_bytes(data, static_cast<std::size_t>(size));
+
+  const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const int rows = size / kDumpRow;
+  for (int i = 0; i < rows; ++i) {
+    const unsigned char* const r = b + i * kDumpRow;
+    EVLOG_INFO(
+        "init_data(i:%d): 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, "
+        "0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x",  // NOLINT
+        i, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13],
+        r[14], r[15]);
+  }
+  // The rest is counted from 0 again: by its place in the last row, not in the data.
+  for (int i = 0; i < size % kDumpRow; ++i) {
+    EVLOG_INFO("init_data(i:%d): 0x%2x", i, b[rows * kDumpRow + i]);
+  }
+  player->tell([&](IMediaPlayerListener& listener) {
+    listener.onDrmInitData(player->player_id_, type, bytes, 0);
+  });
+  EVLOG_DEBUG("VmpDrmInitDataCb Leave");
+}
+
+}  // namespace vexa
