@@ -1,16 +1,15 @@
 #include "interface/media_player.h"
 
-#include <cstdlib>
-
+#include "vmp/mse/mse_player_impl.h"
 #include "vmp/vmp_impl.h"
 
 namespace vexa {
 
-IMediaPlayer* IMediaPlayer::create(int /*id*/, VexaLoadType loadType) {
+IMediaPlayer* IMediaPlayer::create(int id, VexaLoadType loadType) {
   if (loadType == LOAD_TYPE_URL) {
-    return new VmpImpl(LOAD_TYPE_URL);
+    return new VmpImpl(loadType);
   }
-  abort();
+  return new VmpMseImpl(id);
 }
 
 }  // namespace vexa

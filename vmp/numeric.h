@@ -26,6 +26,7 @@ constexpr Integer saturate(double value) {
 
 constexpr int32_t toInt32(double value) { return saturate<int32_t>(value); }
 constexpr uint32_t toUint32(double value) { return saturate<uint32_t>(value); }
+constexpr uint64_t toUint64(double value) { return saturate<uint64_t>(value); }
 
 }  // namespace vexa
 

@@ -1,0 +1,131 @@
+// The MSE engine: playback of elementary-stream frames that the browser has demultiplexed.
+//
+// The same rules as for the URL engine hold. Results: 0 is success, everything else failure, and
+// on failure no out-parameter is written. A null handle, and one that was destroyed, is answered
+// with failure. Callbacks come from one thread per player, one at a time, never from inside a call
+// of this header and never after `vexa_mse_player_destroy` has returned. Records passed by address
+// live on the caller's stack and are copied during the call.
+//
+// A process may use this engine without ever calling `vexa_media_init`: set up lazily.
+#ifndef PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_
+#define PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vexa_types.h"
+
+// One MSE player of the engine. Opaque; null is never a valid player.
+typedef void* VexaMsePlayerHandle;
+
+// Reported when it has really happened, each change once.
+enum VexaMsePlayerState_e : int32_t {
+  VEXA_MSE_PLAYER_STATE_STOPPED = 1,
+  VEXA_MSE_PLAYER_STATE_PLAYING = 2,
+  VEXA_MSE_PLAYER_STATE_PAUSED = 3,
+};
+
+enum VexaMsePlayerBufferState_e : int32_t {
+  // Enough is queued to play: the browser may rest. Once per fill; other values are not told.
+  VEXA_MSE_PLAYER_BUFFER_ENOUGH = 1,
+};
+
+// Kind of stream that a frame belongs to.
+enum VexaMseFrameType_e : int32_t {
+  VEXA_MSE_FRAME_VIDEO = 1,
+  VEXA_MSE_FRAME_AUDIO = 2,
+};
+
+// One frame in decode order.
+struct VexaMseFrame {
+  int32_t type;                   // VexaMseFrameType_e
+  const unsigned char* data;      // valid until `vexa_mse_player_append_frame` returns
+  uint32_t size;                  // Unit: bytes.
+  uint32_t reserved12;            // always 0
+  alignas(8) uint64_t timestamp;  // presentation time. Unit: nanoseconds.
+  uint8_t reserved24[32];         // always 0
+};
+
+// The receiver of a player's reports. Six pointer-sized words, copied at registration. Any callback
+// may be null: the library leaves `error` out.
+struct VexaMsePlayerCallbacks {
+  void* context;
+  void (*state_changed)(void* context, VexaMsePlayerState_e state);
+  void (*error)(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error);
+  // The first picture of the player is on screen.
+  void (*first_frame_rendered)(void* context);
+  void (*buffer_state)(void* context, VexaMsePlayerBufferState_e state);
+  // Every queued frame has been played after the end was marked.
+  void (*end_of_stream)(void* context);
+};
+
+static_assert(sizeof(VexaMsePlayerCallbacks) == 6 * sizeof(void*), "six words");
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(VexaMseFrame) == 56);
+static_assert(offsetof(VexaMseFrame, type) == 0);
+static_assert(offsetof(VexaMseFrame, data) == 4);
+static_assert(offsetof(VexaMseFrame, size) == 8);
+static_assert(offsetof(VexaMseFrame, reserved12) == 12);
+static_assert(offsetof(VexaMseFrame, timestamp) == 16);
+static_assert(offsetof(VexaMseFrame, reserved24) == 24);
+static_assert(offsetof(VexaMsePlayerCallbacks, end_of_stream) == 20);
+#endif
+
+extern "C" {
+
+// Creates a player and writes its handle. On failure: `*player` may hold anything.
+int vexa_mse_player_create(VexaMsePlayerHandle* player);
+
+// Must not deliver a callback after it has returned. Must accept any state, and a call from inside
+// one of the player's callbacks.
+int vexa_mse_player_destroy(VexaMsePlayerHandle player);
+
+// Must copy the record before it returns. The library does not look at the result.
+int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
+                                      const VexaMsePlayerCallbacks* callbacks);
+
+// Plays what is queued, at normal speed. State 2 follows when playback runs.
+int vexa_mse_player_start(VexaMsePlayerHandle player);
+
+// Holds the picture. State 3 follows.
+int vexa_mse_player_pause(VexaMsePlayerHandle player);
+
+// Ends playback and drops what is queued. State 1 follows.
+int vexa_mse_player_stop(VexaMsePlayerHandle player);
+
+// Drops what is queued and goes on at `milliseconds`; frames from the key frame before it follow.
+// Unit: milliseconds; the library passes whole seconds only. Must return without waiting.
+int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds);
+
+// Unit: percent, 0 to 100. A value outside is refused.
+int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume);
+
+// Unit: seconds. Unknown is a failure, never 0.
+int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds);
+
+// Describes a stream, before its first frame and whenever it changes. `codec` is the engine's id:
+// the library passes 1, 16, 17, 18, 27, 33, 50 or 51. Unit: `freq` in hertz.
+// On failure: an id that the engine does not play.
+int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int codec, int freq, int channels);
+
+// As above. Unit: coded pixels.
+int vexa_mse_player_set_video_param(VexaMsePlayerHandle player, int codec, int width, int height);
+
+// Queues one frame. Comes before or after `start`, and again after an end of stream when the
+// browser has sought back. Must consume or copy the bytes before it returns, and must not block: a
+// full queue is a failure, and the browser comes again with the same frame. Thread: the browser's
+// media thread, in decode order for each kind.
+int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame* frame);
+
+// Every stream that was fed is complete. May come again, and before the queue has been played:
+// `end_of_stream` follows when the last queued frame was shown.
+int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player);
+
+// Stretches the picture into `rect`; all four values 0 hide it. Must copy `rect`. Takes two
+// arguments, unlike the URL engine's function.
+int vexa_mse_player_set_video_rect(VexaMsePlayerHandle player, const VexaRect* rect);
+
+}  // extern "C"
+
+#endif  // PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_

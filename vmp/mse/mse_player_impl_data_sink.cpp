@@ -1,0 +1,139 @@
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "log/browser_log.h"
+#include "vmp/mse/mse_player_impl.h"
+
+namespace vexa {
+namespace {
+
+// Frame flags of the browser.
+constexpr uint32_t kFlagKind = 0x00000001;  // clear: kind 1, set: kind 2
+constexpr uint32_t kFlagEnd = 0x80000000;   // marks the end of the kind's stream, carries no frame
+
+// The browser's timestamps are milliseconds, the engine's nanoseconds.
+constexpr uint64_t kTimestampFactor = 1000000;
+
+// The word by which a developer finds these lines in a long log.
+constexpr char kTagWord[] = "vexa_mse_eos";
+
+constexpr int kNoCodec = -1;
+
+// By browser codec id.
+constexpr int kEngineCodecs[] = {
+    kNoCodec,  // 0
+    33,        // 1
+    kNoCodec,  // 2
+    16,        // 3
+    17,        // 4
+    50,        // 5
+    51,        // 6
+    1,         // 7
+    18,        // 8
+    27,        // 9
+};
+static_assert(std::size(kEngineCodecs) == 10);
+
+// Writes the engine's id for the browser's; leaves it alone and answers -1 for an unknown one.
+int mseCodecMap(int browser_codec, int* engine_codec) {
+  const int codec = row_or(kEngineCodecs, browser_codec, kNoCodec);
+  if (codec == kNoCodec) {
+    return kFailed;
+  }
+  *engine_codec = codec;
+  return kOk;
+}
+
+// Codec data as far as it is a text: up to a terminator or its own end.
+std::string_view as_text(const unsigned char* data, unsigned int size) {
+  if (data == nullptr) {
+    return {};
+  }
+  const auto* const text = reinterpret_cast<const char*>(data);
+  return {text, strnlen(text, size)};
+}
+
+}  // namespace
+
+int VmpMseImpl::setAudioParam(int codec, int freq, int channels) {
+  BLOG_SCOPE(this, "enter.");
+  BLOG_INFO(this, "codec:", codec, ", freq:", freq, ", channels:", channels);
+  int engine_codec = 0;
+  if (mseCodecMap(codec, &engine_codec) != kOk) {
+    BLOG_FAILURE(this, "codec:", codec, " is invalid!");
+    return kFailed;
+  }
+  if (vexa_mse_player_set_audio_param(engine_.load(), engine_codec, freq, channels) != 0) {
+    BLOG_FAILURE(this, "call vexa_mse_player_set_audio_param fail.");
+    return kFailed;
+  }
+  return kOk;
+}
+
+int VmpMseImpl::setVideoParam(int codec, int width, int height) {
+  BLOG_SCOPE(this, "enter.");
+  BLOG_INFO(this, "codec:", codec, ", width:", width, ", height:", height);
+  int engine_codec = 0;
+  if (mseCodecMap(codec, &engine_codec) != kOk) {
+    BLOG_FAILURE(this, "codec:", codec, " is invalid!");
+    return kFailed;
+  }
+  if (vexa_mse_player_set_video_param(engine_.load(), engine_codec, width, height) != 0) {
+    BLOG_FAILURE(this, "call vexa_mse_player_set_video_param fail.");
+    return kFailed;
+  }
+  return kOk;
+}
+
+int VmpMseImpl::setCodecData(const unsigned char* data, unsigned int size, unsigned int flags) {
+  BLOG_SCOPE(this, "enter.");
+  BLOG_INFO(this, "[it's not really set] code:", as_text(data, size), ", size:", size, ", flags:0x",
+            std::hex, flags);
+  return kOk;
+}
+
+int VmpMseImpl::setOpenHDRInfo(VideoColor_& /*color*/) {
+  BLOG_SCOPE(this, "enter.");
+  BLOG_INFO(this, "[it's not really set] load type:", getLoadType());
+  return kOk;
+}
+
+int VmpMseImpl::appendFrame(const unsigned char* data, unsigned int size, unsigned int timestamp,
+                            unsigned int flags, DRMHeader_* /*drmHeader*/) {
+  BLOG_SCOPE(this, "enter.");
+  const uint32_t kind = (flags & kFlagKind) != 0 ? VEXA_MSE_FRAME_AUDIO : VEXA_MSE_FRAME_VIDEO;
+  if ((flags & kFlagEnd) != 0) {
+    return appendMark(kind);
+  }
+
+  fed_streams_ |= kind;  // a refused frame counts as well
+  VexaMseFrame frame = {};
+  frame.type = static_cast<int32_t>(kind);
+  frame.data = data;
+  frame.size = size;
+  frame.timestamp = timestamp * kTimestampFactor;
+  if (vexa_mse_player_append_frame(engine_.load(), &frame) != 0) {
+    BLOG_FAILURE(this, "call vexa_mse_player_append_frame fail. frame type:", kind,
+                 " tm:", timestamp);
+    return kFailed;
+  }
+  return kOk;
+}
+
+// The presentation ends with the mark after which every kind that was fed is marked. A mark for a
+// kind that never was keeps the two masks apart for good; one repeated after the end tells it anew.
+int VmpMseImpl::appendMark(uint32_t kind, const char* function) {
+  ended_streams_ |= kind;
+  BLOG_INFO_IN(function, this, kTagWord, " ", "endofstream, mse_wait_set_eos_:", ended_streams_);
+  if (ended_streams_ == fed_streams_) {
+    BLOG_INFO_IN(function, this, kTagWord, " ", "call vexa_mse_player_set_end_of_stream");
+    if (vexa_mse_player_set_end_of_stream(engine_.load()) != 0) {
+      BLOG_FAILURE_IN(function, this, "call vexa_mse_player_set_end_of_stream fail.");
+    }
+  }
+  return kOk;
+}
+
+}  // namespace vexa
