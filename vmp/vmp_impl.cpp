@@ -135,8 +135,7 @@ int VmpImpl::load(const char* url) {
     takeDisplay();
   }
 
-  // The DRM agent's system, session and initiator are bound here, before the preferences.
-
+  bindDrmAgent();
   SetDeviceConfig();
   const VexaMediaPlayerHandle engine = engine_.load();
   if (vexa_media_player_set_loop(engine, loop_count_) != 0) {

@@ -89,6 +89,7 @@ class VmpImpl final : public IMediaPlayer {
   int UpdateVideoWindowByAspectRatio();
   int sendVideoRect(const VexaRect& rect);
   void blankVideo(const char* function = __builtin_FUNCTION(), int line = __builtin_LINE());
+  void bindDrmAgent();
   void SetDeviceConfig();
   void initialiseEngineOnce(const char* function = __builtin_FUNCTION());
   void registerCallbacks();

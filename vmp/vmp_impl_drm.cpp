@@ -1,3 +1,4 @@
+#include "interface/drm_agent.h"
 #include "vmp/vmp_impl.h"
 
 namespace vexa {
@@ -6,6 +7,30 @@ namespace {
 constexpr int kDumpRow = 16;
 
 }  // namespace
+
+// Hands what the DRM agent holds to the engine player: its system with the open session, and the
+// licence server and custom data that the page has set. The texts are asked for even when there is
+// no system to use them with.
+void VmpImpl::bindDrmAgent() {
+  IVmpDrmAgent* const agent = IVmpDrmAgent::GetInstance();
+  if (agent == nullptr) {
+    return;
+  }
+  const VexaMediaPlayerHandle engine = engine_.load();
+  const auto drm_system = reinterpret_cast<uintptr_t>(agent->GetDrmSystem());
+  void* session = nullptr;
+  int session_size = 0;
+  agent->GetSessionId(&session, &session_size);
+  if (drm_system != 0 && session != nullptr && session_size != 0) {
+    vexa_media_player_set_drm_system(engine, drm_system, session, session_size);
+  }
+  std::string la_url;
+  std::string custom_data;
+  agent->GetDrmInitiator(la_url, custom_data);
+  if (drm_system != 0 && (!la_url.empty() || !custom_data.empty())) {
+    vexa_media_player_set_external_drm_initiator(engine, la_url.c_str(), custom_data.c_str());
+  }
+}
 
 int VmpImpl::setDrmSystem(unsigned int drmSystemId, const std::string& sessionId) {
   MLOG_INFO("drminstance_id:0x%x, session_id:%s", drmSystemId, sessionId.c_str());

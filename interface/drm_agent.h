@@ -1,0 +1,76 @@
+// The browser's OIPF DRM agent for Microsoft PlayReady.
+//
+// The page's messages go in through `SendDRMMessage`; every answer comes back to the listener as a
+// small XML document. Message type and DRM system id are those of the OIPF/HbbTV DRM agent with
+// PlayReady: "application/vnd.ms-playready.initiator+xml" and "urn:dvb:casystemid:19219".
+#ifndef INTERFACE_DRM_AGENT_H_
+#define INTERFACE_DRM_AGENT_H_
+
+#include <string>
+
+namespace vexa {
+
+// The receiver of results, implemented by the browser.
+//
+// Thread: the agent's worker or the DRM engine's. From inside a result `SendDRMMessage` and
+// `Destroy` may be called. Must not wait for the browser's media thread: that thread may be waiting
+// for the agent's queue, which is held while the worker delivers. Owns: the browser; the listener
+// must live until `Destroy` has returned or another is set. The number behind an operation is its
+// slot in the virtual table; the order is fixed.
+class __attribute__((visibility("default"))) IVmpDrmAgentListener {
+ public:
+  // `msgId` is the decimal text that `SendDRMMessage` returned, `resultMsg` an XML document with
+  // the root DRM_RESULT. `resultCode`: 0 success, 2 cannot process the request, 3 unknown message
+  // type, 5 unknown DRM system (the result codes of the OIPF application/oipfDrmAgent object).
+  virtual void OnDrmMessageResult(const std::string& msgId, const std::string& resultMsg,
+                                  int resultCode) = 0;  // 0
+
+ protected:
+  ~IVmpDrmAgentListener() = default;
+};
+
+// The one agent of the process.
+//
+// Thread: the browser's media thread, and any thread from inside a result, unless an operation says
+// otherwise. Failures reach the page as result documents, never as return values.
+// The number behind an operation is its slot in the virtual table; the order is fixed; append only.
+class __attribute__((visibility("default"))) IVmpDrmAgent {
+ public:
+  // Makes the agent at the first call and answers the same one ever after. Never deleted.
+  // Thread: any.
+  static IVmpDrmAgent* GetInstance();
+
+  virtual ~IVmpDrmAgent() = default;  // 0, 1
+
+  // Creates the engine's DRM system, if there is none yet. `GetDrmSystem` tells the outcome.
+  virtual void Create() = 0;  // 2
+
+  // Back to the state before `Create`: pending answers are dropped, the session is closed, the
+  // listener, the texts and the licence state are forgotten and message ids start at 0 again.
+  virtual void Destroy() = 0;  // 3
+
+  // Names the receiver of results; null for none. Results without a receiver are dropped.
+  virtual void SetListener(IVmpDrmAgentListener* listener) = 0;  // 4
+
+  // Takes one message of the page and returns the id, as decimal text, under which its result will
+  // come. Messages that are sent before an answer has come share an id.
+  virtual std::string SendDRMMessage(const std::string& msgType, const std::string& msg,
+                                     const std::string& drmSystemId) = 0;  // 5
+
+  // The engine's DRM system; null when there is none. Thread: any.
+  virtual void* GetDrmSystem();  // 6
+
+  // The engine's current session: the id's bytes, borrowed from the engine and valid until the
+  // session is closed, and their number. Null and 0 when there is none. Thread: any.
+  virtual void GetSessionId(void** sessionId, int* sessionIdSize) = 0;  // 7
+
+  // Licence server URL and custom data that the page has set; empty when it has not. Thread: any.
+  virtual void GetDrmInitiator(std::string& laUrl, std::string& customData) = 0;  // 8
+
+ private:
+  static IVmpDrmAgent* instance_;
+};
+
+}  // namespace vexa
+
+#endif  // INTERFACE_DRM_AGENT_H_
