@@ -1,0 +1,70 @@
+// Prints, behind the usual table, each measurement as a ratio to the bare thing underneath it.
+#ifndef BENCH_RATIO_REPORTER_H_
+#define BENCH_RATIO_REPORTER_H_
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A measured benchmark, the bare one of the same run, and the most that the ratio should be; 0
+// where the ratio is there to be known.
+struct Ratio {
+  const char* name;
+  const char* bare;
+  double limit;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+        times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    printf("\n%-28s %-28s %8s %8s\n", "measured", "beside", "ratio", "at most");
+    for (const Ratio& ratio : ratios_) {
+      const auto measured = times_.find(ratio.name);
+      const auto bare = times_.find(ratio.bare);
+      if (measured == times_.end() || bare == times_.end()) {
+        continue;
+      }
+      printf("%-28s %-28s %8.2f", ratio.name, ratio.bare, measured->second / bare->second);
+      if (ratio.limit > 0.0) {
+        printf(" %8.2f", ratio.limit);
+      }
+      printf("\n");
+    }
+  }
+
+ private:
+  const std::vector<Ratio> ratios_;
+  std::map<std::string, double> times_;
+};
+
+// Runs the program's benchmarks; the body of its main().
+inline int run(int argc, char** argv, std::vector<Ratio> ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  RatioReporter reporter(std::move(ratios));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return 0;
+}
+
+}  // namespace bench
+
+#endif  // BENCH_RATIO_REPORTER_H_
