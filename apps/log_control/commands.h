@@ -1,0 +1,27 @@
+// What vexa-logctl does. All commands throw Failure with a sentence for the user.
+#ifndef APPS_LOG_CONTROL_COMMANDS_H_
+#define APPS_LOG_CONTROL_COMMANDS_H_
+
+#include <string>
+
+#include "tool_socket.h"
+
+namespace log_control {
+
+// Why the library would not take these names in one datagram; empty when it would.
+std::string complaint_about(const Names& names);
+
+// Prints the lists of all processes that announce one.
+void list();
+
+// Switches the names to `level` in every process that announces, and waits until they say so.
+void set(Names names, unsigned int level);
+
+void clear();
+
+// Prints the lists whenever one changes, until a signal ends the process with status 0.
+[[noreturn]] void watch();
+
+}  // namespace log_control
+
+#endif  // APPS_LOG_CONTROL_COMMANDS_H_
