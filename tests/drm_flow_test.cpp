@@ -1,0 +1,262 @@
+// The way to a licence, each step told when to come, and what a URL player takes from the agent.
+#include <functional>
+
+#include "tests/mse_drm_world.h"
+
+namespace {
+
+using sim::DrmAnswer;
+using sim::DrmStep;
+
+TEST(DrmFlow, TheWholeTraceAndASecondAcquisitionThatReusesTheSession) {
+  DrmWorld world;
+  sim::setDrmUrl("http://la/");
+  const auto flow = [](const std::string& id) {
+    return "d1.generate_request(" + id + ", session-1, \"video/mp4\", 2, " +
+           summed(sim::drmInitData()) + ", 0)\nd1 <- session_update_request(" + id +
+           ", session-1, 1)\n" + lines("OnSessionUpdateRequest", "#OnSessionUpdateRequest\n") +
+           "d1.request_key_from_server(" + id + ", \"http://la/\", " + summed("<request/>") +
+           ")\nd1 <- server_response(" + id + ", 10 bytes, 1)\n" +
+           lines("OnServerResponse", "#OnServerResponse\n") +
+           lines("HandleServerResponse",
+                 "#HandleServerResponse ticket:" + id + ", response size:10\n") +
+           "d1.update_session(" + id + ", " + summed("<licence/>") + ", session-1)\nd1 <- " +
+           "session_update(" + id + ", session-1, 1)\n" +
+           lines("OnSessionUpdated", "#OnSessionUpdated\n") +
+           lines("HandleSessionUpdateSuccess", "#HandleSessionUpdateSuccess ticket:" + id + "\n");
+  };
+  const std::vector<std::string> steps = {"d1", "log {On", "log {Handle", "result"};
+  std::string trace = world.acquire(steps);  // before `flow` asks what was sent
+  EXPECT_EQ(trace, "d1.create_session(0, null)\nd1 <- session_created(0, -, 1)\n" +
+                       lines("OnSessionCreated",
+                             "#OnSessionCreated session id size:9, session id:session-1\n") +
+                       flow("0") + ok(0));
+  trace = world.acquire(steps);
+  EXPECT_EQ(trace, flow("1") + ok(1));
+}
+
+TEST(DrmFlow, EveryFailureEndsTheMessageOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    std::string expected;  // failure lines and results
+  };
+  const auto answer = [](DrmStep step, DrmAnswer how) {
+    return [=] { sim::setDrmAnswer(step, how, 1); };
+  };
+  const auto fail = [](const char* function) {
+    return [=] { sim::fail(std::string("vexa_drm_") + function, 1); };
+  };
+  const auto says = [](const std::string& response) {
+    return [=] { sim::setDrmResponse(response); };
+  };
+  const auto stale = [](const char* operation, int id) {
+    return lines(operation, "#invaliad ticket, should be:" + std::to_string(id) + "\n");
+  };
+  const std::string late_success = ok(0) + stale("HandleSessionUpdateSuccess", 1);
+  const std::string fault =
+      lines("HandleServerResponse", "#get key failed, server response fault\n");
+  const std::string no_key = lines("OnServerResponse", "#requset key from server failed\n");
+  const Case cases[] = {
+      {"session refused", fail("create_session"),
+       lines("SendDRMMessage", "#create session error\n") + failed(0)},
+      {"session failed", answer(DrmStep::kCreateSession, DrmAnswer::kFailure),
+       lines("OnSessionCreated", "#OnSessionCreated failed\n") + failed(0)},
+      {"session never created", answer(DrmStep::kCreateSession, DrmAnswer::kNever), ""},
+      {"session created for another ticket",
+       answer(DrmStep::kCreateSession, DrmAnswer::kWrongTicket), ok(0)},
+      {"session created twice", answer(DrmStep::kCreateSession, DrmAnswer::kTwice), late_success},
+      {"request refused", fail("generate_request"),
+       lines("OnSessionUpdateRequest", "#OnSessionUpdateRequest failed\n") + failed(0)},
+      {"request for another ticket", answer(DrmStep::kGenerateRequest, DrmAnswer::kWrongTicket),
+       ok(0)},
+      {"request twice", answer(DrmStep::kGenerateRequest, DrmAnswer::kTwice), late_success},
+      {"key refused", fail("request_key_from_server"),
+       lines("OnSessionUpdateRequest", "#vexa_drm_request_key_from_server error\n") + failed(0)},
+      {"key failed", answer(DrmStep::kRequestKey, DrmAnswer::kFailure), no_key + failed(0)},
+      {"key for another ticket", answer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket), ok(0)},
+      {"key twice", answer(DrmStep::kRequestKey, DrmAnswer::kTwice), late_success},
+      {"an empty answer", says(""), no_key + failed(0)},
+      {"a fault", says("<soap:Fault/>"), fault + failed(0)},
+      {"a fault in custom data", says("<CustomData>soap:Fault</CustomData>"), fault + failed(0)},
+      {"no fault", says("<soap:fault/>"), ok(0)},
+      {"a fault for another ticket",
+       [] {
+         sim::setDrmAnswer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket, 1);
+         sim::setDrmResponse("soap:Fault");
+       },
+       fault + stale("HandleDrmError", 0)},
+      {"update refused", fail("update_session"),
+       lines("OnSessionUpdated", "#session update failed\n") + failed(0)},
+      {"updated for another ticket", answer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket),
+       stale("HandleSessionUpdateSuccess", 0)},
+      {"updated twice", answer(DrmStep::kUpdateSession, DrmAnswer::kTwice), late_success},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrmWorld world;
+    c.script();
+    EXPECT_EQ(
+        world.acquire({"result", "log {SendDRMMessage} (A) create",
+                       "log {OnSessionCreated} (A) OnSessionCreated failed",
+                       "log {OnSessionUpdateRequest} (A) OnSessionUpdateRequest failed",
+                       "log {OnSessionUpdateRequest} (A) vexa", "log {OnServerResponse} (A) req",
+                       "log {OnSessionUpdated} (A) session", "log {HandleServerResponse} (A) get",
+                       "log {HandleDrmError} (A) inv", "log {HandleSessionUpdateSuccess} (A) inv"}),
+        c.expected);
+  }
+}
+
+TEST(DrmFlow, AnswersThatComeAfterTheEndAreHeardByNobody) {
+  for (const DrmStep step : {DrmStep::kCreateSession, DrmStep::kGenerateRequest,
+                             DrmStep::kRequestKey, DrmStep::kUpdateSession}) {
+    DrmWorld world;
+    sim::setDrmAnswer(step, DrmAnswer::kLate, 1);
+    world.send(kAcquisition);
+    for (int i = 0; i < static_cast<int>(step); ++i) {
+      sim::deliverDrm();
+    }
+    world.agent->Destroy();
+    world.take();
+    EXPECT_TRUE(sim::deliverDrm());
+    world.settle();
+    EXPECT_EQ(world.take({"result", "d1.", "stale"}), "") << static_cast<int>(step);
+  }
+}
+
+TEST(DrmFlow, ALicenceQueryIsAnsweredOnlyWhileALicenceIsHeld) {
+  DrmWorld world;
+  const auto query = [&] { return world.sent(kQuery, {"result", "log {HandleLicenseQuery}"}); };
+  const auto held = [](int id) {
+    return lines("HandleLicenseQuery", "#HandleLicenseQuery\n") +
+           result(id, 0,
+                  "0<DRM_LICENSE_STATE>FROM<DATETIME>2012-01-01T08:00:00</DATETIME>"
+                  "</DRM_LICENSE_STATE>");
+  };
+  EXPECT_EQ(query(), "");
+  EXPECT_EQ(world.acquire({"result"}), ok(0));
+  EXPECT_EQ(query(), held(1));
+  EXPECT_EQ(query(), held(2));
+  const sim::DrmReceiver to = world.receiver();
+  to.callbacks.session_update(to.user_data, 2, VEXA_DRM_STATUS_FAILED, nullptr, 0, false);
+  EXPECT_EQ(query(), held(3)) << "a failure of another message takes no licence away";
+  sim::setDrmResponse("soap:Fault");
+  EXPECT_EQ(world.acquire({"result"}), failed(4));
+  EXPECT_EQ(query(), "");
+}
+
+TEST(DrmFlow, ServerCustomDataIsReplacedButNeverCleared) {
+  DrmWorld world;
+  struct Case {
+    const char *response, *inside;
+  };
+  const Case cases[] = {
+      {"<licence/>", "0"},
+      {"</CustomData><CustomData>", "0"},
+      {"<s><CustomData>a<b></CustomData></CustomData>", "0x00000000<CustomData>a<b></CustomData>"},
+      {"<licence/>", "0x00000000<CustomData>a<b></CustomData>"},
+      {"</CustomData><CustomData>2</CustomData>", "0x00000000<CustomData>2</CustomData>"},
+      {"<CustomData></CustomData>", "0"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    sim::setDrmResponse(c.response);
+    EXPECT_EQ(world.acquire({"result"}), result(id++, 0, c.inside)) << c.response;
+  }
+  std::string url, data;
+  world.agent->GetDrmInitiator(url, data);
+  EXPECT_EQ(data, "") << "the page's own is another";
+}
+
+TEST(DrmFlow, CallbacksWithoutAnAgentOrWithoutAnEffect) {
+  DrmWorld world;
+  const VexaDrmCallbacks to = world.receiver().callbacks;
+  const auto call = [&](void* agent) {
+    world.take();
+    to.session_created(agent, 0, VEXA_DRM_STATUS_OK, "s", 1, false);
+    to.session_update_request(agent, 0, VEXA_DRM_STATUS_OK, VEXA_DRM_SESSION_REQUEST_RENEWAL, "s",
+                              1, "r", 1, "u", false);
+    to.session_update(agent, 0, VEXA_DRM_STATUS_OK, "s", 1, false);
+    to.session_close(agent, 0, VEXA_DRM_STATUS_OK, "s", 1, true);
+    to.server_response(agent, 0, VEXA_DRM_STATUS_OK, "r", 1, false);
+  };
+  call(nullptr);
+  std::string expected;
+  for (const char* name : {"session_created", "session_update_request", "session_update",
+                           "session_close", "server_response"}) {
+    expected += std::string("log {vmp_drm_") + name + "_cb} (0) NULL pointer\n";
+  }
+  EXPECT_EQ(world.take(), expected);
+  const sim::DrmReceiver receiver = world.receiver();
+  receiver.callbacks.session_close(receiver.user_data, 0, VEXA_DRM_STATUS_OK, "s", 1, false);
+  EXPECT_EQ(world.take(), lines("OnSessionClose", "#OnSessionClose\n"));
+  for (void* const agent : {receiver.user_data, static_cast<void*>(nullptr)}) {
+    to.key_status_changed(agent, "s", 1, 1, nullptr, nullptr);
+  }
+  EXPECT_EQ(world.take(), "");
+  receiver.callbacks.server_response(receiver.user_data, 0, VEXA_DRM_STATUS_OK, nullptr, -5, true);
+  EXPECT_EQ(world.take({"result"}), failed(0)) << "bytes that are none";
+}
+
+TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {
+  DrmWorld world;
+  world.agent->Destroy();
+  world.agent->SetListener(&world.results);
+  EXPECT_EQ(world.acquire({"result", "null"}), "null.create_session(0, null) failed\n" + failed(0));
+}
+
+// --- A URL player's load ---
+
+TEST(DrmBinding, LoadHandsOverWhatTheAgentHolds) {
+  struct Case {
+    const char* name;
+    bool system, session;
+    const char *url, *data;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing", false, false, "", "", ""},
+      {"texts without a system", false, false, "u", "d", ""},
+      {"a system alone", true, false, "", "", ""},
+      {"a session", true, true, "", "", "SESSION"},
+      {"a URL alone", true, false, "u", "", "p1.set_external_drm_initiator(\"u\", \"\")\n"},
+      {"data alone", true, false, "", "d", "p1.set_external_drm_initiator(\"\", \"d\")\n"},
+      {"everything", true, true, "u", "d", "SESSIONp1.set_external_drm_initiator(\"u\", \"d\")\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    sim::resetDrm();
+    auto* const agent = vexa::IVmpDrmAgent::GetInstance();
+    agent->Destroy();
+    if (c.system) {
+      agent->Create();
+    }
+    if (c.session) {
+      agent->SendDRMMessage(kInitiatorType, kAcquisition, kPlayReady);
+      sim::deliverDrm();
+    }
+    const auto send = [&](const std::string& kind) {
+      agent->SendDRMMessage(kInitiatorType, initiator(kind), kPlayReady);
+    };
+    send("<LicenseServerUriOverride><LA_URL>" + std::string(c.url) +
+         "</LA_URL></LicenseServerUriOverride>");
+    send("<SetCustomData><CustomData>" + std::string(c.data) + "</CustomData></SetCustomData>");
+    settleAgent(*static_cast<vexa::VmpDrmAgent*>(agent));
+    world.withPlayer();
+    sim::setText(sim::Store::kReceiver, "PrefAudLang", "deu");
+    EXPECT_EQ(world.player->load("http://x/a.mp4"), 0);
+    std::string expected = c.expected;
+    if (c.session) {
+      const auto handle = reinterpret_cast<uintptr_t>(agent->GetDrmSystem());
+      expected.replace(0, 7,
+                       "p1.set_drm_system(" + std::to_string(handle) + ", \"session-1\", 9)\n");
+    }
+    const std::string calls = world.take({"p1."});
+    EXPECT_EQ(calls.substr(0, calls.find("p1.set_device_config")), expected);
+    EXPECT_NE(calls.find("p1.load("), std::string::npos);
+    agent->Destroy();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// Escapes an address of as many '&' as the argument says, for a counter of instructions.
+#include <cstdlib>
+#include <string>
+
+#include "vmp/playready_message.h"
+
+int main(int, char** argv) {
+  const std::string url(std::strtoul(argv[1], nullptr, 10), '&');
+  const std::string escaped = vexa::escape_la_url("<LA_URL>" + url + "</LA_URL>");
+  return escaped.size() == 5 * url.size() + 17 ? 0 : 1;
+}

@@ -1,0 +1,197 @@
+// The agent with the page, the engine and its listener on threads of their own.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "tests/mse_drm_world.h"
+
+namespace {
+
+using std::chrono::microseconds;
+
+// Counts the results of each id; what the transcript would cost is saved.
+class Counter : public vexa::IVmpDrmAgentListener {
+ public:
+  void OnDrmMessageResult(const std::string& id, const std::string&, int code) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++answers_[std::stoi(id)];
+      ++codes_[code];
+    }
+    if (hook) {
+      hook();
+    }
+  }
+  std::function<void()> hook;
+
+  std::map<int, int> answers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answers_;
+  }
+  int withCode(int code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return codes_[code];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<int, int> answers_;
+  std::map<int, int> codes_;
+};
+
+std::string acquisitionOf(std::size_t size) {
+  return "<PlayReadyInitiator><LicenseAcquisition><Header><WRMHEADER><DATA>" +
+         std::string(size, 'x') + "</DATA></WRMHEADER></Header></LicenseAcquisition>" +
+         "</PlayReadyInitiator>";
+}
+
+class DrmThreads : public testing::Test {
+ protected:
+  DrmThreads() {
+    sim::setBehaviour(sim::Behaviour::kSelfRunning);
+    sim::setRecording(false);
+    sim::setMinLogLevel(1);
+    world_.agent->SetListener(&counter_);
+  }
+  // The listener is gone before the agent.
+  ~DrmThreads() override { world_.agent->Destroy(); }
+
+  void expectNoneTwice() {
+    for (const auto& [id, times] : counter_.answers()) {
+      EXPECT_EQ(times, 1) << "id " << id;
+    }
+  }
+
+  Counter counter_;
+  DrmWorld world_;
+};
+
+TEST_F(DrmThreads, BytesStayWhileTheEngineHasThem) {
+  world_.send(kAcquisition);
+  EXPECT_TRUE(sim::drainDrm());  // a session is open: each message is a request at once
+  for (const char* function : {"generate_request", "request_key_from_server", "update_session"}) {
+    sim::delay(std::string("vexa_drm_") + function, microseconds(300));
+  }
+  for (std::size_t i = 0; i < 200; ++i) {
+    sim::setDrmResponse(std::string(1 + i % 7 * 1000, 'r'));
+    world_.send(acquisitionOf(1 + i % 5 * 5000));
+  }
+  EXPECT_TRUE(sim::drainDrm());
+  EXPECT_GT(counter_.withCode(0), 1);
+  expectNoneTwice();
+}
+
+TEST_F(DrmThreads, DestroyInTheMiddleOfAnything) {
+  sim::delay("vexa_drm_update_session", microseconds(50));
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      void* session = nullptr;
+      int size = 0;
+      std::string url, data;
+      world_.agent->GetSessionId(&session, &size);
+      world_.agent->GetDrmInitiator(url, data);
+      world_.agent->GetDrmSystem();
+      world_.send(kOverride);
+      world_.send(kQuery);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    world_.send(acquisitionOf(static_cast<std::size_t>(i) * 10 + 1));
+    std::this_thread::sleep_for(microseconds(i % 10 * 20));
+    world_.agent->Destroy();
+    world_.agent->Create();
+    world_.agent->SetListener(&counter_);
+  }
+  done = true;
+  reader.join();
+  world_.settle();
+  EXPECT_TRUE(sim::drainDrm());
+  world_.agent->Destroy();
+  world_.agent->Create();
+  world_.agent->SetListener(&counter_);
+  const int before = counter_.withCode(0);
+  world_.send(kAcquisition);
+  EXPECT_TRUE(sim::drainDrm());
+  EXPECT_EQ(counter_.withCode(0), before + 1) << "the agent still works";
+}
+
+TEST_F(DrmThreads, DestroyFromInsideAResultOfTheEngine) {
+  for (int i = 0; i < 50; ++i) {
+    std::atomic<bool> ended{false};
+    counter_.hook = [&] {
+      world_.agent->Destroy();
+      ended = true;
+    };
+    world_.send(kAcquisition);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(world_.agent->GetDrmSystem(), nullptr);
+    world_.agent->Create();
+    world_.agent->SetListener(&counter_);
+  }
+  EXPECT_EQ(counter_.answers(), (std::map<int, int>{{0, 50}})) << "ids begin again each time";
+}
+
+TEST_F(DrmThreads, AThousandMessagesGetNoIdTwice) {
+  constexpr int kEach = 500;
+  std::atomic<int> inside{0};
+  counter_.hook = [&] {
+    if (inside < 100) {  // the page answers results with messages, on whatever thread
+      ++inside;
+      world_.send(kOverride);
+    }
+  };
+  const auto page = [&](int kind) {
+    for (int i = 0; i < kEach; ++i) {
+      const int which = (i + kind) % 5;
+      world_.send(which == 0   ? kAcquisition
+                  : which == 1 ? kQuery
+                  : which == 2 ? "<bad/>"
+                               : kOverride);
+    }
+  };
+  std::thread other([&] { page(1); });
+  page(0);
+  other.join();
+  world_.settle();
+  EXPECT_TRUE(sim::drainDrm());
+  world_.settle();
+  expectNoneTwice();
+  const std::map<int, int> answers = counter_.answers();
+  EXPECT_EQ(answers.begin()->first, 0);
+  EXPECT_EQ(answers.rbegin()->first, static_cast<int>(answers.size()) - 1) << "an id was left out";
+  EXPECT_GE(counter_.withCode(0), 2 * kEach * 2 / 5 + 100) << "every override is answered";
+}
+
+TEST(DrmLife, ThreeHundredAgentsComeAndGo) {
+  World world;
+  sim::resetDrm();
+  sim::setBehaviour(sim::Behaviour::kSelfRunning);
+  sim::setRecording(false);
+  sim::setMinLogLevel(1);
+  Counter counter;
+  for (int i = 0; i < 300; ++i) {
+    vexa::VmpDrmAgent agent;
+    if (i % 3 != 0) {
+      agent.Create();
+      agent.SetListener(&counter);
+    }
+    for (int j = 0; j < i % 4; ++j) {  // the worker may not come to them
+      agent.SendDRMMessage(kInitiatorType, j % 2 ? kAcquisition : kOverride, kPlayReady);
+    }
+    if (i % 5 == 0) {
+      agent.Destroy();
+    }
+  }
+  EXPECT_TRUE(sim::drmSystems().empty());
+  sim::resetDrm();
+}
+
+}  // namespace

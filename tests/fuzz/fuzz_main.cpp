@@ -1,0 +1,7 @@
+// The fuzzer's way into the target that the build names.
+#include "tests/fuzz/fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FUZZ_TARGET(data, size);
+  return 0;
+}

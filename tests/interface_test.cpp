@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "interface/media_player.h"
+#include "interface/mse_data_sink.h"
+#include "log/media_log.h"
+#include "tests/world.h"
+
+namespace {
+
+using vexa::IMediaPlayer;
+using vexa::IMediaPlayerListener;
+using vexa::IMseDataSink;
+
+// The slot of a virtual operation, as its member pointer says.
+template <typename Member>
+int slotOf(Member member) {
+  intptr_t words[2] = {};
+  static_assert(sizeof(member) == sizeof(words));
+  memcpy(words, &member, sizeof(words));
+#if defined(__arm__) || defined(__aarch64__)
+  EXPECT_EQ(words[1] & 1, 1) << "not virtual";
+  return static_cast<int>(words[0] / static_cast<intptr_t>(sizeof(void*)));
+#else
+  EXPECT_EQ(words[0] & 1, 1) << "not virtual";
+  return static_cast<int>((words[0] - 1) / static_cast<intptr_t>(sizeof(void*)));
+#endif
+}
+
+TEST(Interface, EveryOperationKeepsItsSlot) {
+  using P = IMediaPlayer;
+  const int player[] = {slotOf(&P::setPlayerListener),
+                        slotOf(&P::getPlayerId),
+                        slotOf(&P::getLoadType),
+                        slotOf(&P::load),
+                        slotOf(&P::play),
+                        slotOf(&P::pause),
+                        slotOf(&P::seek),
+                        slotOf(&P::stop),
+                        slotOf(&P::destroy),
+                        slotOf(&P::setVideoWindow),
+                        slotOf(&P::getVideoWindow),
+                        slotOf(&P::getVideoSize),
+                        slotOf(&P::getCurrentPosition),
+                        slotOf(&P::getDuration),
+                        slotOf(&P::setPlayRate),
+                        slotOf(&P::setVolume),
+                        slotOf(&P::setParam),
+                        slotOf(&P::getParam),
+                        slotOf(&P::getTrackCount),
+                        slotOf(&P::getTrackByIndex),
+                        slotOf(&P::selectTrack),
+                        slotOf(&P::unselectTrack),
+                        slotOf(&P::attachMSEDataSink),
+                        slotOf(&P::extensionOperation1),
+                        slotOf(&P::extensionOperation2),
+                        slotOf(&P::setDrmSystem)};
+  using L = IMediaPlayerListener;
+  const int listener[] = {slotOf(&L::onLoaded),
+                          slotOf(&L::onFirstFrameRendered),
+                          slotOf(&L::onPlayStateChanged),
+                          slotOf(&L::onPlayComplete),
+                          slotOf(&L::onSeekComplete),
+                          slotOf(&L::onPlayerEvent),
+                          slotOf(&L::onError),
+                          slotOf(&L::onVideoSizeChanged),
+                          slotOf(&L::onReservedEvent),
+                          slotOf(&L::onDurationChanged),
+                          slotOf(&L::onDrmInitData)};
+  using S = IMseDataSink;
+  const int sink[] = {slotOf(&S::setAudioParam), slotOf(&S::setVideoParam),
+                      slotOf(&S::setCodecData),  slotOf(&S::setOpenHDRInfo),
+                      slotOf(&S::appendFrame),   slotOf(&S::open),
+                      slotOf(&S::flush),         slotOf(&S::setAudioVolume)};
+  int expected = 2;  // behind the two destructors
+  for (const int slot : player) {
+    EXPECT_EQ(slot, expected++) << "player";
+  }
+  EXPECT_EQ(expected, 28);
+  expected = 2;
+  for (const int slot : listener) {
+    EXPECT_EQ(slot, expected++) << "listener";
+  }
+  expected = 2;
+  for (const int slot : sink) {
+    EXPECT_EQ(slot, expected++) << "sink";
+  }
+}
+
+TEST(Interface, ValuesOutsideTheEnumeratorsFit) {
+  static_assert(sizeof(vexa::VexaLoadType) == 4 && sizeof(vexa::VexaMediaPlayerPlayState) == 4 &&
+                sizeof(vexa::VexaTrackType) == 4 && sizeof(vexa::ParamType) == 4 &&
+                sizeof(VexaMediaPlayerState_e) == 4 && sizeof(vexaDisplayerSource) == 4);
+  static_assert(vexa::PLAY_STATE_ERROR == 10 && vexa::TRACK_TYPE_SUBTITLE == 2 &&
+                vexa::E_PARAM_TYPE_USER_AGENT == 28 && VEXA_MEDIA_LOG_DEBUG == 3);
+}
+
+TEST(Interface, TheFactoryMakesAUrlPlayerThatIsItsOwnId) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  EXPECT_EQ(player.getLoadType(), vexa::LOAD_TYPE_URL);
+  EXPECT_EQ(player.getPlayerId(),
+            static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&player))));
+  EXPECT_EQ(player.attachMSEDataSink(), nullptr);
+  EXPECT_EQ(player.extensionOperation1(), -1);
+  EXPECT_EQ(player.extensionOperation2(), -1);
+  EXPECT_EQ(world.take(), "");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "log/media_log.h"
+
+#include <gtest/gtest.h>
+#include <regex.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/media_log_macros.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+bool matches(const std::string& text, const std::string& pattern) {
+  regex_t compiled;
+  EXPECT_EQ(regcomp(&compiled, ("^" + pattern + "$").c_str(), REG_EXTENDED | REG_NOSUB), 0);
+  const bool found = regexec(&compiled, text.c_str(), 0, nullptr, 0) == 0;
+  regfree(&compiled);
+  return found;
+}
+
+constexpr char kTime[] = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}";
+
+std::string written(const std::function<void()>& act) {
+  testing::internal::CaptureStderr();
+  act();
+  return testing::internal::GetCapturedStderr();
+}
+
+void log(int level, const std::string& message, const char* file = "vmp/vmp_impl.cpp",
+         const void* object = nullptr) {
+  vexa_media_log(static_cast<VexaMediaLogLevel>(level), 1234, 1240, file, "seek", 42, object, "%s",
+                 message.c_str());
+}
+
+// Makes the threshold what the browser's store says; returns what was printed about it.
+std::string reset(int level) {
+  sim::setInt(sim::Store::kBrowser, "browser_media_log_level", level);
+  return written(&reset_media_log);
+}
+
+class MediaLog : public testing::Test {
+ protected:
+  void SetUp() override { sim::reset(); }
+  void TearDown() override { vexa::media_log_threshold = VEXA_MEDIA_LOG_NONE; }
+};
+
+TEST_F(MediaLog, ALineHasTimeCallerPlaceObjectAndMessage) {
+  reset(2);
+  EXPECT_TRUE(matches(written([] { log(2, "seconds: 12"); }),
+                      kTime + std::string(" 1234 1240 ###Vexa Media### vmp_impl\\.cpp:seek:42 "
+                                          "seconds: 12\n")));
+  const auto with_object = [] { log(1, "100%", "a/b/c.cpp", reinterpret_cast<void*>(0x1a2b)); };
+  EXPECT_TRUE(matches(written(with_object),
+                      kTime + std::string(" 1234 1240 ###Vexa Media### c\\.cpp:seek:42"
+                                          "\\(0x1a2b\\) 100%\n")));
+}
+
+TEST_F(MediaLog, ItIsSilentUntilTheBrowserSetsALevel) {
+  EXPECT_EQ(written([] { log(1, "x"); }), "");
+  EXPECT_NE(written([] { log(0, "x"); }), "");
+}
+
+TEST_F(MediaLog, TheThresholdComesClampedFromTheStore) {
+  struct Case {
+    int stored, threshold;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 3}, Case{7, 3},
+                        Case{-1, 0}, Case{-5, 0}}) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(reset(c.stored),
+              "###Vexa Media### media log level is " + std::to_string(c.threshold) + "\n");
+    for (int level = 0; level <= 3; ++level) {
+      EXPECT_EQ(!written([level] { log(level, "x"); }).empty(), level <= c.threshold) << level;
+    }
+  }
+  sim::remove(sim::Store::kBrowser, "browser_media_log_level");
+  reset(3);
+  sim::fail("vexa_mas_config_get_int");
+  EXPECT_EQ(written(&reset_media_log), "###Vexa Media### get browser_media_log_level error\n");
+  EXPECT_EQ(written([] { log(1, "x"); }), "");
+}
+
+TEST_F(MediaLog, ALongMessageIsCutAt1023Characters) {
+  reset(1);
+  for (const std::size_t size : {std::size_t{1023}, std::size_t{1024}, std::size_t{2000}}) {
+    const std::string line = written([size] { log(1, std::string(size, 'x')); });
+    EXPECT_EQ(line.substr(line.find(" x")), " " + std::string(1023, 'x') + "\n");
+  }
+}
+
+TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {{"vmp/mse/x.cpp", "x.cpp"},
+               {"a/", ""},
+               {"/x.cpp", nullptr},
+               {"x.cpp", nullptr},
+               {"", nullptr},
+               {"/a/b", "b"},
+               {"/", nullptr},
+               {"//", ""}};
+  for (const auto& c : cases) {
+    const char* part = vexa::get_filename_from_path(c.path);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(part, nullptr) << c.path;
+    } else {
+      EXPECT_STREQ(part, c.expected) << c.path;
+      EXPECT_EQ(part, c.path + strlen(c.path) - strlen(c.expected)) << "points into the path";
+    }
+  }
+  reset(1);
+  EXPECT_NE(written([] { log(1, "x", "bare.cpp"); }).find(" (null):seek:42 x\n"),
+            std::string::npos);
+}
+
+TEST_F(MediaLog, TheTimeIsLocalWallClockToTheMillisecond) {
+  timeval before = {}, after = {};
+  gettimeofday(&before, nullptr);
+  const std::string shown = vexa::get_current_time_string();
+  gettimeofday(&after, nullptr);
+  tm local = {};
+  int milliseconds = -1;
+  ASSERT_EQ(sscanf(shown.c_str(), "%d-%d-%d %d:%d:%d.%d", &local.tm_year, &local.tm_mon,
+                   &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec, &milliseconds),
+            7);
+  local.tm_year -= 1900;
+  local.tm_mon -= 1;
+  local.tm_isdst = -1;
+  const int64_t at = int64_t{mktime(&local)} * 1000 + milliseconds;
+  EXPECT_GE(at, int64_t{before.tv_sec} * 1000 + before.tv_usec / 1000);
+  EXPECT_LE(at, int64_t{after.tv_sec} * 1000 + after.tv_usec / 1000);
+}
+
+TEST_F(MediaLog, LinesOfSeveralThreadsDoNotMix) {
+  reset(2);
+  constexpr int kLines = 300;
+  const std::string text = written([] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([t] {
+        for (int i = 0; i < kLines; ++i) {
+          log(2, std::string(80, static_cast<char>('a' + t)));
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  });
+  const std::string whole = kTime + std::string(
+                                        " 1234 1240 ###Vexa Media### vmp_impl\\.cpp:seek:42 "
+                                        "(a{80}|b{80}|c{80}|d{80})");
+  int lines = 0;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line); ++lines) {
+    ASSERT_TRUE(matches(line, whole)) << line;
+  }
+  EXPECT_EQ(lines, 4 * kLines);
+}
+
+}  // namespace

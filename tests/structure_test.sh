@@ -1,0 +1,83 @@
+#!/bin/sh
+# Keeps two promises: includes point only downwards, and the library exports its list and no more.
+# Usage: structure_test.sh SOURCE_DIR LIBRARY
+set -eu
+cd "$1"
+library=$2
+failed=0
+
+# For the files of each folder (the first word), the folders that they may name in an include.
+upward=$(
+  while read -r folder allowed; do
+    for file in "$folder"/*.h "$folder"/*.cpp; do
+      [ -e "$file" ] || continue
+      sed -n 's/^ *# *include *"\(.*\)".*/\1/p' "$file" | while read -r include; do
+        case $include in
+          */*) echo "${include%/*}" | grep -Eqx "$allowed" || echo "$file includes $include" ;;
+          # Without a folder: a neighbour, or what the platform offers.
+          *) [ -e "$folder/$include" ] || [ -e "platform/include/$include" ] ||
+               [ "$allowed" = .* ] || echo "$file includes $include" ;;
+        esac
+      done
+    done
+  done <<'FOLDERS' | grep -v '^interface/media_player\.cpp includes vmp/'
+platform/include none
+platform/include/base none
+platform/sim platform/sim|base
+log log|base
+display_source display_source|log
+interface interface|log
+vmp vmp|interface|display_source|log|base
+vmp/mse vmp|vmp/mse|interface|log|base
+FOLDERS
+) || true
+if [ -n "$upward" ]; then
+  echo "includes that do not point downwards:"
+  echo "$upward"
+  failed=1
+fi
+if grep -ln 'include ["<]\(tests\|bench\|vmp\)/' platform/*/*.h platform/*/*.cpp apps/*/*.h apps/*/*.cpp; then
+  echo "... reach past the interface"
+  failed=1
+fi
+
+expected='VexaDisplaySourceMsg::VBchangeDisplaySourceTo_DTV()
+VexaDisplaySourceMsg::changeDisplaySource(vexaDisplayerSource)
+VexaDisplaySourceMsg::changeDisplaySourceTo_DTV()
+VexaDisplaySourceMsg::changeDisplaySourceTo_VOD()
+VexaDisplaySourceMsg::displaySourceMsg_instance
+VexaDisplaySourceMsg::getCurrentSource(int&)
+VexaDisplaySourceMsg::getInstance()
+VexaDisplaySourceMsg::playerhasload(void*)
+VexaDisplaySourceMsg::playerhasplay(void*)
+VexaDisplaySourceMsg::registerChangeDisplaySourceCallback(int (*)(vexaDisplayerSource))
+VexaDisplaySourceMsg::removePlayer(void*)
+clear_modules_list
+g_modules_info
+get_modules_list
+insert_modules_list
+reset_media_log
+typeinfo for vexa::IMediaPlayer
+typeinfo for vexa::IMseDataSink
+typeinfo for vexa::IVmpDrmAgent
+typeinfo name for vexa::IMediaPlayer
+typeinfo name for vexa::IMseDataSink
+typeinfo name for vexa::IVmpDrmAgent
+vexa::IMediaPlayer::create(int, vexa::VexaLoadType)
+vexa::IVmpDrmAgent::GetInstance()
+vexa_log
+vexa_log_finalize
+vexa_log_getLevel
+vexa_log_initialize
+vexa_log_print
+vexa_media_log
+vtable for vexa::IMediaPlayer
+vtable for vexa::IMseDataSink
+vtable for vexa::IVmpDrmAgent'
+exported=$(nm -DC --defined-only "$library" | sed 's/^[0-9a-f]* . //' | LC_ALL=C sort)
+if [ "$exported" != "$expected" ]; then
+  echo "The library exports:"
+  echo "$exported"
+  failed=1
+fi
+exit $failed

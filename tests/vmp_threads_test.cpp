@@ -1,0 +1,190 @@
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "log/media_log_macros.h"
+#include "tests/world.h"
+#include "vmp/shared_rect.h"
+
+namespace {
+
+using vexa::IMediaPlayer;
+
+// Everything an engine reports, from a thread of its own. The simulated platform takes no lock that
+// a call takes too, so that a thread sanitizer sees the library's own order only.
+void reportAll(VexaMediaPlayerHandle engine, int round) {
+  const VexaMediaPlayerMetaData_t duration = {1, 50.0 + round % 7, 0, 0, 0};
+  const VexaMediaPlayerMetaData_t size = {2, 0, 720 + round % 5, 576, 1.0};
+  const VexaMediaPlayerTextCueTrack_t track = {1, 2, "i", "l", "b", "m", "d"};
+  const VexaMediaPlayerTextCue_t cue = {1, "i", 2, 3, "c", 1};
+  sim::deliverState(engine, 1 + round % 10);
+  sim::deliverMetaData(engine, &duration);
+  sim::deliverMetaData(engine, &size);
+  sim::deliverSeekDone(engine);
+  sim::deliverRate(engine, 1.0);
+  sim::deliverError(engine, 1, 0);
+  sim::deliverTrackInfo(engine, 2);
+  sim::deliverTextCueTrack(engine, &track);
+  sim::deliverTextCue(engine, &cue);
+  sim::deliverRemoveTextCueTrack(engine, 1);
+  sim::deliverDrmInitData(engine, 1, "abc", 3, 4);
+}
+
+void operateAll(IMediaPlayer& player, Listener& listener, int round) {
+  double seconds = 0;
+  double range[2];
+  unsigned int width = 0, height = 0;
+  int32_t loop = 1 + round % 3;
+  VexaRect rect = {round, round, 1280, 720};
+  vexa::VexaAudioTrackInfo audio;
+  player.setPlayerListener(round % 3 == 0 ? nullptr : &listener);
+  player.setVideoWindow(rect, false);
+  player.getVideoWindow(&rect);
+  player.getVideoSize(&width, &height);
+  player.load("http://a/b");
+  player.play();
+  player.seek(round % 100);
+  player.getCurrentPosition(&seconds);
+  player.getDuration(&seconds);
+  player.setPlayRate(round);
+  player.setVolume(round % 101);
+  player.setParam(vexa::E_PARAM_TYPE_LOOP_COUNT, &loop, sizeof(loop));
+  player.getParam(vexa::E_PARAM_TYPE_BUFFERED, range, &width);
+  player.getTrackCount(vexa::TRACK_TYPE_AUDIO, &width);
+  player.getTrackByIndex(vexa::TRACK_TYPE_AUDIO, 0, &audio);
+  player.selectTrack(vexa::TRACK_TYPE_VIDEO, 0);
+  player.unselectTrack(vexa::TRACK_TYPE_VIDEO, -1);
+  player.setDrmSystem(5, "session");
+  player.pause();
+  player.stop(false);
+}
+
+class Race : public testing::TestWithParam<int> {};
+
+TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
+  World world;
+  vexa::media_log_threshold = GetParam();
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  sim::setDuration(60);
+  sim::setBuffered(0, 1);
+  std::atomic<int> events{0};
+  std::atomic<bool> over{false};
+  std::atomic<int> events_after_end{0};
+  world.listener.hook = [&](const std::string&) {
+    ++events;
+    if (over) {
+      ++events_after_end;
+    }
+  };
+  for (int lives = 0; lives < 4; ++lives) {
+    over = false;
+    IMediaPlayer& player = world.withPlayer();
+    sim::setRecording(false);
+    const VexaMediaPlayerHandle engine = world.engine();
+    std::atomic<bool> stop{false};
+    std::thread reporter([&] {
+      for (int round = 0; !stop; ++round) {
+        reportAll(engine, round);
+      }
+    });
+    for (int round = 0; round < 200; ++round) {
+      operateAll(player, world.listener, round);
+    }
+    player.setPlayerListener(&world.listener);
+    player.destroy(false);
+    over = true;
+    operateAll(player, world.listener, 1);
+    world.player.reset();
+    stop = true;
+    reporter.join();
+  }
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(events, 0);
+  EXPECT_EQ(events_after_end, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SilentAndLogging, Race, testing::Values(0, 3));
+
+TEST(VmpThreads, AWindowIsNeverReadInHalves) {
+  vexa::SharedRect shared;
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      shared.store({i, i + 1, i + 2, i + 3});
+    }
+  });
+  int torn = 0;
+  int last = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const VexaRect r = shared.load();
+    const bool whole =
+        (r.x == 0 && r.h == 0) || (r.y == r.x + 1 && r.w == r.x + 2 && r.h == r.x + 3);
+    torn += whole && r.x >= last ? 0 : 1;
+    last = r.x;
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(torn, 0);
+}
+
+// The page moves the element while the engine reports a size: whoever is last, what stays on screen
+// fits both.
+TEST(VmpThreads, TheLastRectangleFitsTheLastWindowAndTheLastSize) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  vexa::media_log_threshold = 0;
+  const VexaMediaPlayerMetaData_t wide = {2, 0, 1920, 1080, 1.0};
+  const VexaMediaPlayerMetaData_t narrow = {2, 0, 720, 576, 1.0};
+  for (int i = 0; i < 300; ++i) {
+    player.setVideoWindow({9, 9, 640, 360}, false);
+    sim::deliverMetaData(world.engine(), &wide);
+    world.take();
+    sim::deliverMetaData(world.engine(), &narrow, sim::On::kDispatcher);
+    player.setVideoWindow({0, 0, 1280, 720}, false);
+    ASSERT_TRUE(sim::drain(world.engine()));
+    const std::string sent = world.take({"p1.set_video_rect"});
+    const std::string last = "p1.set_video_rect(190,0 900x720)\n";
+    ASSERT_EQ(sent.substr(sent.size() - std::min(sent.size(), last.size())), last) << sent;
+  }
+}
+
+// The engine's thread reports the end while the caller is still inside the engine.
+void doneMeanwhile(VexaMediaPlayerHandle engine) {
+  sim::during("vexa_media_player_seek",
+              [engine] { std::thread([engine] { sim::deliverSeekDone(engine); }).join(); });
+}
+
+TEST(VmpThreads, ASeekThatIsDoneAtOnceNeverLeavesThePositionStuck) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  sim::setPosition(0.5);
+  for (const bool at_once : {true, false, true}) {
+    if (at_once) {
+      doneMeanwhile(world.engine());
+    }
+    player.seek(7);
+    if (!at_once) {
+      sim::deliverSeekDone(world.engine());
+    }
+    double shown = 0;
+    EXPECT_EQ(player.getCurrentPosition(&shown), 0);
+    EXPECT_EQ(shown, 0.5) << at_once;
+  }
+}
+
+TEST(VmpThreads, AnOldSeeksEndDoesNotHideTheNewOne) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  player.seek(1);
+  doneMeanwhile(world.engine());
+  player.seek(2);
+  double shown = 0;
+  EXPECT_EQ(player.getCurrentPosition(&shown), 0);
+  EXPECT_EQ(shown, 2);
+  sim::deliverSeekDone(world.engine());
+  EXPECT_EQ(player.getCurrentPosition(&shown), -1) << "the engine is asked again";
+}
+
+}  // namespace
