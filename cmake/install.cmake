@@ -1,0 +1,80 @@
+# What goes onto a box (runtime), to whoever builds against the library (development), to whoever
+# develops without a box (simulator), and onto a PC (tools).
+include(CMakePackageConfigHelpers)
+include(GNUInstallDirs)
+
+set(headers_dir ${CMAKE_INSTALL_INCLUDEDIR}/mediaplayer_adaptor)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/MediaplayerAdaptor)
+
+target_include_directories(mediaplayer_adaptor_headers INTERFACE
+  $<INSTALL_INTERFACE:${headers_dir}>
+  $<INSTALL_INTERFACE:${headers_dir}/platform/include>)
+set_target_properties(mediaplayer_adaptor_headers PROPERTIES EXPORT_NAME headers)
+set_target_properties(mediaplayer_adaptor PROPERTIES EXPORT_NAME adaptor)
+set_target_properties(vexa_platform_sim PROPERTIES EXPORT_NAME platform_sim)
+
+# Browsers open the library by its unversioned name, so that the link belongs to the runtime.
+install(TARGETS mediaplayer_adaptor EXPORT adaptor_targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT runtime)
+install(TARGETS mediaplayer_adaptor_headers EXPORT adaptor_targets)
+install(TARGETS vexa_platform_sim EXPORT adaptor_targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT simulator NAMELINK_COMPONENT simulator)
+
+foreach(header IN ITEMS
+    interface/media_types.h interface/media_player_listener.h interface/mse_data_sink.h
+    interface/media_player.h interface/drm_agent.h
+    display_source/display_source_msg.h log/media_log.h log/module_log.h
+    platform/include/vexa_types.h platform/include/vexa_media_engine.h
+    platform/include/vexa_mse_engine.h platform/include/vexa_drm_engine.h
+    platform/include/vexa_config.h platform/include/vexa_user_agent.h
+    platform/include/base/logging.h)
+  cmake_path(GET header PARENT_PATH header_parent)
+  install(FILES ${header} DESTINATION ${headers_dir}/${header_parent} COMPONENT development)
+endforeach()
+file(GLOB sim_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform/sim/sim*.h)
+list(REMOVE_ITEM sim_headers platform/sim/sim_core.h)  # the simulator's own
+install(FILES ${sim_headers} DESTINATION ${headers_dir}/platform/sim COMPONENT simulator)
+
+# Both files find everything from where they lie: the tree can be moved.
+install(EXPORT adaptor_targets NAMESPACE MediaplayerAdaptor:: DESTINATION ${package_dir}
+  FILE MediaplayerAdaptorTargets.cmake COMPONENT development)
+configure_package_config_file(cmake/MediaplayerAdaptorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/MediaplayerAdaptorConfig.cmake INSTALL_DESTINATION ${package_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/MediaplayerAdaptorConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/MediaplayerAdaptorConfig.cmake
+  ${PROJECT_BINARY_DIR}/MediaplayerAdaptorConfigVersion.cmake
+  DESTINATION ${package_dir} COMPONENT development)
+file(RELATIVE_PATH pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+configure_file(cmake/mediaplayer_adaptor.pc.in ${PROJECT_BINARY_DIR}/mediaplayer_adaptor.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/mediaplayer_adaptor.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+foreach(tool IN ITEMS vexa-play vexa-logctl vexa-platform-check-sim vexa-platform-check-gstreamer)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  endif()
+endforeach()
+if(TARGET vexa_platform_gstreamer)
+  install(TARGETS vexa_platform_gstreamer
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tools NAMELINK_SKIP)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_CONTACT "maintainers <maintainers@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Media player adaptation library for television browsers")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development simulator tools)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The library leaves its platform open: the simulator and the tools bring theirs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}
+  ${PROJECT_BINARY_DIR}/platform/gstreamer ${PROJECT_BINARY_DIR}/platform/sim)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libmediaplayer-adaptor0)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmediaplayer-adaptor-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libmediaplayer-adaptor0 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME libmediaplayer-adaptor-sim)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME mediaplayer-adaptor-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libmediaplayer-adaptor0 (= ${PROJECT_VERSION})")
+include(CPack)
