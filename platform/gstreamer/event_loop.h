@@ -1,0 +1,52 @@
+// The one thread on which a player handles its pipeline's messages and reports to the library.
+#ifndef PLATFORM_GSTREAMER_EVENT_LOOP_H_
+#define PLATFORM_GSTREAMER_EVENT_LOOP_H_
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vexa_gst {
+
+// A first-in-first-out queue of tasks with its thread.
+//
+// Threads: `post` from any, streaming threads included, it never waits; tasks and the tick run on
+// the loop's own thread, one at a time and with no lock of the loop held.
+class EventLoop {
+ public:
+  using Task = std::function<void()>;
+
+  EventLoop() = default;
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+  ~EventLoop() { stop(); }
+
+  // Starts the thread. `owner` holds whatever tasks refer to, and the loop itself, until the thread
+  // has ended. `tick` runs ten times a second while ticking is on.
+  void start(std::shared_ptr<void> owner, Task tick);
+
+  void post(Task task);
+
+  void setTicking(bool on);
+
+  // Discards what is queued; no task begins after this has returned. Waits for a task in progress,
+  // unless it is called from inside that task.
+  void stop();
+
+ private:
+  void run(const Task& tick);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  bool ticking_ = false;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_EVENT_LOOP_H_

@@ -1,0 +1,24 @@
+// The media framework below both engines.
+#ifndef PLATFORM_GSTREAMER_FRAMEWORK_H_
+#define PLATFORM_GSTREAMER_FRAMEWORK_H_
+
+#include <string>
+
+#include "vexa_media_engine.h"
+
+namespace vexa_gst {
+
+// Initialises GStreamer on the first call. False when it cannot be initialised. Thread: any.
+bool ensureFramework();
+
+// Applies the debug configuration of `param`. The framework's log goes to the file that the record
+// names, but only when somebody asked for more than the default: a playback that nobody debugs
+// leaves no file behind.
+bool configureFramework(const VexaMediaInitParam& param);
+
+// The URI of what a URL or a plain path names. Empty when it is neither.
+std::string mediaUri(const std::string& url);
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_FRAMEWORK_H_
