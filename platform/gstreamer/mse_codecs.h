@@ -1,0 +1,55 @@
+// What this platform takes the engine's codec ids to mean.
+//
+// An assumption of this platform: the ids follow no published numbering as a whole. A box has its
+// own meaning for them; nothing but this table has to change.
+#ifndef PLATFORM_GSTREAMER_MSE_CODECS_H_
+#define PLATFORM_GSTREAMER_MSE_CODECS_H_
+
+#include "vexa_mse_engine.h"
+
+namespace vexa_gst {
+
+enum class MseCodec {
+  kUnknown,  // nobody has described the stream: the framework finds out
+  kMpegVideo,
+  kVp9,
+  kH264,
+  kHevc,
+  kMpegAudio,
+  kAac,
+  kAc3,
+  kOpus,
+};
+
+struct MseCodecRow {
+  int engine_id;
+  VexaMseFrameType_e kind;
+  MseCodec codec;
+  const char* caps;  // of whole frames; what the first frame shows is added
+};
+
+constexpr MseCodecRow kMseCodecs[] = {
+    {1, VEXA_MSE_FRAME_VIDEO, MseCodec::kMpegVideo,
+     "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false"},  // MPEG-1 as well
+    {18, VEXA_MSE_FRAME_VIDEO, MseCodec::kVp9, "video/x-vp9"},
+    {27, VEXA_MSE_FRAME_VIDEO, MseCodec::kH264,
+     "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au"},
+    {33, VEXA_MSE_FRAME_VIDEO, MseCodec::kHevc,
+     "video/x-h265, stream-format=(string)byte-stream, alignment=(string)au"},
+    {16, VEXA_MSE_FRAME_AUDIO, MseCodec::kMpegAudio, "audio/mpeg, mpegversion=(int)1"},
+    {17, VEXA_MSE_FRAME_AUDIO, MseCodec::kAac, "audio/mpeg, mpegversion=(int)4"},
+    {50, VEXA_MSE_FRAME_AUDIO, MseCodec::kAc3, "audio/x-ac3"},  // E-AC-3 too, by its first frame
+    {51, VEXA_MSE_FRAME_AUDIO, MseCodec::kOpus, "audio/x-opus, channel-mapping-family=(int)0"},
+};
+
+// Null for an id that is not played, or not as a stream of that kind.
+constexpr const MseCodecRow* findMseCodec(VexaMseFrameType_e kind, int engine_id) {
+  for (const MseCodecRow& row : kMseCodecs) {
+    if (row.engine_id == engine_id && row.kind == kind) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_MSE_CODECS_H_
