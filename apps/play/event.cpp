@@ -1,0 +1,263 @@
+#include "apps/play/event.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "display_source/display_source_msg.h"
+#include "interface/media_types.h"
+
+namespace play {
+namespace {
+
+constexpr const char* kStateNames[] = {"NULL",      "INIT",    "LOADING", "LOADED",
+                                       "PAUSED",    "PLAYING", "SEEKING", "BUFFERING",
+                                       "COMPLETED", "STOPPED", "ERROR"};
+
+constexpr const char* kErrorSentences[] = {
+    "the format of this media is not supported",
+    "cannot connect to the server, or the connection was lost",
+    "something failed that the engine cannot name",
+    "not enough resources: decoders, memory or network",
+    "the content is corrupt or invalid",
+    "the content is not available",
+    "the content is not available: not found, not permitted, or not at this position",
+};
+
+struct CodeName {
+  int code;
+  const char* name;
+};
+constexpr CodeName kCodeNames[] = {
+    {1, "duration"},
+    {7, "track selected"},
+    {8, "tracks changed"},
+    {9, "text track added"},
+    {10, "text track removed"},
+    {11, "cue"},
+    {12, "rate"},
+    {14, "buffered enough"},
+};
+
+template <size_t kSize>
+const char* At(const char* const (&table)[kSize], int index) {
+  return static_cast<unsigned>(index) < kSize ? table[index] : "unknown";
+}
+
+const char* EventName(EventKind kind) {
+  switch (kind) {
+    case EventKind::kLoaded:
+      return "onLoaded";
+    case EventKind::kFirstFrame:
+      return "onFirstFrameRendered";
+    case EventKind::kState:
+      return "onPlayStateChanged";
+    case EventKind::kComplete:
+      return "onPlayComplete";
+    case EventKind::kSeekComplete:
+      return "onSeekComplete";
+    case EventKind::kPlayerEvent:
+      return "onPlayerEvent";
+    case EventKind::kError:
+      return "onError";
+    case EventKind::kVideoSize:
+      return "onVideoSizeChanged";
+    case EventKind::kDuration:
+      return "onDurationChanged";
+    case EventKind::kDrmInitData:
+      return "onDrmInitData";
+    case EventKind::kDrmMessage:
+      return "drmMessage";
+    case EventKind::kDrmResult:
+      return "drmResult";
+    case EventKind::kDisplay:
+      return "display";
+    case EventKind::kFed:
+      return "fed";
+  }
+  return "unknown";
+}
+
+const char* CodeText(int code) {
+  for (const CodeName& row : kCodeNames) {
+    if (row.code == code) return row.name;
+  }
+  return "unknown";
+}
+
+const char* SourceName(int source) { return source == DTV ? "DTV" : "VOD"; }
+
+std::string Seconds(double seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f s", seconds);
+  return text;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    text += {kDigits[byte >> 4], kDigits[byte & 15]};
+  }
+  return text;
+}
+
+std::string Write(const Json::Value& value, bool utf8) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["precision"] = 6;
+  builder["precisionType"] = "decimal";
+  builder["emitUTF8"] = utf8;
+  return Json::writeString(builder, value);
+}
+
+// The styled document of a player event on one line; other text as it is.
+std::string OneLine(const std::string& text) {
+  Json::Value document;
+  Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  const bool parsed = reader->parse(text.data(), text.data() + text.size(), &document, nullptr);
+  return parsed ? Write(document, true) : text;
+}
+
+std::string Values(const Event& event) {
+  switch (event.kind) {
+    case EventKind::kState:
+      return std::string(StateName(event.a)) + " (was " + StateName(event.b) + ")";
+    case EventKind::kSeekComplete:
+    case EventKind::kDuration:
+      return Seconds(event.seconds);
+    case EventKind::kPlayerEvent:
+      return std::string(CodeText(event.a)) + " (code " + std::to_string(event.a) +
+             "): " + std::to_string(event.b) + " " + std::to_string(event.c) + " " +
+             OneLine(event.text);
+    case EventKind::kError:
+      return std::to_string(event.a) + " (" + ErrorSentence(event.a) + "), flag " +
+             std::to_string(event.b);
+    case EventKind::kVideoSize:
+      return std::to_string(event.a) + " x " + std::to_string(event.b);
+    case EventKind::kDrmInitData:
+      return "type " + std::to_string(event.a) + ", " + std::to_string(event.text.size()) +
+             " bytes";
+    case EventKind::kDrmMessage:
+      return event.id + " " + event.text;
+    case EventKind::kDrmResult:
+      return event.id + " code " + std::to_string(event.a) + " " + event.text;
+    case EventKind::kDisplay:
+      return SourceName(event.a);
+    case EventKind::kFed:
+      return std::to_string(event.a) + " frames, " + std::to_string(event.b) +
+             " refused, longest call " + Seconds(event.seconds);
+    case EventKind::kLoaded:
+    case EventKind::kFirstFrame:
+    case EventKind::kComplete:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+EventQueue::EventQueue() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+EventQueue::~EventQueue() { close(fd_); }
+
+void EventQueue::Push(Event event) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  events_.push_back(std::move(event));
+  eventfd_write(fd_, 1);
+}
+
+std::vector<Event> EventQueue::TakeAll() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  eventfd_t count = 0;
+  eventfd_read(fd_, &count);
+  return std::exchange(events_, {});
+}
+
+const char* StateName(int state) { return At(kStateNames, state); }
+
+const char* ErrorSentence(int error) { return At(kErrorSentences, error); }
+
+std::string Describe(const Event& event) {
+  std::string text = EventName(event.kind);
+  const std::string values = Values(event);
+  if (!values.empty()) text += " " + values;
+  return Printable(text);
+}
+
+Json::Value ToJson(const Event& event) {
+  Json::Value json;
+  json["event"] = EventName(event.kind);
+  switch (event.kind) {
+    case EventKind::kState:
+      json["state"] = StateName(event.a);
+      json["last"] = StateName(event.b);
+      break;
+    case EventKind::kSeekComplete:
+    case EventKind::kDuration:
+      json["seconds"] = event.seconds;
+      break;
+    case EventKind::kPlayerEvent:
+      json["code"] = event.a;
+      json["name"] = CodeText(event.a);
+      json["param1"] = event.b;
+      json["param2"] = event.c;
+      json["text"] = event.text;
+      break;
+    case EventKind::kError:
+      json["error"] = event.a;
+      json["flag"] = event.b;
+      json["reserved"] = event.c;
+      json["sentence"] = ErrorSentence(event.a);
+      break;
+    case EventKind::kVideoSize:
+      json["width"] = event.a;
+      json["height"] = event.b;
+      break;
+    case EventKind::kDrmInitData:
+      json["type"] = event.a;
+      json["data"] = Hex(event.text);
+      break;
+    case EventKind::kDrmMessage:
+      json["id"] = event.id;
+      json["kind"] = event.text;
+      break;
+    case EventKind::kDrmResult:
+      json["id"] = event.id;
+      json["code"] = event.a;
+      json["document"] = event.text;
+      break;
+    case EventKind::kDisplay:
+      json["source"] = SourceName(event.a);
+      break;
+    case EventKind::kFed:
+      json["frames"] = event.a;
+      json["refused"] = event.b;
+      json["longest_call"] = event.seconds;
+      break;
+    case EventKind::kLoaded:
+    case EventKind::kFirstFrame:
+    case EventKind::kComplete:
+      break;
+  }
+  return json;
+}
+
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+std::string WriteJson(const Json::Value& value) { return Write(value, false); }
+
+}  // namespace play

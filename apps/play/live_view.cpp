@@ -1,0 +1,113 @@
+// The live line of a terminal: state, times, a progress bar, and the last thing worth telling.
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "apps/play/views.h"
+
+namespace play {
+namespace {
+
+constexpr size_t kBarWidth = 24;
+constexpr size_t kDefaultColumns = 80;
+
+// m:ss.t, or h:mm:ss beyond an hour.
+std::string TimeText(double seconds) {
+  if (seconds < 0) return "-:--";
+  const auto tenths = static_cast<long long>(seconds * 10);
+  const long long whole = tenths / 10;
+  char text[64];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", whole / 60, whole % 60, tenths % 10);
+  }
+  return text;
+}
+
+// '=' for what was played, '-' for what is buffered beyond it.
+std::string Bar(const Status& status) {
+  const auto cells = [&](double seconds) {
+    if (!(status.duration > 0) || !(seconds > 0)) return size_t{0};
+    const double share = std::min(seconds / status.duration, 1.0);
+    return static_cast<size_t>(std::lround(share * kBarWidth));
+  };
+  std::string bar(kBarWidth, ' ');
+  std::fill_n(bar.begin(), cells(status.buffered_end), '-');
+  const size_t played = cells(status.position);
+  std::fill_n(bar.begin(), played, '=');
+  if (played > 0) bar[played - 1] = '>';
+  return "[" + bar + "]";
+}
+
+class LiveView final : public View {
+ public:
+  explicit LiveView(std::FILE* out) : out_(out) {}
+  ~LiveView() override {
+    std::fputs("\n", out_);
+    std::fflush(out_);
+  }
+
+  bool live() const override { return true; }
+
+  void Show(const Event& event, const Status& status) override {
+    switch (event.kind) {
+      case EventKind::kPlayerEvent:
+        if (event.a == 11) message_ = CueText(event.text);
+        if (event.a == 7) message_ = Describe(event);
+        break;
+      case EventKind::kError:
+      case EventKind::kSeekComplete:
+        message_ = Describe(event);
+        break;
+      default:
+        break;
+    }
+    Tick(status);
+  }
+
+  void ShowTracks(const std::vector<Track>& tracks) override {
+    std::fprintf(out_, "\r\033[K%s", TrackTable(tracks).c_str());
+    std::fflush(out_);
+  }
+
+  void Tick(const Status& status) override {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "x%.2f", status.rate / 1000.0);
+    std::string line = StateName(status.state);
+    line.resize(std::max<size_t>(line.size(), 10), ' ');
+    line += TimeText(status.position) + " / " + TimeText(status.duration) + " " + Bar(status) +
+            " buffered " + TimeText(status.buffered_end) + " " + rate;
+    if (!message_.empty()) line += "  " + message_;
+    line = Printable(line);
+    line.resize(std::min(line.size(), Columns() - 1));
+    std::fprintf(out_, "\r%s\033[K", line.c_str());
+    std::fflush(out_);
+  }
+
+ private:
+  // The cue of the JSON document, or nothing.
+  static std::string CueText(const std::string& text) {
+    Json::Value document;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &document, nullptr)) return {};
+    return document.isObject() && document["cue"].isString() ? document["cue"].asString() : "";
+  }
+
+  size_t Columns() const {
+    winsize size{};
+    const bool known = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1;
+    return known ? size.ws_col : kDefaultColumns;
+  }
+
+  std::FILE* const out_;
+  std::string message_;
+};
+
+}  // namespace
+
+std::unique_ptr<View> MakeLiveView(std::FILE* out) { return std::make_unique<LiveView>(out); }
+
+}  // namespace play

@@ -1,0 +1,16 @@
+// Interrupts: the first one asks for an orderly end, the second one ends at once.
+#ifndef APPS_PLAY_STOP_SIGNALS_H_
+#define APPS_PLAY_STOP_SIGNALS_H_
+
+namespace play {
+
+// Takes over SIGINT, SIGTERM and SIGHUP, and lets writes to a closed pipe fail instead of kill.
+// Returns a descriptor that becomes readable with the first signal; the process owns it.
+int InstallStopSignals();
+
+// From now on the program ends within `seconds`, with exit status 1 and a sentence, whatever hangs.
+void ArmDeadline(unsigned int seconds);
+
+}  // namespace play
+
+#endif  // APPS_PLAY_STOP_SIGNALS_H_

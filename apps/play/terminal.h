@@ -1,0 +1,36 @@
+// Keys of a terminal, one at a time and without echo.
+#ifndef APPS_PLAY_TERMINAL_H_
+#define APPS_PLAY_TERMINAL_H_
+
+#include <termios.h>
+
+#include <vector>
+
+namespace play {
+
+enum Key : int { kKeyUp = 256, kKeyDown, kKeyRight, kKeyLeft };  // others: their character
+
+// While it lives, standard input delivers keys, if it is a terminal that this program may read.
+// One at a time.
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool active() const { return active_; }
+
+  // What has been typed since the last call, without waiting. Turns inactive at the end of input.
+  std::vector<int> Read();
+
+  // Gives the terminal back as it was. Async-signal-safe, and harmless when repeated.
+  static void Restore();
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace play
+
+#endif  // APPS_PLAY_TERMINAL_H_

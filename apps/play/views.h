@@ -1,0 +1,55 @@
+// How a run is shown.
+#ifndef APPS_PLAY_VIEWS_H_
+#define APPS_PLAY_VIEWS_H_
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/play/event.h"
+#include "apps/play/host.h"
+
+namespace play {
+
+// What is known about playback at one moment. Unit: seconds; below 0: unknown.
+struct Status {
+  int state = 0;
+  double position = -1;
+  double duration = -1;
+  double buffered_end = -1;  // asked for by views that need it
+  int rate = 1000;           // Unit: thousandths
+};
+
+// How a run ended.
+struct Ending {
+  int exit_status = 0;
+  const char* reason = "";  // "completed", "asked" or "error"
+};
+
+// Thread: the main thread.
+class View {
+ public:
+  virtual ~View() = default;
+
+  virtual void Show(const Event& event, const Status& status) = 0;
+  virtual void ShowTracks(const std::vector<Track>& tracks) = 0;
+  virtual void ShowEnding(const Ending& /*ending*/, const Status& /*status*/) {}
+
+  // Called a few times a second by a run that has a live view.
+  virtual void Tick(const Status& /*status*/) {}
+  virtual bool live() const { return false; }
+};
+
+// Lines for a person, objects for a script, one line that stays. `out` is borrowed.
+std::unique_ptr<View> MakePlainView(std::FILE* out, Clock::time_point start);
+std::unique_ptr<View> MakeJsonView(std::FILE* out, Clock::time_point start);
+std::unique_ptr<View> MakeLiveView(std::FILE* out);
+
+// The table of tracks with a heading, as lines.
+std::string TrackTable(const std::vector<Track>& tracks);
+
+}  // namespace play
+
+#endif  // APPS_PLAY_VIEWS_H_
