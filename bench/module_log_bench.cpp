@@ -5,37 +5,33 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "log/module_log.h"
 
 namespace {
 
 constexpr int kNames = 20;
 
-const char* const kStems[] = {"tv", "player.core", "com.vendor.stack.subtitle", "none"};
-constexpr int kAbsent = 3;  // the stem that is asked for and never entered
-
 // Names of one stem that differ in their last characters.
-std::vector<std::string> names_of(int64_t stem) {
+std::vector<std::string> names_of(const char* stem) {
   std::vector<std::string> names;
   for (int i = 0; i < kNames; ++i) {
-    names.push_back(kStems[stem] + std::to_string(i));
+    names.push_back(stem + std::to_string(i));
   }
   return names;
 }
 
-int64_t entered(int64_t stem) { return stem == kAbsent ? 0 : stem; }
-
-void BM_MapFind(benchmark::State& state) {
-  const std::vector<std::string> names = names_of(state.range(0));
+// Both look the names of `asked` up, in turn, in a list of the names of `entered`.
+void map_find(benchmark::State& state, const char* asked, const char* entered) {
+  const std::vector<std::string> names = names_of(asked);
   std::map<std::string, int> map;
-  for (const std::string& name : names_of(entered(state.range(0)))) {
+  for (const std::string& name : names_of(entered)) {
     map[name] = 2;
   }
   std::size_t next = 0;
@@ -47,10 +43,10 @@ void BM_MapFind(benchmark::State& state) {
   }
 }
 
-void BM_GetLevel(benchmark::State& state) {
-  const std::vector<std::string> names = names_of(state.range(0));
+void get_level(benchmark::State& state, const char* asked, const char* entered) {
+  const std::vector<std::string> names = names_of(asked);
   clear_modules_list();
-  for (const std::string& name : names_of(entered(state.range(0)))) {
+  for (const std::string& name : names_of(entered)) {
     insert_modules_list(name.c_str(), 2);
   }
   std::size_t next = 0;
@@ -61,10 +57,20 @@ void BM_GetLevel(benchmark::State& state) {
   }
 }
 
+BENCHMARK_CAPTURE(map_find, short_names, "tv", "tv");
+BENCHMARK_CAPTURE(get_level, short_names, "tv", "tv");
+BENCHMARK_CAPTURE(map_find, names, "player.core", "player.core");
+BENCHMARK_CAPTURE(get_level, names, "player.core", "player.core");
+BENCHMARK_CAPTURE(map_find, long_names, "com.vendor.subtitle.render", "com.vendor.subtitle.render");
+BENCHMARK_CAPTURE(get_level, long_names, "com.vendor.subtitle.render",
+                  "com.vendor.subtitle.render");
+BENCHMARK_CAPTURE(map_find, absent_names, "none", "tv");
+BENCHMARK_CAPTURE(get_level, absent_names, "none", "tv");
+
 constexpr char kFormat[] = "frame %d of %s at %f\n";
 
 // What logging first and asking later would do: header and message.
-void BM_FormatFirst(benchmark::State& state) {
+void format_first(benchmark::State& state) {
   for (auto _ : state) {
     char message[2048] = {};
     snprintf(message, sizeof(message), kFormat, 7, "video", 1.25);
@@ -86,14 +92,14 @@ void log_line(benchmark::State& state, unsigned int level) {
   insert_modules_list("player.core7|tuner|subtitle|epg|teletext", level);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        vexa_log("player.core7", "demo/player/core.cpp", "BM_Log", 7, kFormat, 7, "video", 1.25));
+        vexa_log("player.core7", "demo/player/core.cpp", "run", 7, kFormat, 7, "video", 1.25));
   }
 }
 
-void BM_LogOff(benchmark::State& state) { log_line(state, 1); }
+void log_off(benchmark::State& state) { log_line(state, 1); }
 
 // Standard output belongs to the report; for the time of the run the lines go nowhere.
-void BM_LogOn(benchmark::State& state) {
+void log_on(benchmark::State& state) {
   fflush(stdout);
   const int report = dup(STDOUT_FILENO);
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -105,56 +111,20 @@ void BM_LogOn(benchmark::State& state) {
   close(nowhere);
 }
 
-BENCHMARK(BM_MapFind)->DenseRange(0, kAbsent);
-BENCHMARK(BM_GetLevel)->DenseRange(0, kAbsent);
-BENCHMARK(BM_FormatFirst);
-BENCHMARK(BM_LogOff);
-BENCHMARK(BM_LogOn);
-
-// Keeps the fastest time of each benchmark for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) {
-        continue;
-      }
-      const auto entry = times_.emplace(run.run_name.str(), run.GetAdjustedCPUTime()).first;
-      entry->second = std::min(entry->second, run.GetAdjustedCPUTime());
-    }
-  }
-
-  void printRatio(const std::string& measured, const std::string& bare, const char* limit) const {
-    const auto top = times_.find(measured);
-    const auto bottom = times_.find(bare);
-    if (top == times_.end() || bottom == times_.end()) {
-      return;
-    }
-    printf("%-16s %8.1f ns, %.3f times %s %s\n", measured.c_str(), top->second,
-           top->second / bottom->second, bare.c_str(), limit);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+BENCHMARK(format_first);
+BENCHMARK(log_off);
+BENCHMARK(log_on);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  for (int stem = 0; stem <= kAbsent; ++stem) {
-    const std::string which = "/" + std::to_string(stem);
-    recorder.printRatio("BM_GetLevel" + which, "BM_MapFind" + which, "(at most 0.5)");
-  }
-  recorder.printRatio("BM_LogOff", "BM_FormatFirst", "(at most 0.05)");
-  recorder.printRatio("BM_LogOn", "BM_FormatFirst", "");
-  return 0;
+  return bench::run(argc, argv,
+                    {
+                        {"get_level/short_names", "map_find/short_names", 0.5},
+                        {"get_level/names", "map_find/names", 0.5},
+                        {"get_level/long_names", "map_find/long_names", 0.5},
+                        {"get_level/absent_names", "map_find/absent_names", 0.5},
+                        {"log_off", "format_first", 0.05},
+                        {"log_on", "format_first", 0.0},
+                    });
 }

@@ -11,6 +11,6 @@ mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
 rm -rf "$target"
 mkdir -p "$(dirname "$target")"
 mmdebstrap --quiet --architectures=armhf --variant=extract \
-  --include=libxml2-dev,libjsoncpp-dev,libgtest-dev,libgmock-dev \
+  --include=libxml2-dev,libjsoncpp-dev,libgtest-dev,libgmock-dev,libcli11-dev \
   bookworm "$target" "deb $mirror bookworm main"
 touch "$target/.complete"

@@ -56,8 +56,11 @@ class DrmThreads : public testing::Test {
     sim::setMinLogLevel(1);
     world_.agent->SetListener(&counter_);
   }
-  // The listener is gone before the agent.
-  ~DrmThreads() override { world_.agent->Destroy(); }
+  // The listener is gone before the agent, and no callback is on its way out of it.
+  ~DrmThreads() override {
+    world_.agent->Destroy();
+    EXPECT_TRUE(sim::drainDrm());
+  }
 
   void expectNoneTwice() {
     for (const auto& [id, times] : counter_.answers()) {

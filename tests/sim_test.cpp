@@ -133,17 +133,10 @@ TEST_F(Sim, AFatalViolationAborts) {
 TEST_F(Sim, TwoThreadsInsideOnePlayerAreAViolation) {
   Heard heard;
   VexaMediaPlayerHandle player = create(&heard);
-  sim::delay("vexa_media_player_pause", std::chrono::milliseconds(50));
-  std::atomic<bool> inside{false};
-  std::thread other([&] {
-    inside = true;
-    vexa_media_player_pause(player);
+  sim::during("vexa_media_player_pause", [player] {
+    std::thread([player] { EXPECT_NE(vexa_media_player_start(player), 0); }).join();
   });
-  while (!inside || sim::transcript().back() != "p1.pause()") {
-    std::this_thread::yield();
-  }
-  EXPECT_NE(vexa_media_player_start(player), 0);
-  other.join();
+  EXPECT_EQ(vexa_media_player_pause(player), 0);
   ASSERT_EQ(sim::takeViolations().size(), 1U);
   EXPECT_EQ(vexa_media_player_start(player), 0);
 }
@@ -213,9 +206,7 @@ TEST_F(Sim, APlayerMayEndInsideItsOwnReport) {
     for (const int state : {2, 4, 5}) {
       sim::deliverState(player, state, on);
     }
-    for (int i = 0; i < 5000 && !sim::players().empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(sim::drain(player));
     EXPECT_TRUE(sim::players().empty());
     sim::reset();
     EXPECT_EQ(heard.states, std::vector<int>{2});

@@ -16,7 +16,7 @@ upward=$(
           */*) echo "${include%/*}" | grep -Eqx "$allowed" || echo "$file includes $include" ;;
           # Without a folder: a neighbour, or what the platform offers.
           *) [ -e "$folder/$include" ] || [ -e "platform/include/$include" ] ||
-               [ "$allowed" = .* ] || echo "$file includes $include" ;;
+               echo "$file includes $include" ;;
         esac
       done
     done

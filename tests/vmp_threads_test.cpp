@@ -187,4 +187,27 @@ TEST(VmpThreads, AnOldSeeksEndDoesNotHideTheNewOne) {
   EXPECT_EQ(player.getCurrentPosition(&shown), -1) << "the engine is asked again";
 }
 
+// Relaxed, so that nothing but the library itself orders the two threads.
+TEST(VmpThreads, ASeekMeetsTheReportOfTheOneBefore) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  player.seek(1);
+  sim::setRecording(false);
+  std::atomic<int> step{0};
+  const auto await = [&step](int value) {
+    while (step.load(std::memory_order_relaxed) < value) {
+      std::this_thread::yield();
+    }
+  };
+  world.listener.hook = [&](const std::string&) {
+    step.store(1, std::memory_order_relaxed);
+    await(2);
+  };
+  std::thread engine([&] { sim::deliverSeekDone(world.engine()); });
+  await(1);
+  EXPECT_EQ(player.seek(2), 0);
+  step.store(2, std::memory_order_relaxed);
+  engine.join();
+}
+
 }  // namespace

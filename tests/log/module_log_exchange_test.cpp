@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "module_log_world.h"
+#include "tests/log/module_log_world.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "module_log_world.h"
+#include "tests/log/module_log_world.h"
 
 namespace {
 

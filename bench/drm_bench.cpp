@@ -1,0 +1,234 @@
+// What the DRM agent's text work and its queue cost, beside the bare thing underneath.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "platform/sim/sim.h"
+#include "vmp/playready_init_data.h"
+#include "vmp/playready_message.h"
+#include "vmp/vmp_drm_agent_impl.h"
+
+namespace {
+
+constexpr std::size_t kMegabyte = 1000000;
+
+// --- Escaping ---
+
+std::string url_message(const std::string& url) {
+  return "<PlayReadyInitiator><LicenseServerUriOverride><LA_URL>" + url +
+         "</LA_URL></LicenseServerUriOverride></PlayReadyInitiator>";
+}
+
+// One character in fifty is escaped, as in an address with a long query.
+std::string plain_url() {
+  std::string url(kMegabyte, 'a');
+  for (std::size_t i = 0; i < url.size(); i += 50) {
+    url[i] = '&';
+  }
+  return url;
+}
+
+void escape(benchmark::State& state, const std::string& message) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vexa::escape_la_url(message));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
+}
+
+void copy_url(benchmark::State& state) {
+  const std::string message = url_message(plain_url());
+  std::string copy(message.size(), '\0');
+  for (auto _ : state) {
+    memcpy(copy.data(), message.data(), message.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
+}
+void escape_plain(benchmark::State& state) { escape(state, url_message(plain_url())); }
+void escape_tenth(benchmark::State& state) {
+  escape(state, url_message(std::string(kMegabyte / 10, '&')));
+}
+void escape_hostile(benchmark::State& state) {
+  escape(state, url_message(std::string(kMegabyte, '&')));
+}
+
+// --- Init data ---
+
+void fill(benchmark::State& state, std::size_t header_size) {
+  std::vector<unsigned char> box(vexa::pssh_box_size(header_size));
+  for (auto _ : state) {
+    memset(box.data(), 0, box.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+void build(benchmark::State& state, std::size_t header_size) {
+  const std::string header(header_size, 'h');
+  std::vector<unsigned char> box(vexa::pssh_box_size(header_size));
+  for (auto _ : state) {
+    vexa::write_pssh_box(header.data(), header.size(), box.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void fill_small_box(benchmark::State& state) { fill(state, 1200); }
+void init_data_small(benchmark::State& state) { build(state, 1200); }
+void fill_large_box(benchmark::State& state) { fill(state, kMegabyte); }
+void init_data_large(benchmark::State& state) { build(state, kMegabyte); }
+
+// --- Parsing ---
+
+std::string acquisition() {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><PlayReadyInitiator "
+         "xmlns=\"http://schemas.microsoft.com/DRM/2007/03/protocols/\"><LicenseAcquisition>"
+         "<Header><WRMHEADER xmlns=\"http://schemas.microsoft.com/DRM/2007/03/PlayReadyHeader\" "
+         "version=\"4.0.0.0\"><DATA><PROTECTINFO><KEYLEN>16</KEYLEN><ALGID>AESCTR</ALGID>"
+         "</PROTECTINFO><KID>AAECAwQFBgcICQoLDA0ODw==</KID><CHECKSUM>AAECAwQFBgc=</CHECKSUM>"
+         "<LA_URL>http://licence.example/rightsmanager.asmx?content=1</LA_URL></DATA></WRMHEADER>"
+         "</Header></LicenseAcquisition></PlayReadyInitiator>";
+}
+
+// The child with the name, as any walk through the tree finds it.
+const xmlNode* child(const xmlNode* node, const char* name) {
+  for (node = node->children; node != nullptr; node = node->next) {
+    if (node->type == XML_ELEMENT_NODE &&
+        xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+void xml_parse_and_walk(benchmark::State& state) {
+  const std::string message = acquisition();
+  for (auto _ : state) {
+    xmlDoc* const doc = xmlParseMemory(message.data(), static_cast<int>(message.size()));
+    const xmlNode* node = xmlDocGetRootElement(doc);
+    for (const char* name : {"LicenseAcquisition", "Header", "WRMHEADER", "DATA"}) {
+      node = child(node, name);
+    }
+    xmlChar* const text = xmlNodeGetContent(node);
+    benchmark::DoNotOptimize(text[0]);
+    xmlFree(text);
+    xmlFreeDoc(doc);
+  }
+}
+
+void parse_message(benchmark::State& state) {
+  const std::string message = acquisition();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vexa::parse_playready_message(message));
+  }
+}
+
+// --- Hand-off: one action to the worker, its result back ---
+
+// Where the result arrives.
+class Mailbox : public vexa::IVmpDrmAgentListener {
+ public:
+  void OnDrmMessageResult(const std::string&, const std::string&, int) override { arrive(); }
+
+  void arrive() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    arrived_ = true;
+    condition_.notify_one();
+  }
+  void take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    condition_.wait(lock, [this] { return arrived_; });
+    arrived_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool arrived_ = false;
+};
+
+std::unique_ptr<vexa::DrmAgentAction> query() {
+  auto action = std::make_unique<vexa::DrmAgentAction>();
+  action->type = vexa::DRM_ACTION_LICENSE_QUERY;
+  return action;
+}
+
+void bare_hand_off(benchmark::State& state) {
+  std::mutex mutex;
+  std::condition_variable condition;
+  std::deque<std::unique_ptr<vexa::DrmAgentAction>> queue;
+  bool running = true;
+  Mailbox mailbox;
+  std::thread worker([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running) {
+      while (!queue.empty()) {
+        const auto action = std::move(queue.front());
+        queue.pop_front();
+        mailbox.arrive();
+      }
+      condition.wait(lock);
+    }
+  });
+  for (auto _ : state) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      queue.push_back(query());
+      condition.notify_one();
+    }
+    mailbox.take();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    running = false;
+    condition.notify_one();
+  }
+  worker.join();
+}
+
+void agent_hand_off(benchmark::State& state) {
+  sim::setRecording(false);
+  sim::setMinLogLevel(1);
+  Mailbox mailbox;
+  vexa::VmpDrmAgent agent;
+  agent.SetListener(&mailbox);
+  for (auto _ : state) {
+    agent.QueueAction(query());
+    mailbox.take();
+  }
+}
+
+BENCHMARK(copy_url);
+BENCHMARK(escape_plain);
+BENCHMARK(escape_tenth);
+BENCHMARK(escape_hostile);
+BENCHMARK(fill_small_box);
+BENCHMARK(init_data_small);
+BENCHMARK(fill_large_box);
+BENCHMARK(init_data_large);
+BENCHMARK(xml_parse_and_walk);
+BENCHMARK(parse_message);
+// The time of both threads; the wall clock stands in the table's first column.
+BENCHMARK(bare_hand_off)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(agent_hand_off)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::run(argc, argv,
+                    {{"escape_plain", "copy_url", 0},
+                     {"escape_hostile", "copy_url", 0},
+                     {"escape_hostile", "escape_tenth", 10.5},
+                     {"init_data_small", "fill_small_box", 4},
+                     {"init_data_large", "fill_large_box", 4},
+                     {"parse_message", "xml_parse_and_walk", 1.1},
+                     {"agent_hand_off", "bare_hand_off", 1.3}});
+}

@@ -1,0 +1,129 @@
+// What a frame costs on its way through the MSE player, beside the engine's call underneath with
+// the record filled by hand, and beside handing the same frame to a media framework's queue.
+#include <gst/app/gstappsrc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "interface/media_player.h"
+#include "interface/mse_data_sink.h"
+#include "vexa_mse_engine.h"
+
+namespace {
+
+std::atomic<unsigned long> allocations{0};
+
+constexpr unsigned int kFrameSize = 4096;
+
+// As a browser calls: through the table, with nothing known about what is behind it.
+class Player {
+ public:
+  Player() : player_(vexa::IMediaPlayer::create(0, vexa::LOAD_TYPE_MSE)) {}
+
+  vexa::IMediaPlayer* operator->() const {
+    vexa::IMediaPlayer* volatile shown = player_.get();
+    return shown;
+  }
+  vexa::IMseDataSink* sink() const {
+    vexa::IMseDataSink* volatile shown = player_->attachMSEDataSink();
+    return shown;
+  }
+
+ private:
+  const std::unique_ptr<vexa::IMediaPlayer> player_;
+};
+
+void bare_append_frame(benchmark::State& state) {
+  VexaMsePlayerHandle engine = nullptr;
+  vexa_mse_player_create(&engine);
+  const std::vector<unsigned char> bytes(kFrameSize);
+  unsigned int milliseconds = 0;
+  for (auto _ : state) {
+    VexaMseFrame frame = {};
+    frame.type = VEXA_MSE_FRAME_VIDEO;
+    frame.data = bytes.data();
+    frame.size = kFrameSize;
+    frame.timestamp = milliseconds++ * uint64_t{1000000};
+    benchmark::DoNotOptimize(vexa_mse_player_append_frame(engine, &frame));
+  }
+}
+BENCHMARK(bare_append_frame);
+
+void appendFrame(benchmark::State& state) {
+  const Player player;
+  vexa::IMseDataSink* const sink = player.sink();
+  const std::vector<unsigned char> bytes(kFrameSize);
+  unsigned int milliseconds = 0;
+  const unsigned long before = allocations;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        sink->appendFrame(bytes.data(), kFrameSize, milliseconds++, 0, nullptr));
+  }
+  state.counters["allocations"] = static_cast<double>(allocations - before);
+}
+BENCHMARK(appendFrame);
+
+// A ready buffer each time: what a player pays beyond its copy of the frame.
+void gst_push_buffer(benchmark::State& state) {
+  gst_init(nullptr, nullptr);
+  GstElement* const pipeline =
+      gst_parse_launch("appsrc name=source ! fakesink sync=false", nullptr);
+  GstElement* const source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBuffer* const frame = gst_buffer_new_allocate(nullptr, kFrameSize, nullptr);
+  for (auto _ : state) {
+    gst_app_src_push_buffer(GST_APP_SRC(source), gst_buffer_ref(frame));
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_buffer_unref(frame);
+  gst_object_unref(source);
+  gst_object_unref(pipeline);
+}
+BENCHMARK(gst_push_buffer);
+
+void bare_get_position(benchmark::State& state) {
+  VexaMsePlayerHandle engine = nullptr;
+  vexa_mse_player_create(&engine);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vexa_mse_player_get_position(engine, &seconds));
+  }
+}
+BENCHMARK(bare_get_position);
+
+void getCurrentPosition(benchmark::State& state) {
+  const Player player;
+  vexa::IMediaPlayer* const called = player.operator->();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(called->getCurrentPosition(&seconds));
+  }
+}
+BENCHMARK(getCurrentPosition);
+
+}  // namespace
+
+// Counts what this program and the library allocate; the framework has an allocator of its own.
+// Not inline: the compiler would see memory of `operator new` given to `free`, and warn.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* const memory = std::malloc(size)) return memory;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t /*size*/) noexcept {
+  std::free(memory);
+}
+
+int main(int argc, char** argv) {
+  return bench::run(argc, argv,
+                    {
+                        {"appendFrame", "bare_append_frame", 2.6},
+                        {"appendFrame", "gst_push_buffer", 1.0 / 30},
+                        {"getCurrentPosition", "bare_get_position", 0.0},
+                    });
+}

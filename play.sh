@@ -1,0 +1,28 @@
+#!/bin/sh
+# Plays a URL or a file: ./play.sh [URL-or-file] [options of vexa-play].
+# Without arguments: makes a clip of ten seconds, plays it, prints what the listener hears and
+# leaves the picture in screen.png. Installs what is missing and builds first.
+set -eu
+started_in=$PWD
+cd "$(dirname "$0")"
+. scripts/setup.sh
+
+install_packages
+build dev vexa-play
+program=$PWD/build/dev/apps/play/vexa-play
+
+if [ $# -gt 0 ]; then
+  cd "$started_in"  # paths among the arguments are the caller's
+  exec "$program" "$@"
+fi
+
+clip=build/clip.mp4
+if [ ! -f "$clip" ]; then
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=10 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -f mp4 "$clip.part"
+  mv "$clip.part" "$clip"
+fi
+echo "Playing $clip. Seconds since the start, position, and what the listener hears:"
+"$program" "$clip" --events plain --tracks --snapshot screen.png
+echo "The screen at the end is in screen.png. Try: ./play.sh --help"

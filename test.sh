@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds everything and runs every test; the last line is "N passed, N failed". Installs what is
+# missing first. The unit tests run plain and under the sanitizers, playback plain, and the rounds
+# that look for leaks under the address sanitizer too.
+set -u
+cd "$(dirname "$0")" || exit 1
+. scripts/setup.sh
+
+install_packages || exit 1
+results=build/results
+rm -rf "$results"
+mkdir -p "$results"
+broken=0
+
+# run NAME PRESET [ctest arguments...]: leaves a result file; its own exit status is in the file.
+run() {
+  name=$1
+  preset=$2
+  shift 2
+  echo "== $name"
+  GTEST_OUTPUT="xml:$PWD/$results/$name/" \
+    ctest --preset "$preset" --output-junit "$PWD/$results/$name.xml" --output-on-failure "$@" ||
+    [ -f "$results/$name.xml" ] || broken=1
+}
+
+for preset in dev asan tsan; do
+  echo "== build $preset"
+  if build "$preset"; then
+    run "unit-$preset" "$preset" -LE playback -j "$(nproc)"
+  else
+    broken=1
+  fi
+done
+run playback dev -L playback -j 2
+run leaks asan -R 'play\.(media|warm_up|rounds)'
+
+python3 scripts/count_tests.py "$results" "$broken"

@@ -1,0 +1,322 @@
+// Lifetimes on the real engine: many rounds, several players, and ends at awkward moments.
+//
+//   rounds CASE CLIP [COUNT]     exit status 0 when the case holds
+#include <dirent.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "display_source/display_source_msg.h"
+#include "interface/media_player.h"
+
+namespace {
+
+using vexa::IMediaPlayer;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kPatience{15};
+
+[[noreturn]] void Fail(const std::string& text) {
+  std::fprintf(stderr, "rounds: %s\n", text.c_str());
+  std::_Exit(1);  // the engine's threads may be anywhere
+}
+
+void Check(bool good, const std::string& text) {
+  if (!good) Fail(text);
+}
+
+// A player with its listener; counts what the engine tells and lets the test wait for it.
+class Player final : private vexa::IMediaPlayerListener {
+ public:
+  Player() : player_(IMediaPlayer::create(0, vexa::LOAD_TYPE_URL)), id_(player_->getPlayerId()) {
+    player_->setPlayerListener(this);
+    player_->setVideoWindow({0, 0, 1280, 720}, false);
+  }
+  ~Player() override {
+    player_->destroy(false);
+    delete player_;
+  }
+
+  IMediaPlayer* operator->() const { return player_; }
+
+  // Destroys the player on the engine's thread, from inside the event that tells `state`.
+  void DestroyInside(int state) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fatal_state_ = state;
+  }
+  void AwaitDestroyed() {
+    Await([&] { return destroyed_; }, "destruction inside an event");
+  }
+
+  void AwaitState(int state) {
+    Await([&] { return last_state_ == state; }, "state " + std::to_string(state));
+  }
+  void AwaitFrame() {
+    Await([&] { return frames_ > 0; }, "first frame");
+  }
+  void AwaitLoaded() {
+    Await([&] { return loaded_ > 0; }, "loaded");
+  }
+  void AwaitSeeks(int count) {
+    Await([&] { return seeks_ >= count; }, "seek " + std::to_string(count));
+  }
+  int events() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  template <typename Condition>
+  void Await(Condition condition, const std::string& what) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, kPatience, [&] { return condition() || error_ >= 0; });
+    Check(condition(), "no " + what + ", error " + std::to_string(error_));
+  }
+
+  template <typename Change>
+  void Note(int id, Change change) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Check(id == id_, "an event of another player");
+    ++events_;
+    change();
+    changed_.notify_all();
+  }
+
+  void onLoaded(int id) override {
+    Note(id, [&] { ++loaded_; });
+  }
+  void onFirstFrameRendered(int id) override {
+    Note(id, [&] { ++frames_; });
+  }
+  void onPlayStateChanged(int id, vexa::VexaMediaPlayerPlayState state,
+                          vexa::VexaMediaPlayerPlayState /*last*/) override {
+    bool fatal = false;
+    Note(id, [&] {
+      last_state_ = state;
+      fatal = state == fatal_state_;
+    });
+    if (!fatal) return;
+    player_->destroy(false);
+    Note(id, [&] { destroyed_ = true; });
+  }
+  void onPlayComplete(int id) override {
+    Note(id, [] {});
+  }
+  void onSeekComplete(int id, double /*seconds*/) override {
+    Note(id, [&] { ++seeks_; });
+  }
+  void onPlayerEvent(int id, int /*code*/, int /*param1*/, int /*param2*/,
+                     const std::string& /*text*/) override {
+    Note(id, [] {});
+  }
+  void onError(int id, int error, int /*flag*/, int /*reserved*/) override {
+    Note(id, [&] { error_ = error; });
+  }
+  void onVideoSizeChanged(int id, unsigned int /*width*/, unsigned int /*height*/) override {
+    Note(id, [] {});
+  }
+  void onDurationChanged(int id, double /*seconds*/) override {
+    Note(id, [] {});
+  }
+  void onDrmInitData(int id, int /*type*/, const std::string& /*data*/, int /*reserved*/) override {
+    Note(id, [] {});
+  }
+
+  IMediaPlayer* const player_;
+  const int id_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int fatal_state_ = -1;
+  bool destroyed_ = false;
+  int last_state_ = 0;
+  int loaded_ = 0;
+  int frames_ = 0;
+  int seeks_ = 0;
+  int events_ = 0;
+  int error_ = -1;
+};
+
+int CountEntries(const char* folder) {
+  DIR* const directory = opendir(folder);
+  int count = 0;
+  while (readdir(directory) != nullptr) ++count;
+  closedir(directory);
+  return count;
+}
+
+struct Footprint {
+  int threads = CountEntries("/proc/self/task");
+  int descriptors = CountEntries("/proc/self/fd");
+  long resident_kb = ResidentKb();
+
+  static long ResidentKb() {
+    std::ifstream file("/proc/self/statm");
+    long pages = 0;
+    file >> pages >> pages;
+    return pages * (sysconf(_SC_PAGESIZE) / 1024);
+  }
+};
+
+// Threads of a pool end a moment after their last work.
+Footprint Settled(const Footprint& wanted) {
+  const Clock::time_point deadline = Clock::now() + kPatience;
+  Footprint now;
+  while (now.threads > wanted.threads && Clock::now() < deadline) {
+    usleep(20'000);
+    now = Footprint();
+  }
+  return now;
+}
+
+void PlayOnce(const char* clip) {
+  Player player;
+  Check(player->load(clip) == 0, "load refused");
+  player.AwaitLoaded();
+  Check(player->play() == 0, "play refused");
+  player.AwaitFrame();
+}
+
+void Rounds(const char* clip, int count) {
+  constexpr int kWarmUp = 20;
+  // Measured: flat runs move by 2 MB. What 30 kB a round leak is found.
+  constexpr long kAllowedKb = 5120;
+  mallopt(M_ARENA_MAX, 1);  // memory that waits in other threads' arenas would hide the rest
+  for (int i = 0; i < kWarmUp; ++i) PlayOnce(clip);
+  const Footprint before = Settled({1, 0, 0});
+  for (int i = kWarmUp; i < count; ++i) PlayOnce(clip);
+  const Footprint after = Settled(before);
+  std::printf("threads %d -> %d, descriptors %d -> %d, resident %ld -> %ld kB\n", before.threads,
+              after.threads, before.descriptors, after.descriptors, before.resident_kb,
+              after.resident_kb);
+  Check(after.threads <= before.threads, "threads were left behind");
+  Check(after.descriptors <= before.descriptors, "descriptors were left behind");
+#ifndef __SANITIZE_ADDRESS__  // whose quarantine grows by design
+  Check(after.resident_kb - before.resident_kb < kAllowedKb, "memory grows");
+#endif
+}
+
+void Four(const char* clip, int /*count*/) {
+  Player players[4];
+  for (Player& player : players) Check(player->load(clip) == 0, "load refused");
+  for (Player& player : players) player.AwaitLoaded();
+  for (Player& player : players) Check(player->play() == 0, "play refused");
+  for (Player& player : players) player.AwaitFrame();
+  double first[4];
+  for (int i = 0; i < 4; ++i) Check(players[i]->getCurrentPosition(&first[i]) == 0, "no position");
+  usleep(1'500'000);
+  for (int i = 0; i < 4; ++i) {
+    double now = 0;
+    Check(players[i]->getCurrentPosition(&now) == 0 && now - first[i] > 1, "a player stands still");
+  }
+}
+
+// A player's end at each of these moments must return and must silence the engine.
+void Ends(const char* clip, int /*count*/) {
+  const auto end = [](Player& player) {
+    Check(player->destroy(false) == 0, "destroy");
+    const int events = player.events();
+    usleep(100'000);
+    Check(player.events() == events, "an event after destroy");
+    Check(player->load("x") == -1, "still alive");
+  };
+  for (const int state : {vexa::PLAY_STATE_LOADING, vexa::PLAY_STATE_LOADED,
+                          vexa::PLAY_STATE_PLAYING, vexa::PLAY_STATE_STOPPED}) {
+    Player player;
+    player.DestroyInside(state);
+    player->load(clip);
+    player->play();
+    if (state == vexa::PLAY_STATE_STOPPED) {
+      player.AwaitFrame();
+      player->stop(false);
+    }
+    player.AwaitDestroyed();
+    usleep(20'000);  // the engine's callback that told the state may have more to tell
+    end(player);
+  }
+  for (const int microseconds : {0, 1'000, 5'000, 20'000}) {
+    Player player;
+    player->load(clip);
+    usleep(static_cast<useconds_t>(microseconds));
+    end(player);
+  }
+  Player player;
+  player->load(clip);
+  player->play();
+  player.AwaitFrame();
+  player->seek(3);
+  end(player);
+}
+
+// While paused nothing moves, so a position says exactly where a seek has landed.
+void Seeks(const char* clip, int /*count*/) {
+  constexpr double kFrame = 0.04;
+  Player player;
+  player->load(clip);
+  player.AwaitLoaded();
+  int seeks = 0;
+  for (const double target : {3.0, 0.52, 4.96, 2.04, 0.0}) {
+    Check(player->seek(target) == 0, "seek refused");
+    player.AwaitSeeks(++seeks);
+    double position = -1;
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    // The flag that holds back the position falls just after the event.
+    do {
+      Check(player->getCurrentPosition(&position) == 0, "no position");
+    } while (std::abs(position - target) > kFrame && Clock::now() < deadline);
+    Check(std::abs(position - target) <= kFrame, "landed at " + std::to_string(position));
+  }
+  usleep(300'000);
+  double position = -1;
+  Check(player->getCurrentPosition(&position) == 0 && position < kFrame, "a paused player moves");
+}
+
+void Reload(const char* clip, int /*count*/) {
+  Player player;
+  for (int i = 0; i < 3; ++i) {
+    Check(player->load(clip) == 0, "load refused");
+    player.AwaitState(vexa::PLAY_STATE_LOADED);
+    Check(player->play() == 0, "play refused");
+    player.AwaitState(vexa::PLAY_STATE_PLAYING);
+    Check(player->pause() == 0, "pause refused");
+    player.AwaitState(vexa::PLAY_STATE_PAUSED);
+    vexa::VexaAudioTrackInfo info;
+    Check(player->selectTrack(vexa::TRACK_TYPE_AUDIO, 1) == 0, "track refused");
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    while (player->getTrackByIndex(vexa::TRACK_TYPE_AUDIO, 1, &info) != 0 || !info.selected) {
+      Check(Clock::now() < deadline, "the selected track is not in use");
+      usleep(5'000);
+    }
+    Check(player->stop(false) == 0, "stop refused");
+    player.AwaitState(vexa::PLAY_STATE_STOPPED);
+  }
+}
+
+struct Case {
+  const char* name;
+  void (*run)(const char* clip, int count);
+};
+constexpr Case kCases[] = {
+    {"rounds", Rounds}, {"four", Four}, {"ends", Ends}, {"seeks", Seeks}, {"reload", Reload}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) Fail("usage: rounds CASE CLIP [COUNT]");
+  VexaDisplaySourceMsg::getInstance()->registerChangeDisplaySourceCallback(
+      [](vexaDisplayerSource) -> VEXA_ERR { return 0; });
+  for (const Case& row : kCases) {
+    if (std::strcmp(row.name, argv[1]) != 0) continue;
+    row.run(argv[2], argc > 3 ? std::atoi(argv[3]) : 0);
+    return 0;
+  }
+  Fail(std::string("no case ") + argv[1]);
+}
