@@ -55,7 +55,8 @@ bool deliverDrm();
 // Delivers answers until none waits, those included that come of them; returns their number.
 int deliverAllDrm();
 
-// Waits until no dispatcher has anything queued or in progress. False: the time is up.
+// Waits until no dispatcher has anything queued or in progress, those of systems that were ended
+// from inside a callback included. False: the time is up.
 bool drainDrm(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // The living systems in the order of their creation.

@@ -260,8 +260,9 @@ int deliverAllDrm() {
 
 bool drainDrm(std::chrono::milliseconds deadline) {
   bool drained = true;
-  for (const DrmSystem* system : state().systems.living()) {
+  for (const DrmSystem* system : state().systems.all()) {
     drained = system->line->drain(deadline) && drained;
+    system->line->deliver([] {});  // behind a callback that has ended its own system
   }
   return drained;
 }

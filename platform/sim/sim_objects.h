@@ -2,6 +2,7 @@
 #ifndef PLATFORM_SIM_SIM_OBJECTS_H_
 #define PLATFORM_SIM_SIM_OBJECTS_H_
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -56,23 +57,25 @@ class Registry {
 
   // Whether the handle was ever given out, dead objects included.
   bool knows(const void* handle) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::unique_ptr<Object>& object : all_) {
-      if (object.get() == handle) {
-        return true;
-      }
-    }
-    return false;
+    const std::vector<Object*> objects = all();
+    return std::find(objects.begin(), objects.end(), handle) != objects.end();
   }
 
   // In the order of their creation.
   std::vector<Object*> living() const {
     std::vector<Object*> found;
+    for (Object* object : all()) {
+      if (find(object) != nullptr) {
+        found.push_back(object);
+      }
+    }
+    return found;
+  }
+  std::vector<Object*> all() const {
+    std::vector<Object*> found;
     std::lock_guard<std::mutex> lock(mutex_);
     for (const std::unique_ptr<Object>& object : all_) {
-      if (find(object.get()) != nullptr) {
-        found.push_back(object.get());
-      }
+      found.push_back(object.get());
     }
     return found;
   }

@@ -1,0 +1,9 @@
+#include "apps/platform_check/hooks.h"
+
+namespace check {
+
+void offerDefaults(Options*) {}
+
+void startPlatform() {}
+
+}  // namespace check

@@ -1,0 +1,426 @@
+// The MSE engine: frames from a file are pushed the way the browser does.
+#include <sys/resource.h>
+
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+#include "apps/platform_check/annex_b.h"
+#include "apps/platform_check/rules.h"
+#include "vexa_mse_engine.h"
+
+namespace check {
+namespace {
+
+using Handle = VexaMsePlayerHandle;
+
+constexpr int kH264 = 27;
+constexpr uint64_t kFrameTime = 40000000;  // Unit: nanoseconds.
+constexpr std::size_t kFirstFrames = 30;   // more than a second
+constexpr std::size_t kFewest = 70;        // enough to go on behind two seconds
+
+Reports& to(void* context) { return *static_cast<Reports*>(context); }
+
+VexaMsePlayerCallbacks callbacksTo(Reports* reports) {
+  return {
+      reports,
+      [](void* c, VexaMsePlayerState_e state) { to(c).add(Kind::kState, state); },
+      [](void* c, VexaMediaError_e error, VexaMediaSubError_e) { to(c).add(Kind::kError, error); },
+      [](void* c) { to(c).add(Kind::kFirstFrame); },
+      [](void* c, VexaMsePlayerBufferState_e state) { to(c).add(Kind::kBuffer, state); },
+      [](void* c) { to(c).add(Kind::kEnd); }};
+}
+
+// The frames of the file, or made-up ones for a platform that does not look into them.
+std::vector<std::string> frames(const Options& options) {
+  if (options.h264.empty()) {
+    return std::vector<std::string>(75, std::string(64, '\1'));
+  }
+  std::ifstream file(options.h264, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  std::vector<std::string> found = splitAccessUnits(bytes);
+  expect(found.size() >= kFewest, "%zu frames in the file are too few", found.size());
+  return found;
+}
+
+class MsePlayer {
+ public:
+  explicit MsePlayer(const Options& options, std::function<void(const Report&)> during = nullptr)
+      : frames_(frames(options)) {
+    reports_.during = std::move(during);
+    expect(vexa_mse_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
+    use(callbacksTo(&reports_));
+  }
+
+  Handle handle() const { return handle_; }
+  Reports& reports() { return reports_; }
+
+  int append(std::size_t index) {
+    const std::string& bytes = frames_[index];
+    const VexaMseFrame frame = record(bytes.data(), index);
+    return vexa_mse_player_append_frame(handle_, &frame);
+  }
+  VexaMseFrame record(const void* bytes, std::size_t index) const {
+    VexaMseFrame frame = {};
+    frame.type = VEXA_MSE_FRAME_VIDEO;
+    frame.data = static_cast<const unsigned char*>(bytes);
+    frame.size = static_cast<uint32_t>(frames_[index].size());
+    frame.timestamp = index * kFrameTime;
+    return frame;
+  }
+  const std::string& bytes(std::size_t index) const { return frames_[index]; }
+
+  // Appends frames and comes again with those that find the queue full.
+  void feed(std::size_t from, std::size_t until) {
+    for (std::size_t i = from; i < until; ++i) {
+      for (const Time then = now(); append(i) != 0;) {
+        expect(secondsSince(then) < 5, "frame %zu was refused for 5 s", i);
+        pass(milliseconds(10));
+      }
+    }
+  }
+  void describe() {
+    expect(vexa_mse_player_set_video_param(handle_, kH264, 640, 360) == 0,
+           "set_video_param refused codec %d", kH264);
+  }
+  void play() {
+    describe();
+    feed(0, kFirstFrames);
+    expect(vexa_mse_player_start(handle_) == 0, "start was refused");
+    reports_.await("state 2", Kind::kState, VEXA_MSE_PLAYER_STATE_PLAYING);
+  }
+  double position() {
+    double seconds = -1;
+    expect(vexa_mse_player_get_position(handle_, &seconds) == 0, "get_position failed");
+    return seconds;
+  }
+  std::size_t frameCount() const { return frames_.size(); }
+
+ protected:
+  struct Unregistered {};
+  MsePlayer(const Options& options, Unregistered) : frames_(frames(options)) {
+    expect(vexa_mse_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
+  }
+  void use(const VexaMsePlayerCallbacks& callbacks) {
+    expect(vexa_mse_player_register_callback(handle_, &callbacks) == 0,
+           "register_callback was refused");
+  }
+
+ private:
+  std::vector<std::string> frames_;
+  Reports& reports_ = *new Reports;  // never destroyed: callbacks may come to the very end
+  Handle handle_ = nullptr;
+};
+
+// A player whose record the rule brings itself.
+struct BarePlayer : MsePlayer {
+  explicit BarePlayer(const Options& options) : MsePlayer(options, Unregistered{}) {}
+  using MsePlayer::use;
+};
+
+struct HandleCall {
+  const char* name;
+  int (*call)(Handle);
+};
+
+constexpr HandleCall kCalls[] = {
+    {"register_callback",
+     [](Handle p) {
+       static Reports reports;
+       const VexaMsePlayerCallbacks callbacks = callbacksTo(&reports);
+       return vexa_mse_player_register_callback(p, &callbacks);
+     }},
+    {"start", vexa_mse_player_start},
+    {"pause", vexa_mse_player_pause},
+    {"stop", vexa_mse_player_stop},
+    {"seek", [](Handle p) { return vexa_mse_player_seek(p, 1000); }},
+    {"set_volume", [](Handle p) { return vexa_mse_player_set_volume(p, 50); }},
+    {"get_position",
+     [](Handle p) {
+       double seconds = -12345.5;
+       const int result = vexa_mse_player_get_position(p, &seconds);
+       expect(result == 0 || seconds == -12345.5, "get_position failed and wrote all the same");
+       return result;
+     }},
+    {"set_audio_param", [](Handle p) { return vexa_mse_player_set_audio_param(p, 17, 48000, 2); }},
+    {"set_video_param", [](Handle p) { return vexa_mse_player_set_video_param(p, kH264, 64, 36); }},
+    {"append_frame",
+     [](Handle p) {
+       const unsigned char bytes[4] = {0, 0, 1, 9};
+       VexaMseFrame frame = {};
+       frame.type = VEXA_MSE_FRAME_VIDEO;
+       frame.data = bytes;
+       frame.size = sizeof(bytes);
+       return vexa_mse_player_append_frame(p, &frame);
+     }},
+    {"set_end_of_stream", vexa_mse_player_set_end_of_stream},
+    {"set_video_rect",
+     [](Handle p) {
+       const VexaRect rect = {0, 0, 1280, 720};
+       return vexa_mse_player_set_video_rect(p, &rect);
+     }},
+    {"destroy", vexa_mse_player_destroy},
+};
+
+void refuseAll(Handle handle, const char* which) {
+  for (const HandleCall& row : kCalls) {
+    expect(row.call(handle) != 0, "%s answered 0 for %s handle", row.name, which);
+  }
+}
+
+void nullHandle(const Options&) { refuseAll(nullptr, "a null"); }
+
+void destroyedHandle(const Options&) {
+  Handle player = nullptr;
+  expect(vexa_mse_player_create(&player) == 0, "no player was created");
+  expect(vexa_mse_player_destroy(player) == 0, "destroy failed");
+  refuseAll(player, "a destroyed");
+}
+
+void volumeRange(const Options& options) {
+  const MsePlayer player(options);
+  for (const int volume : {0, 50, 100}) {
+    expect(vexa_mse_player_set_volume(player.handle(), volume) == 0, "volume %d was refused",
+           volume);
+  }
+  for (const int volume : {-1, 101, 1000000}) {
+    expect(vexa_mse_player_set_volume(player.handle(), volume) != 0, "volume %d was taken", volume);
+  }
+}
+
+void unknownPosition(const Options& options) {
+  const MsePlayer player(options);
+  double seconds = -12345.5;
+  expect(vexa_mse_player_get_position(player.handle(), &seconds) != 0,
+         "nothing was fed, and get_position answered 0 with %g s", seconds);
+  expect(seconds == -12345.5, "get_position failed and wrote all the same");
+}
+
+void unknownCodec(const Options& options) {
+  const MsePlayer player(options);
+  for (const int codec : {0, -1, 9999}) {
+    expect(vexa_mse_player_set_video_param(player.handle(), codec, 640, 360) != 0,
+           "set_video_param took codec %d", codec);
+    expect(vexa_mse_player_set_audio_param(player.handle(), codec, 48000, 2) != 0,
+           "set_audio_param took codec %d", codec);
+  }
+}
+
+void callbackRecord(const Options& options) {
+  BarePlayer player(options);
+  const VexaMsePlayerCallbacks callbacks = callbacksTo(&player.reports());
+  Lent record("the callback record", &callbacks, sizeof(callbacks));
+  vexa_mse_player_register_callback(player.handle(), record.as<VexaMsePlayerCallbacks>());
+  record.takeBack();
+  player.play();
+}
+
+void videoRect(const Options& options) {
+  MsePlayer player(options);
+  const VexaRect value = {10, 20, 640, 360};
+  Lent rect("the rectangle", &value, sizeof(value));
+  vexa_mse_player_set_video_rect(player.handle(), rect.as<VexaRect>());
+  rect.takeBack();
+  player.play();
+  pass(kQuiet);
+}
+
+void frameConsumed(const Options& options) {
+  MsePlayer player(options);
+  player.describe();
+  for (std::size_t i = 0; i < kFirstFrames; ++i) {
+    Lent bytes("the bytes of a frame", player.bytes(i).data(), player.bytes(i).size());
+    const VexaMseFrame value = player.record(bytes.as(), i);
+    Lent frame("the record of a frame", &value, sizeof(value));
+    expect(vexa_mse_player_append_frame(player.handle(), frame.as<VexaMseFrame>()) == 0,
+           "frame %zu was refused", i);
+    bytes.takeBack();
+    frame.takeBack();
+  }
+  expect(vexa_mse_player_start(player.handle()) == 0, "start was refused");
+  player.reports().await("first_frame_rendered", Kind::kFirstFrame);
+  pass(kQuiet);
+}
+
+void appendQuick(const Options& options) {
+  constexpr double kLimit = 0.005;
+  MsePlayer player(options);
+  player.describe();
+  for (std::size_t i = 0; i < player.frameCount(); ++i) {
+    rusage before = {}, after = {};
+    getrusage(RUSAGE_THREAD, &before);
+    const Time then = now();
+    const int result = player.append(i);
+    const double took = secondsSince(then);
+    getrusage(RUSAGE_THREAD, &after);
+    // Time that the machine gave to somebody else is not the platform's.
+    const bool preempted = after.ru_nivcsw != before.ru_nivcsw;
+    expect(took <= kLimit || preempted, "append_frame took %g ms for frame %zu", took * 1000, i);
+    if (result != 0) {
+      break;  // full, as it may be
+    }
+  }
+}
+
+void states(const Options& options) {
+  MsePlayer player(options);
+  player.play();
+  vexa_mse_player_pause(player.handle());
+  player.reports().await("state 3", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED);
+  vexa_mse_player_start(player.handle());
+  player.reports().await("state 2 after a pause", Kind::kState, VEXA_MSE_PLAYER_STATE_PLAYING, 2);
+  vexa_mse_player_stop(player.handle());
+  player.reports().await("state 1", Kind::kState, VEXA_MSE_PLAYER_STATE_STOPPED);
+}
+
+void firstFrame(const Options& options) {
+  MsePlayer player(options);
+  player.play();
+  player.reports().await("first_frame_rendered", Kind::kFirstFrame);
+  player.reports().staysAway("first_frame_rendered", Kind::kFirstFrame, kAnyValue, 1);
+}
+
+void endOfStream(const Options& options) {
+  MsePlayer player(options);
+  player.play();
+  const Time then = now();
+  vexa_mse_player_set_end_of_stream(player.handle());
+  vexa_mse_player_set_end_of_stream(player.handle());
+  player.reports().await("end_of_stream", Kind::kEnd);
+  const double last = static_cast<double>((kFirstFrames - 1) * kFrameTime) / 1e9;
+  expect(secondsSince(then) > last - 0.5, "the last frame is at %g s, the end came after %g s",
+         last, secondsSince(then));
+  player.reports().staysAway("end_of_stream", Kind::kEnd, kAnyValue, 1);
+}
+
+void position(const Options& options) {
+  MsePlayer player(options);
+  player.play();
+  player.reports().await("first_frame_rendered", Kind::kFirstFrame);
+  pass(milliseconds(100));
+  const double from = player.position();
+  const Time then = now();
+  pass(milliseconds(600));
+  const double speed = (player.position() - from) / secondsSince(then);
+  expect(speed > 0.8 && speed < 1.2, "the position goes %g in a second", speed);
+}
+
+void seekUnit(const Options& options) {
+  MsePlayer player(options);
+  player.play();
+  player.reports().await("first_frame_rendered", Kind::kFirstFrame);
+  expect(vexa_mse_player_seek(player.handle(), 2000) == 0, "seek was refused");
+  player.feed(2000000000 / kFrameTime, player.frameCount());
+  pass(kQuiet);
+  const double at = player.position();
+  expect(at > 1.9 && at < 2.9, "sought to 2000 ms, and the position is %g s", at);
+}
+
+void nullCallbacks(const Options& options) {
+  BarePlayer player(options);
+  VexaMsePlayerCallbacks callbacks = {};
+  callbacks.context = &player.reports();
+  callbacks.end_of_stream = callbacksTo(nullptr).end_of_stream;
+  player.use(callbacks);
+  player.describe();
+  player.feed(0, kFirstFrames);
+  vexa_mse_player_start(player.handle());
+  vexa_mse_player_set_end_of_stream(player.handle());
+  player.reports().await("end_of_stream", Kind::kEnd);
+}
+
+void visitAllStates(MsePlayer* player) {
+  player->play();
+  player->reports().await("first_frame_rendered", Kind::kFirstFrame);
+  vexa_mse_player_pause(player->handle());
+  player->reports().await("state 3", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED);
+}
+
+void oneAtATime(const Options& options) {
+  MsePlayer player(options, [](const Report&) { pass(milliseconds(20)); });
+  visitAllStates(&player);
+  pass(kQuiet);
+  expect(!player.reports().overlapped(), "two callbacks ran at a time");
+}
+
+void oneThread(const Options& options) {
+  MsePlayer player(options);
+  visitAllStates(&player);
+  pass(kQuiet);
+  expectOneThread(player.reports());
+}
+
+void notFromCalls(const Options& options) {
+  MsePlayer player(options);
+  visitAllStates(&player);
+  pass(kQuiet);
+  expectNoneOnThisThread(player.reports());
+}
+
+void noneAfterDestroy(const Options& options) {
+  MsePlayer player(options, [](const Report&) { pass(milliseconds(30)); });
+  player.play();
+  vexa_mse_player_pause(player.handle());
+  expect(vexa_mse_player_destroy(player.handle()) == 0, "destroy failed");
+  expect(!player.reports().inProgress(), "destroy returned while a callback ran");
+  const std::size_t count = player.reports().all().size();
+  pass(kQuiet);
+  expect(player.reports().all().size() == count, "a callback came after destroy had returned");
+}
+
+void destroyInside(const Options& options) {
+  static std::promise<int> result;
+  static std::atomic<Handle> handle{nullptr};
+  MsePlayer player(options, [](const Report& report) {
+    if (report.kind == Kind::kState && report.value == VEXA_MSE_PLAYER_STATE_PLAYING) {
+      result.set_value(vexa_mse_player_destroy(handle));
+    }
+  });
+  handle = player.handle();
+  player.describe();
+  player.feed(0, kFirstFrames);
+  vexa_mse_player_start(handle);
+  std::future<int> answered = result.get_future();
+  expect(answered.wait_for(kSoon) == std::future_status::ready,
+         "destroy from inside a callback did not return");
+  expect(answered.get() == 0, "destroy from inside a callback failed");
+  const std::size_t count = player.reports().all().size();
+  pass(kQuiet);
+  expect(player.reports().all().size() == count, "a callback came after destroy inside another");
+}
+
+constexpr Rule kRules[] = {
+    {"mse-null-handle", "every function refuses a null handle", nullHandle},
+    {"mse-destroyed-handle", "every function refuses a destroyed handle", destroyedHandle},
+    {"mse-volume", "the volume is 0 to 100, others are refused", volumeRange, Needs::kFrames},
+    {"mse-unknown", "the position fails, and is not written, before anything was fed",
+     unknownPosition, Needs::kFrames},
+    {"mse-codec", "codecs that the engine does not know are refused", unknownCodec, Needs::kFrames},
+    {"mse-copy-callbacks", "the callback record is copied", callbackRecord, Needs::kFrames},
+    {"mse-copy-rect", "the video rectangle is copied", videoRect, Needs::kFrames},
+    {"mse-copy-frame", "frames are consumed before append_frame returns", frameConsumed,
+     Needs::kFrames},
+    {"mse-append", "append_frame takes 5 ms at the most", appendQuick, Needs::kFrames},
+    {"mse-states", "states 2, 3 and 1 are reported", states, Needs::kFrames},
+    {"mse-first-frame", "the first frame is reported once", firstFrame, Needs::kFrames},
+    {"mse-end", "the end is reported once, after the last frame", endOfStream, Needs::kFrames},
+    {"mse-position", "the position is in seconds and goes a second a second", position,
+     Needs::kFrames},
+    {"mse-seek-unit", "seek takes milliseconds", seekUnit, Needs::kFrames},
+    {"mse-null-callback", "a null place in the callback record is not called", nullCallbacks,
+     Needs::kFrames},
+    {"mse-callback-single", "callbacks come one at a time", oneAtATime, Needs::kFrames},
+    {"mse-callback-thread", "callbacks come from one thread", oneThread, Needs::kFrames},
+    {"mse-callback-outside", "no callback comes from inside a call", notFromCalls, Needs::kFrames},
+    {"mse-callback-destroyed", "no callback after destroy has returned", noneAfterDestroy,
+     Needs::kFrames},
+    {"mse-destroy-inside", "destroy works from inside a callback, which is the last one",
+     destroyInside, Needs::kFrames},
+};
+
+}  // namespace
+
+std::vector<Rule> mseRules() { return {std::begin(kRules), std::end(kRules)}; }
+
+}  // namespace check

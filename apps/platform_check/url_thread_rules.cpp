@@ -1,0 +1,136 @@
+// Which threads the URL engine calls back on, and what may be done meanwhile.
+#include <future>
+
+#include "apps/platform_check/rules.h"
+#include "apps/platform_check/url_player.h"
+
+namespace check {
+namespace {
+
+void visitAllStates(UrlPlayer* player, const Options& options) {
+  player->play(options.media);
+  player->seek(1);
+  player->pause();
+}
+
+void oneAtATime(const Options& options) {
+  UrlPlayer player([](const Report&) { pass(milliseconds(20)); });
+  visitAllStates(&player, options);
+  pass(kQuiet);
+  expect(!player.reports().overlapped(), "two callbacks ran at a time");
+}
+
+void oneThread(const Options& options) {
+  UrlPlayer player;
+  visitAllStates(&player, options);
+  pass(kQuiet);
+  expectOneThread(player.reports());
+}
+
+void notFromCalls(const Options& options) {
+  UrlPlayer player;
+  visitAllStates(&player, options);
+  pass(kQuiet);
+  expectNoneOnThisThread(player.reports());
+}
+
+// Ends a player and watches it. The callback in progress must have ended, too.
+void destroyAndWatch(UrlPlayer* player) {
+  expect(vexa_media_player_destroy(player->handle()) == 0, "destroy failed");
+  expect(!player->reports().inProgress(), "destroy returned while a callback ran");
+  const std::size_t count = player->reports().all().size();
+  pass(kQuiet);
+  expect(player->reports().all().size() == count, "a callback came after destroy had returned");
+}
+
+void noneAfterDestroy(const Options& options) {
+  const auto slow = [](const Report&) { pass(milliseconds(30)); };
+  UrlPlayer loading(slow);
+  loading.load(options.media);
+  loading.reports().await("state 2", Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADING);
+  destroyAndWatch(&loading);
+
+  UrlPlayer seeking(slow);
+  seeking.loadWhole(options.media);
+  expect(vexa_media_player_seek(seeking.handle(), 1000) == 0, "seek was refused");
+  destroyAndWatch(&seeking);
+
+  UrlPlayer playing(slow);
+  playing.play(options.media);
+  vexa_media_player_pause(playing.handle());
+  destroyAndWatch(&playing);
+}
+
+void destroyInside(const Options& options) {
+  static std::promise<int> result;
+  static std::atomic<VexaMediaPlayerHandle> handle{nullptr};
+  UrlPlayer player([](const Report& report) {
+    if (report.kind == Kind::kState && report.value == VEXA_MEDIA_PLAYER_STATE_LOADED) {
+      result.set_value(vexa_media_player_destroy(handle));
+    }
+  });
+  handle = player.handle();
+  player.load(options.media);
+  std::future<int> answered = result.get_future();
+  expect(answered.wait_for(kSoon) == std::future_status::ready,
+         "destroy from inside a callback did not return");
+  expect(answered.get() == 0, "destroy from inside a callback failed");
+  const std::size_t count = player.reports().all().size();
+  pass(kQuiet);
+  expect(player.reports().all().size() == count, "a callback came after destroy inside another");
+}
+
+void callsInside(const Options& options) {
+  static std::atomic<VexaMediaPlayerHandle> handle{nullptr};
+  static std::atomic<bool> refused{false};
+  UrlPlayer player([](const Report& report) {
+    if (report.kind == Kind::kSize || report.kind == Kind::kState) {
+      const VexaRect rect = {0, 0, 1280, 720};
+      refused = refused || vexa_media_player_set_video_rect(handle, &rect, 1) != 0;
+      double seconds = 0;
+      vexa_media_player_get_position(handle, &seconds);
+    }
+  });
+  handle = player.handle();
+  visitAllStates(&player, options);
+  expect(!refused, "set_video_rect from inside a callback failed");
+}
+
+void callsDoNotWait(const Options& options) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  UrlPlayer player([released](const Report& report) {
+    if (report.kind == Kind::kState && report.value == VEXA_MEDIA_PLAYER_STATE_LOADED) {
+      released.wait_for(std::chrono::seconds(5));
+    }
+  });
+  player.loadWhole(options.media);
+  const Time then = now();
+  double seconds = 0;
+  vexa_media_player_set_volume(player.handle(), 50);
+  vexa_media_player_get_duration(player.handle(), &seconds);
+  vexa_media_player_start(player.handle());
+  vexa_media_player_pause(player.handle());
+  vexa_media_player_seek(player.handle(), 1000);
+  const double took = secondsSince(then);
+  release.set_value();
+  expect(took < 1, "calls took %g s while a callback ran", took);
+}
+
+constexpr Rule kRules[] = {
+    {"callback-single", "callbacks come one at a time", oneAtATime, Needs::kMedia},
+    {"callback-thread", "callbacks come from one thread", oneThread, Needs::kMedia},
+    {"callback-outside", "no callback comes from inside a call", notFromCalls, Needs::kMedia},
+    {"callback-destroyed", "no callback after destroy has returned", noneAfterDestroy,
+     Needs::kMedia},
+    {"destroy-inside", "destroy works from inside a callback, which is the last one", destroyInside,
+     Needs::kMedia},
+    {"calls-inside", "calls work from inside callbacks", callsInside, Needs::kMedia},
+    {"calls-free", "calls do not wait for a callback", callsDoNotWait, Needs::kMedia},
+};
+
+}  // namespace
+
+std::vector<Rule> urlThreadRules() { return {std::begin(kRules), std::end(kRules)}; }
+
+}  // namespace check
