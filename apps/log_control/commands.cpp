@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "apps/log_control/commands.h"
 
 #include <signal.h>
 #include <unistd.h>

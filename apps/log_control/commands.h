@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tool_socket.h"
+#include "apps/log_control/tool_socket.h"
 
 namespace log_control {
 

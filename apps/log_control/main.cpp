@@ -4,7 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "commands.h"
+#include "apps/log_control/commands.h"
 
 namespace {
 

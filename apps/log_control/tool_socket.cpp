@@ -1,4 +1,4 @@
-#include "tool_socket.h"
+#include "apps/log_control/tool_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
