@@ -8,9 +8,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "apps/play/demo_module.h"
 #include "apps/play/options.h"
 #include "apps/play/session.h"
 #include "apps/play/stop_signals.h"
@@ -58,11 +60,14 @@ class Configuration {
 };
 
 // The program's own output. The library and the engine print notes to standard output, which would
-// fall into the events: they go where the rest of the log goes, or nowhere.
-std::FILE* TakeStandardOutput(bool notes_wanted) {
+// fall into the events: they go where the rest of the log goes, or nowhere. The module log's place
+// is standard output, so that who asks for it gets both there.
+std::FILE* TakeStandardOutput(const Options& options) {
   const int own = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   std::FILE* const out = own < 0 ? nullptr : fdopen(own, "w");
   if (out == nullptr) throw std::system_error(errno, std::generic_category(), "standard output");
+  if (options.log_modules) return out;
+  const bool notes_wanted = options.log_level.value_or(0) > 0;
   const int notes = notes_wanted ? STDERR_FILENO : open("/dev/null", O_WRONLY | O_CLOEXEC);
   dup2(notes, STDOUT_FILENO);
   if (!notes_wanted && notes >= 0) close(notes);
@@ -82,8 +87,10 @@ int Main(int argc, char** argv) {
   if (const std::optional<int> status = ParseOptions(argc, argv, &options)) return *status;
 
   const int stop_fd = InstallStopSignals();
-  std::FILE* const out = TakeStandardOutput(options.log_level.value_or(0) > 0);
+  std::FILE* const out = TakeStandardOutput(options);
   const Configuration configuration(options);
+  std::optional<DemoModule> demo;
+  if (options.log_modules) demo.emplace();
   const std::unique_ptr<View> view = MakeView(options, out, start);
   Session session(options, view.get(), out, stop_fd);
   return session.Run();

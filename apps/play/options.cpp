@@ -136,6 +136,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
       ->type_name("FILE");
   app.add_option("--log-level", options->log_level, "Media log on standard error")
       ->check(CLI::Range(0, 3));
+  app.add_flag("--log-modules", options->log_modules,
+               "Log as the module vexa_demo, which vexa-logctl switches");
   app.add_option("--config", options->config, "Configuration, a file of key=value lines")
       ->check(CLI::ExistingFile.description(""))
       ->type_name("FILE");

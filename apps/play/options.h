@@ -33,6 +33,7 @@ struct Options {
   std::optional<std::string> subtitle_url;  // ... or a file beside it
   std::optional<double> stop_after;         // Unit: seconds
   std::optional<int> log_level;
+  bool log_modules = false;  // log as a module of the browser stack, too
   std::string config;
   std::string snapshot;
   bool tracks = false;
