@@ -17,7 +17,8 @@ namespace {
 
 std::atomic<unsigned long> allocations{0};
 
-constexpr unsigned int kFrameSize = 4096;
+// A picture of a stream of 3 Mbit/s. Unit: bytes.
+constexpr unsigned int kFrameSize = 16384;
 
 // As a browser calls: through the table, with nothing known about what is behind it.
 class Player {
@@ -67,23 +68,51 @@ void appendFrame(benchmark::State& state) {
 }
 BENCHMARK(appendFrame);
 
-// A ready buffer each time: what a player pays beyond its copy of the frame.
-void gst_push_buffer(benchmark::State& state) {
-  gst_init(nullptr, nullptr);
-  GstElement* const pipeline =
-      gst_parse_launch("appsrc name=source ! fakesink sync=false", nullptr);
-  GstElement* const source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+// A pipeline that takes in what is pushed and does nothing with it.
+class Pipeline {
+ public:
+  Pipeline() {
+    gst_init(nullptr, nullptr);
+    pipeline_ = gst_parse_launch("appsrc name=source block=true ! fakesink sync=false", nullptr);
+    source_ = gst_bin_get_by_name(GST_BIN(pipeline_), "source");
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  }
+  ~Pipeline() {
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_object_unref(source_);
+    gst_object_unref(pipeline_);
+  }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  GstAppSrc* source() const { return GST_APP_SRC(source_); }
+
+ private:
+  GstElement* pipeline_;
+  GstElement* source_;
+};
+
+// Handing a frame over as it comes from a browser: its bytes are only lent.
+void gst_push_frame(benchmark::State& state) {
+  const Pipeline pipeline;
+  const std::vector<unsigned char> bytes(kFrameSize);
+  for (auto _ : state) {
+    GstBuffer* const frame = gst_buffer_new_memdup(bytes.data(), kFrameSize);
+    gst_app_src_push_buffer(pipeline.source(), frame);
+  }
+}
+BENCHMARK(gst_push_frame);
+
+// The same without the copy: one buffer again and again.
+void gst_push_ready_buffer(benchmark::State& state) {
+  const Pipeline pipeline;
   GstBuffer* const frame = gst_buffer_new_allocate(nullptr, kFrameSize, nullptr);
   for (auto _ : state) {
-    gst_app_src_push_buffer(GST_APP_SRC(source), gst_buffer_ref(frame));
+    gst_app_src_push_buffer(pipeline.source(), gst_buffer_ref(frame));
   }
-  gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_buffer_unref(frame);
-  gst_object_unref(source);
-  gst_object_unref(pipeline);
 }
-BENCHMARK(gst_push_buffer);
+BENCHMARK(gst_push_ready_buffer);
 
 void bare_get_position(benchmark::State& state) {
   VexaMsePlayerHandle engine = nullptr;
@@ -123,7 +152,8 @@ int main(int argc, char** argv) {
   return bench::run(argc, argv,
                     {
                         {"appendFrame", "bare_append_frame", 2.6},
-                        {"appendFrame", "gst_push_buffer", 1.0 / 30},
+                        {"appendFrame", "gst_push_frame", 1.0 / 30},
+                        {"appendFrame", "gst_push_ready_buffer", 0.0},
                         {"getCurrentPosition", "bare_get_position", 0.0},
                     });
 }
