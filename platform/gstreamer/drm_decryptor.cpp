@@ -125,12 +125,17 @@ guint numberOf(const GstStructure* info, const char* field) {
 // A list of subsamples: 16 bits in the clear, 32 bits protected, big-endian.
 bool readSubsamples(const GstStructure* info, std::vector<vexa_gst::Subsample>* subsamples) {
   constexpr size_t kEntry = 6;
+  constexpr size_t kClearSize = 2;
   const size_t count = numberOf(info, "subsample_count");
   const std::string bytes = bytesOf(info, "subsamples");
   if (count > bytes.size() / kEntry) return false;
   for (size_t i = 0; i < count; ++i) {
-    const char* entry = bytes.data() + i * kEntry;
-    subsamples->push_back({GST_READ_UINT16_BE(entry), GST_READ_UINT32_BE(entry + 2)});
+    size_t fields[2] = {};
+    for (size_t byte = 0; byte < kEntry; ++byte) {
+      size_t& field = fields[byte < kClearSize ? 0 : 1];
+      field = field << 8 | static_cast<uint8_t>(bytes[i * kEntry + byte]);
+    }
+    subsamples->push_back({fields[0], fields[1]});
   }
   return true;
 }

@@ -32,6 +32,9 @@ class EventLoop {
 
   void setTicking(bool on);
 
+  // True inside a task.
+  bool isOwnThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+
   // Discards what is queued; no task begins after this has returned. Waits for a task in progress,
   // unless it is called from inside that task.
   void stop();

@@ -55,8 +55,11 @@ void GstPlayer::shutdown() {
     ++load_;
     releasePipeline();
   }
-  // Without the lock: the report in progress may be waiting for it.
+  // Without the lock: the report in progress may be waiting for it. And without the pipeline's
+  // threads and files once it returns, but for a call from inside a report, which must not wait.
+  const bool may_wait = !loop_.isOwnThread();
   loop_.stop();
+  if (may_wait && last_disposal_ != nullptr) last_disposal_->wait();
 }
 
 bool GstPlayer::registerCallbacks(const VexaMediaPlayerCallbacks& callbacks) {

@@ -15,14 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "end_gate.h"
 #include "error_map.h"
 #include "event_loop.h"
 #include "external_subtitle.h"
 #include "gst_ref.h"
+#include "pipeline_disposal.h"
 #include "screen.h"
 #include "tracks.h"
-#include "typefind_guard.h"
 #include "vexa_media_engine.h"
 
 namespace vexa_gst {
@@ -122,8 +121,7 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
     uint64_t load = 0;
     std::atomic<unsigned> seek_number{0};
     HttpSettings http;
-    std::shared_ptr<EndGate> end_gate = std::make_shared<EndGate>();
-    std::shared_ptr<TypefindGuard> typefind_guard = std::make_shared<TypefindGuard>();
+    std::shared_ptr<PipelineGrowth> growth = std::make_shared<PipelineGrowth>();
   };
 
   // --- Reports (gst_player.cpp) ---
@@ -230,6 +228,7 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
   bool tells_duration_ = false;     // the container or playlist states it; others are estimated
   bool streams_connected_ = false;  // the framework has told its first selection
   std::shared_ptr<PipelineContext> context_;
+  std::shared_ptr<Disposal> last_disposal_;
   bool wants_play_ = false;
   bool pause_asked_ = false;
   bool is_buffering_ = false;

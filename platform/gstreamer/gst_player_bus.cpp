@@ -44,12 +44,19 @@ bool isOfInterest(GstMessageType type) {
   }
 }
 
+// Elements are being added, started or stopped.
+bool isGrowth(GstMessageType type) {
+  return type == GST_MESSAGE_STATE_CHANGED || type == GST_MESSAGE_STREAM_STATUS ||
+         type == GST_MESSAGE_STRUCTURE_CHANGE || type == GST_MESSAGE_STREAM_COLLECTION;
+}
+
 }  // namespace
 
 // Runs on any thread of the pipeline; takes the message over.
 GstBusSyncReply GstPlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer context) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   std::shared_ptr<GstMessage> held(message, GstRelease());
+  if (isGrowth(GST_MESSAGE_TYPE(message))) shared->growth->note();
   if (!isOfInterest(GST_MESSAGE_TYPE(message))) return GST_BUS_DROP;
   const std::shared_ptr<GstPlayer> player = shared->player.lock();
   if (player == nullptr) return GST_BUS_DROP;
@@ -198,7 +205,7 @@ void GstPlayer::onStreamCollection(GstMessage* message) {
 
 void GstPlayer::onStreamsSelected(GstMessage* message) {
   streams_connected_ = true;
-  if (phase_ != Phase::kLoading) context_->end_gate->open();
+  if (phase_ != Phase::kLoading) context_->growth->end_gate->open();
   unsigned confirmed = 0;
   for (guint i = 0; i < gst_message_streams_selected_get_size(message); ++i) {
     GstRef<GstStream> stream(gst_message_streams_selected_get_stream(message, i));
@@ -271,8 +278,8 @@ void GstPlayer::onTick() {
     fail(VEXA_MEDIA_ERROR_FORMAT);
     return;
   }
-  const auto held_since = context_->end_gate->holdsSince();
-  if (held_since && now - *held_since > kHeldEndLimit) context_->end_gate->open();
+  const auto held_since = context_->growth->end_gate->holdsSince();
+  if (held_since && now - *held_since > kHeldEndLimit) context_->growth->end_gate->open();
   watchPlayback();
 }
 

@@ -130,10 +130,11 @@ void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* /*sub_bin*/, GstElem
   if (factory == nullptr) return;
   const std::string name = GST_OBJECT_NAME(factory);
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
+  shared->growth->note();
   if (name == "urisourcebin") {
-    EndGate::watch(shared->end_gate, element);
+    EndGate::watch(shared->growth->end_gate, element);
   } else if (name == "typefind") {
-    TypefindGuard::watch(shared->typefind_guard, element);
+    TypefindGuard::watch(shared->growth->typefind_guard, element);
   } else if (name == "tsdemux" || name == "qtdemux" ||
              hasProperty(element, "current-level-time-video")) {
     postElement(context, element, &GstPlayer::onElement);
@@ -156,7 +157,8 @@ GstPadProbeReturn GstPlayer::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gp
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   Cue cue;
   const std::shared_ptr<GstPlayer> player = shared->player.lock();
-  if (player == nullptr || !readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) {
+  const bool is_current = player != nullptr && player->load_ == shared->load;
+  if (!is_current || !readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) {
     return GST_PAD_PROBE_OK;
   }
   player->screen_.subtitles().addInBand(cue);
@@ -172,11 +174,6 @@ GstPadProbeReturn GstPlayer::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gp
 void GstPlayer::releasePipeline() {
   loop_.setTicking(false);
   external_.reset();
-  if (context_ != nullptr) {
-    context_->end_gate->close();
-    context_->typefind_guard->close();
-  }
-  if (pipeline_ != nullptr) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   screen_.releaseSink();
   screen_.setHidden(false);
   screen_.subtitles().show(SubtitleOverlay::Source::kNone);
@@ -185,6 +182,9 @@ void GstPlayer::releasePipeline() {
   http_source_.reset();
   adaptive_demuxer_.reset();
   audio_sink_.reset();
+  if (pipeline_ != nullptr && context_ != nullptr) {
+    last_disposal_ = Disposal::begin(std::move(pipeline_), context_->growth);
+  }
   pipeline_.reset();
   context_.reset();
   is_transport_stream_ = false;
@@ -221,7 +221,7 @@ void GstPlayer::releasePipeline() {
 // accepts a selection from here on only, and a page that hears "loaded" finds it made.
 void GstPlayer::onPrerolled() {
   if (selection_awaited_since_) return;
-  if (streams_connected_) context_->end_gate->open();
+  if (streams_connected_) context_->growth->end_gate->open();
   if (!hasDecodedStream()) {
     // Streams without a decoder preroll by having nothing to show. Another may still be coming.
     if (!missing_codecs_.empty()) {

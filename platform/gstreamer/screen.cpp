@@ -44,19 +44,6 @@ int64_t pictureTime(GstPad* pad, GstBuffer* buffer) {
   return time == GST_CLOCK_TIME_NONE ? -1 : static_cast<int64_t>(time / GST_MSECOND);
 }
 
-GstPadProbeReturn onPictureBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer overlay) {
-  static_cast<SubtitleOverlay*>(overlay)->onPicture(
-      pictureTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
-  return GST_PAD_PROBE_OK;
-}
-
-GstPadProbeReturn onPictureEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer changed) {
-  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS) {
-    (*static_cast<const std::function<void()>*>(changed))();
-  }
-  return GST_PAD_PROBE_OK;
-}
-
 GstElement* addElement(GstBin* bin, const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
   if (element != nullptr) gst_bin_add(bin, element);
@@ -90,6 +77,23 @@ Screen::~Screen() {
   living.erase(std::remove(living.begin(), living.end(), this), living.end());
 }
 
+GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks) {
+  const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  if (shared->screen != nullptr) {
+    shared->screen->subtitles_.onPicture(pictureTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer hooks) {
+  const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  if (shared->screen != nullptr) shared->screen->caps_changed_();
+  return GST_PAD_PROBE_OK;
+}
+
 GstElement* Screen::makeSink() {
   releaseSink();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -116,10 +120,16 @@ GstElement* Screen::makeSink() {
   subtitles_.attach(text);
   GstRef<GstPad> input(gst_element_get_static_pad(convert, "sink"));
   gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get()));
-  gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onPictureEvent,
-                    const_cast<std::function<void()>*>(&caps_changed_), nullptr);
+  hooks_ = std::make_shared<Hooks>();
+  hooks_->screen = this;
+  const GDestroyNotify release = [](gpointer data) {
+    delete static_cast<std::shared_ptr<Hooks>*>(data);
+  };
+  gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent,
+                    new std::shared_ptr<Hooks>(hooks_), release);
   GstRef<GstPad> drawn(gst_element_get_static_pad(text, "video_sink"));
-  gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, onPictureBuffer, &subtitles_, nullptr);
+  gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
+                    new std::shared_ptr<Hooks>(hooks_), release);
   placePicture();
   return bin;
 }
@@ -149,6 +159,15 @@ bool Screen::addWindow(GstBin* bin, GstElement* from) {
 }
 
 void Screen::releaseSink() {
+  std::shared_ptr<Hooks> hooks;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hooks.swap(hooks_);
+  }
+  if (hooks != nullptr) {
+    std::lock_guard<std::mutex> lock(hooks->mutex);
+    hooks->screen = nullptr;
+  }
   subtitles_.attach(nullptr);
   std::lock_guard<std::mutex> lock(mutex_);
   has_picture_ = false;

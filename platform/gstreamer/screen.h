@@ -3,6 +3,7 @@
 #define PLATFORM_GSTREAMER_SCREEN_H_
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -77,6 +78,14 @@ class Screen {
     VexaRect rect{0, 0, kScreenWidth, kScreenHeight};
   };
 
+  // What the probes of one sink hold. The sink may live on while its pipeline is being stopped.
+  struct Hooks {
+    std::mutex mutex;
+    Screen* screen = nullptr;  // null once the sink has been released
+  };
+
+  static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
+  static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static bool look(View* view);
   bool addWindow(GstBin* bin, GstElement* from);
   void placePicture();
@@ -88,6 +97,7 @@ class Screen {
   VexaRect rect_{0, 0, kScreenWidth, kScreenHeight};
   bool hidden_ = false;
   bool has_picture_ = false;
+  std::shared_ptr<Hooks> hooks_;   // of the present sink
   GstRef<GstElement> sink_;        // what the pipeline gets: a bin
   GstRef<GstElement> output_;      // the element at its end
   GstRef<GstPad> compositor_pad_;  // places the picture in the window; null without a window
