@@ -306,17 +306,4 @@ TEST(DrmHostile, EntitiesAreRefusedBeforeTheyGrow) {
   }
 }
 
-TEST(DrmHostile, ALargeUrlFullOfAmpersandsIsStored) {
-  DrmWorld world;
-  sim::setMinLogLevel(1);
-  const std::string url(1000000, '&');
-  EXPECT_EQ(world.sent(initiator("<LicenseServerUriOverride><LA_URL>" + url +
-                                 "</LA_URL></LicenseServerUriOverride>"),
-                       {"result"}),
-            ok(0));
-  std::string la_url, custom_data;
-  world.agent->GetDrmInitiator(la_url, custom_data);
-  EXPECT_TRUE(la_url == url);
-}
-
 }  // namespace

@@ -76,8 +76,8 @@ def wait_for(condition, what, seconds=10):
 
 @contextlib.contextmanager
 def hostile(clip, after, deed):
-    """A server that breaks off at byte `after` of `clip`: deed is "stall" (nothing beyond it for 5 s
-    after it was reached), "die" (for good), or "mute" (never answers). Gives the clip's URL."""
+    """A server that breaks off at byte `after` of `clip`: deed is "stall" (goes on 5 s after that
+    byte was reached), "die" (for good), or "mute" (never answers). Gives the clip's URL."""
     data = (MEDIA / clip).read_bytes()
     reached = []
 

@@ -106,7 +106,8 @@ def main():
                        cwd=folder, check=True, timeout=120)
     (folder / "garbage.mp4").write_bytes(random.Random(1).randbytes(200_000))
     # The same container, announcing a codec that does not exist.
-    (folder / "codec.mp4").write_bytes((folder / "count.mp4").read_bytes().replace(b"avc1", b"zz9q"))
+    count_mp4 = (folder / "count.mp4").read_bytes()
+    (folder / "codec.mp4").write_bytes(count_mp4.replace(b"avc1", b"zz9q"))
     done.write_text(script)
 
 
