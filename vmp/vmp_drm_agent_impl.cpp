@@ -47,6 +47,27 @@ class VmpDrmAgent::QueueLock {
   std::unique_lock<std::mutex> lock_;
 };
 
+// The other way round: a worker that ends the engine's system from inside a result waits for engine
+// callbacks, and those may be waiting for the queue.
+class VmpDrmAgent::QueueRelease {
+ public:
+  explicit QueueRelease(VmpDrmAgent* agent) : agent_(worker_of == agent ? agent : nullptr) {
+    if (agent_ != nullptr) {
+      agent_->queue_mutex_.unlock();
+    }
+  }
+  ~QueueRelease() {
+    if (agent_ != nullptr) {
+      agent_->queue_mutex_.lock();
+    }
+  }
+  QueueRelease(const QueueRelease&) = delete;
+  QueueRelease& operator=(const QueueRelease&) = delete;
+
+ private:
+  VmpDrmAgent* const agent_;
+};
+
 VmpDrmAgent::VmpDrmAgent() {
   BLOG_INFO(this, "VmpDrmAgent");
   xmlInitParser();  // before two threads can parse at once
@@ -101,7 +122,10 @@ void VmpDrmAgent::Destroy() {
       vexa_drm_close_session(drm_system, 0, session->id, session->size);
       std::atomic_store(&session_, SharedSession());
     }
-    vexa_drm_destroy_drm_system(drm_system);
+    {
+      const QueueRelease release(this);
+      vexa_drm_destroy_drm_system(drm_system);
+    }
     drm_system_.store(nullptr);
   }
   std::atomic_store(&session_, SharedSession());  // one without an engine is as good as none

@@ -92,6 +92,7 @@ class VmpDrmAgent final : public IVmpDrmAgent {
   // Holds the queue's mutex, unless the calling thread is the worker, which holds it already while
   // a listener calls back from inside a result.
   class QueueLock;
+  class QueueRelease;
 
   void StartActionThread();
   static void* ActionThread(void* agent);

@@ -95,7 +95,8 @@ int vexa_drm_destroy_drm_system(VexaDrmSystemHandle drm_system);
 // `session_created` follows. A failed creation must be a non-zero result, and no callback follows.
 int vexa_drm_create_session(VexaDrmSystemHandle drm_system, int zero, const void* session_or_null);
 
-// Closes a session; its id is invalid afterwards. `zero` is always 0. `session_close` may follow.
+// Closes a session; its id is invalid afterwards, and a call that still names it must be refused
+// without reading it. `zero` is always 0. `session_close` may follow.
 int vexa_drm_close_session(VexaDrmSystemHandle drm_system, int zero, const void* session,
                            int session_size);
 
