@@ -23,14 +23,20 @@ run() {
     [ -f "$results/$name.xml" ] || broken=1
 }
 
+# Unit tests run while the next preset builds: most of their time is waiting. One preset at a time,
+# for they share a port. What they print comes in one piece behind the builds.
 for preset in dev asan tsan; do
   echo "== build $preset"
   if build "$preset"; then
-    run "unit-$preset" "$preset" -LE playback -j "$(nproc)"
+    wait
+    run "unit-$preset" "$preset" -LE playback -j "$(nproc)" >"$results/unit-$preset.log" 2>&1 &
   else
     broken=1
   fi
 done
+wait
+cat "$results"/unit-*.log
+for preset in dev asan tsan; do [ -f "$results/unit-$preset.xml" ] || broken=1; done
 run playback dev -L playback -j 2
 run leaks asan -R 'play\.(media|warm_up|rounds)'
 

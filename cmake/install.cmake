@@ -32,7 +32,9 @@ foreach(header IN ITEMS
   install(FILES ${header} DESTINATION ${headers_dir}/${header_parent} COMPONENT development)
 endforeach()
 file(GLOB sim_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform/sim/sim*.h)
-list(REMOVE_ITEM sim_headers platform/sim/sim_core.h)  # the simulator's own
+# The simulator's own, and the switch of faults that only its tests link.
+list(REMOVE_ITEM sim_headers platform/sim/sim_core.h platform/sim/sim_objects.h
+  platform/sim/sim_faults.h)
 install(FILES ${sim_headers} DESTINATION ${headers_dir}/platform/sim COMPONENT simulator)
 
 # Both files find everything from where they lie: the tree can be moved.
