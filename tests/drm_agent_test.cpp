@@ -144,15 +144,25 @@ TEST(DrmAgent, ResultsComeInTheOrderOfTheMessagesWithNewIds) {
 
 TEST(DrmAgent, DestroyFromInsideAResultDropsWhatWaits) {
   DrmWorld world;
-  world.sendAndAwait(kOverride, [&] {
+  world.sendAndAwait("<bad/>", [&] {
     world.send(kOverride);
     world.send("<bad/>");
     world.agent->Destroy();
   });
-  EXPECT_EQ(world.take({"result", "d1"}), ok(0) + "d1.destroy_drm_system()\n");
+  EXPECT_EQ(world.take({"result", "d1", "log {HandleSet"}),
+            failed(0) + "d1.destroy_drm_system()\n");
   EXPECT_EQ(world.send(kOverride), "0") << "the result that was under way advances nothing";
   world.settle();
   EXPECT_EQ(world.take({"result"}), "") << "no listener";
+}
+
+TEST(DrmAgent, DestroyFromInsideASuccessLeavesNoLicence) {
+  DrmWorld world;
+  world.results.hook = [&] { world.agent->Destroy(); };
+  EXPECT_EQ(world.acquire({"result"}), ok(0));
+  world.results.hook = nullptr;
+  world.agent->SetListener(&world.results);
+  EXPECT_EQ(world.sent(kQuery, {"result"}), "");
 }
 
 TEST(DrmAgent, WithoutAListenerTextsAreKeptAndNothingAdvances) {

@@ -213,6 +213,32 @@ TEST_F(Sim, APlayerMayEndInsideItsOwnReport) {
   }
 }
 
+TEST_F(Sim, TheEndWaitsForAReportInProgressWhoseCallsAreRefusedOnly) {
+  static std::atomic<bool> ended;
+  static std::atomic<int> result;
+  ended = false;
+  VexaMediaPlayerHandle player = nullptr;
+  ASSERT_EQ(vexa_media_player_create(&player), 0);
+  VexaMediaPlayerCallbacks callbacks = {};
+  callbacks.context = player;
+  callbacks.seek_done = [](void* context) {
+    while (!sim::players().empty()) {
+      std::this_thread::yield();
+    }
+    EXPECT_FALSE(ended);
+    result = vexa_media_player_pause(context);
+  };
+  vexa_media_player_register_callback(player, &callbacks);
+  std::thread reporter([player] { sim::deliverSeekDone(player); });
+  while (sim::transcript().back() != "p1 <- seek_done()") {
+    std::this_thread::yield();
+  }
+  vexa_media_player_destroy(player);
+  ended = true;
+  reporter.join();
+  EXPECT_NE(result, 0);
+}
+
 // Under the address sanitizer reading a lent record is an error of its own; without it, the bytes
 // are rubbish before the memory goes.
 TEST_F(Sim, LentBytesAreRubbishBehindTheCallback) {

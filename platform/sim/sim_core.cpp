@@ -443,10 +443,9 @@ Call::Call(const char* function, VexaMediaPlayerHandle handle, const char* forma
     free(made);
   }
   if (player_ == nullptr) {
+    // A callback in progress may still call while the end of its player waits for it.
     refused_ = true;
-    if (handle != nullptr) {
-      require(false, "stale or unknown handle");
-    }
+    require(handle == nullptr || insideCallbackOf() == handle, "stale or unknown handle");
     return;
   }
   if (insideCallbackOf() != player_) {

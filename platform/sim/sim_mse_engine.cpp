@@ -37,12 +37,19 @@ Registry<MsePlayer>& registry() {
   return instance;
 }
 
+// Whether the player's end waits for the callback that this thread is in, which may still call.
+bool isEnding(VexaMsePlayerHandle handle) {
+  return registry().knows(handle) &&
+         static_cast<const MsePlayer*>(handle)->line.get() == insideCallbackOf();
+}
+
 class MseCall : public ObjectCall<MsePlayer> {
  public:
   template <typename Arguments>
   MseCall(const char* function, VexaMsePlayerHandle handle, const Arguments& arguments)
       : ObjectCall(registry(), "vexa_mse_player_", function, handle, arguments) {
-    require(object() != nullptr || handle == nullptr, "stale or unknown handle");
+    require(object() != nullptr || handle == nullptr || isEnding(handle),
+            "stale or unknown handle");
     if (object() != nullptr && insideCallbackOf() != object()->line.get()) {
       busy_ = !object()->busy.exchange(true, std::memory_order_relaxed);
       require(busy_, "overlaps another call for the same player");
