@@ -68,12 +68,14 @@ void appendFrame(benchmark::State& state) {
 }
 BENCHMARK(appendFrame);
 
-// A pipeline that takes in what is pushed and does nothing with it.
+// A pipeline that does nothing with what is pushed, and drops what it has not come to: pushing
+// never waits.
 class Pipeline {
  public:
   Pipeline() {
     gst_init(nullptr, nullptr);
-    pipeline_ = gst_parse_launch("appsrc name=source block=true ! fakesink sync=false", nullptr);
+    pipeline_ =
+        gst_parse_launch("appsrc name=source leaky-type=downstream ! fakesink sync=false", nullptr);
     source_ = gst_bin_get_by_name(GST_BIN(pipeline_), "source");
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
   }
