@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -18,6 +19,16 @@ namespace {
 constexpr double kMaxRate = 64.0;
 
 std::string textOr(const char* text) { return text == nullptr ? std::string() : text; }
+
+// Segmented media is fetched by sessions of the framework's own, which know no proxy but that of the
+// environment. The setting belongs to the box, not to a player, so it is the same for all of them,
+// and it is written once: `setenv` is not safe beside a `getenv` in another thread.
+void shareProxy(const std::string& proxy) {
+  for (const char* name : {"http_proxy", "https_proxy"}) {
+    const char* present = std::getenv(name);
+    if (present == nullptr || proxy != present) setenv(name, proxy.c_str(), 1);
+  }
+}
 
 // The family name that a font file announces; empty when it is no font.
 std::string registerFont(const char* path) {
@@ -103,6 +114,7 @@ void GstPlayer::reportState(VexaMediaPlayerState_e state) {
 bool GstPlayer::setProxy(const char* proxy) {
   std::lock_guard<std::mutex> lock(mutex_);
   http_.proxy = textOr(proxy);
+  if (!http_.proxy.empty()) shareProxy(http_.proxy);
   return true;
 }
 

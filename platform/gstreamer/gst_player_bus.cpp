@@ -1,5 +1,8 @@
 // What the pipeline tells, and what shows only by its silence.
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "drm_decryptor.h"
@@ -44,6 +47,14 @@ bool isOfInterest(GstMessageType type) {
   }
 }
 
+// Demuxers of segmented media call a playlist that cannot be had a stream of the wrong type.
+bool isFailedFetch(GstMessage* message) {
+  gchar* raw = nullptr;
+  gst_message_parse_error(message, nullptr, &raw);
+  GstRef<gchar> debug(raw);
+  return debug != nullptr && std::strstr(debug.get(), "Could not fetch") != nullptr;
+}
+
 // Elements are being added, started or stopped.
 bool isGrowth(GstMessageType type) {
   return type == GST_MESSAGE_STATE_CHANGED || type == GST_MESSAGE_STREAM_STATUS ||
@@ -77,7 +88,7 @@ void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* m
       const bool lacks_server = isNetwork() && http_status_ == 0;
       VexaMediaError_e error = errorOfMessage(message, isNetwork(), http_status_);
       if (lacks_codec) error = VEXA_MEDIA_ERROR_FORMAT;
-      if (lacks_server) error = VEXA_MEDIA_ERROR_CONNECTION;
+      if (lacks_server || isFailedFetch(message)) error = VEXA_MEDIA_ERROR_CONNECTION;
       fail(error);
       break;
     }

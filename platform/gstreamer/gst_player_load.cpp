@@ -117,6 +117,7 @@ void GstPlayer::postElement(gpointer context, GstElement* element,
 void GstPlayer::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpointer context) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   applyHttpSettings(source, shared->http);
+  shared->growth->setSource(source);
   if (hasProperty(source, "user-agent")) postElement(context, source, &GstPlayer::onSource);
 }
 
@@ -183,7 +184,8 @@ void GstPlayer::releasePipeline() {
   adaptive_demuxer_.reset();
   audio_sink_.reset();
   if (pipeline_ != nullptr && context_ != nullptr) {
-    last_disposal_ = Disposal::begin(std::move(pipeline_), context_->growth);
+    last_disposal_ =
+        Disposal::begin(std::move(pipeline_), context_->growth, phase_ == Phase::kLoading);
   }
   pipeline_.reset();
   context_.reset();

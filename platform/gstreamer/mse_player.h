@@ -54,17 +54,17 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   using Clock = std::chrono::steady_clock;
   using Report = std::function<void(const VexaMsePlayerCallbacks&)>;
 
-  // --- Reports ---
+  // --- Reports (mse_player.cpp) ---
   void emit(Report report);
   void reportState(VexaMsePlayerState_e state);
 
-  // --- Commands, on the event thread ---
+  // --- Commands, on the event thread (mse_player.cpp) ---
   unsigned holdStreams(std::optional<GstClockTime> target);
   void releaseStreams(unsigned timeline);
   void stopNow();
   void seekTo(GstClockTime target);
 
-  // --- Decisions, on the event thread ---
+  // --- Decisions, on the event thread (mse_player_flow.cpp) ---
   void requestEvaluation();
   void evaluate();
   void completeBranches();
@@ -77,7 +77,7 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   void finishWithoutPictures();
   void onTick();
 
-  // --- Messages of the pipeline ---
+  // --- Messages of the pipeline (mse_player_flow.cpp) ---
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer player);
   void handleMessage(unsigned timeline, GstMessage* message);
   void onPrerolled(unsigned timeline);

@@ -19,20 +19,32 @@ namespace vexa_gst {
 // Elements of GStreamer 1.22 deadlock or crash when a pipeline is stopped in the very moment at
 // which one of them adds another or starts a thread. A pipeline that has been quiet for a moment
 // stops safely, even when it waits for a server.
-class PipelineGrowth {
+class PipelineGrowth : public std::enable_shared_from_this<PipelineGrowth> {
  public:
   using Clock = std::chrono::steady_clock;
 
   // Something was added, started or changed its state. Thread: any.
   void note() { last_ = Clock::now().time_since_epoch(); }
 
-  // When the pipeline will have been quiet for long enough, should nothing more happen.
-  Clock::time_point quietFrom() const;
+  // The element that fetches the media. Thread: any.
+  void setSource(GstElement* source);
+
+  // Lets nothing more come from the source, so that the pipeline can come to rest.
+  void holdSource();
+
+  // True when the pipeline has been quiet for long enough and nothing of the source's is under way.
+  bool isQuiet() const;
 
   const std::shared_ptr<EndGate> end_gate = std::make_shared<EndGate>();
   const std::shared_ptr<TypefindGuard> typefind_guard = std::make_shared<TypefindGuard>();
 
  private:
+  Clock::time_point quietFrom() const;
+  static GstPadProbeReturn onHeld(GstPad* pad, GstPadProbeInfo* info, gpointer growth);
+
+  std::atomic<bool> is_source_busy_{false};
+  std::mutex mutex_;
+  GstRef<GstElement> source_;
   std::atomic<Clock::duration> last_{Clock::duration::zero()};
 };
 
@@ -40,9 +52,10 @@ class PipelineGrowth {
 class Disposal {
  public:
   // Stops and frees `pipeline`: at once when it is quiet, else on a thread of its own as soon as it
-  // is. Its bus, signals and probes must hold what they refer to.
+  // is. One that is still loading is never taken for quiet at once. The pipeline's bus, signals and
+  // probes must hold what they refer to.
   static std::shared_ptr<Disposal> begin(GstRef<GstElement> pipeline,
-                                         std::shared_ptr<PipelineGrowth> growth);
+                                         std::shared_ptr<PipelineGrowth> growth, bool is_loading);
 
   // Waits until the pipeline is gone, for a bounded time. Not from one of the pipeline's threads.
   void wait();
