@@ -120,7 +120,8 @@ class DrmTest(unittest.TestCase):
         with Interactive(self.clip("short.mp4")) as program:
             program.await_text("onDrmInitData")
             program.press("q")
-            self.assertEqual(program.await_end(3), 0)
+            # An element that holds on to its wait costs 2 s more.
+            self.assertEqual(program.await_end(1.5), 0)
 
 
 RESULT = {"created": [int, ctypes.c_void_p, int, bool],

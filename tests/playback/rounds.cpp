@@ -25,6 +25,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kPatience{15};
 
+// The address sanitizer has a heap of its own, which grows by design; it tells leaks itself.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kOwnHeap = true;
+#else
+constexpr bool kOwnHeap = false;
+#endif
+
 [[noreturn]] void Fail(const std::string& text) {
   std::fprintf(stderr, "rounds: %s\n", text.c_str());
   std::_Exit(1);  // the engine's threads may be anywhere
@@ -156,7 +163,14 @@ int CountEntries(const char* folder) {
 struct Footprint {
   int threads = CountEntries("/proc/self/task");
   int descriptors = CountEntries("/proc/self/fd");
+  long heap_kb = HeapKb();
   long resident_kb = ResidentKb();
+
+  // What is allocated and not freed.
+  static long HeapKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+  }
 
   static long ResidentKb() {
     std::ifstream file("/proc/self/statm");
@@ -187,21 +201,26 @@ void PlayOnce(const char* clip) {
 
 void Rounds(const char* clip, int count) {
   constexpr int kWarmUp = 20;
-  // Measured: flat runs move by 2 MB. What 30 kB a round leak is found.
-  constexpr long kAllowedKb = 5120;
-  mallopt(M_ARENA_MAX, 1);  // memory that waits in other threads' arenas would hide the rest
+  // GStreamer 1.22.0 loses an element of its decodebin3 a round, measured with its own calls alone:
+  // 1.3 kB for a clip without sound, 7.5 kB with. Twice that is found as ours. Resident memory
+  // breathes by several MB, with the stacks that the C library keeps for instance.
+  const long allowed_heap_kb = 15L * count;
+  constexpr long kAllowedResidentKb = 16384;
+  mallopt(M_ARENA_MAX, 1);  // the figures of the heap cover one arena
   for (int i = 0; i < kWarmUp; ++i) PlayOnce(clip);
-  const Footprint before = Settled({1, 0, 0});
+  const Footprint before = Settled({1, 0, 0, 0});
   for (int i = kWarmUp; i < count; ++i) PlayOnce(clip);
   const Footprint after = Settled(before);
-  std::printf("threads %d -> %d, descriptors %d -> %d, resident %ld -> %ld kB\n", before.threads,
-              after.threads, before.descriptors, after.descriptors, before.resident_kb,
-              after.resident_kb);
+  std::fprintf(
+      stderr,
+      "threads %d -> %d, descriptors %d -> %d, heap %ld -> %ld kB, resident %ld -> %ld kB\n",
+      before.threads, after.threads, before.descriptors, after.descriptors, before.heap_kb,
+      after.heap_kb, before.resident_kb, after.resident_kb);
   Check(after.threads <= before.threads, "threads were left behind");
   Check(after.descriptors <= before.descriptors, "descriptors were left behind");
-#ifndef __SANITIZE_ADDRESS__  // whose quarantine grows by design
-  Check(after.resident_kb - before.resident_kb < kAllowedKb, "memory grows");
-#endif
+  if (kOwnHeap) return;
+  Check(after.heap_kb - before.heap_kb < allowed_heap_kb, "the heap grows");
+  Check(after.resident_kb - before.resident_kb < kAllowedResidentKb, "resident memory grows");
 }
 
 void Four(const char* clip, int /*count*/) {
