@@ -142,6 +142,37 @@ TEST_F(DrmThreads, DestroyFromInsideAResultOfTheEngine) {
   EXPECT_EQ(counter_.answers(), (std::map<int, int>{{0, 50}})) << "ids begin again each time";
 }
 
+// The worker, inside a result, ends the engine's system, which waits for the engine's thread; that
+// one, inside a result too, sends a message, which waits for the queue.
+TEST_F(DrmThreads, DestroyFromInsideAResultLetsAnotherResultSend) {
+  std::atomic<int> entered{0};
+  std::atomic<int> left{0};
+  const auto await = [](const std::atomic<int>& count, int value) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count < value) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        fprintf(stderr, "a result never came back\n");
+        abort();  // two threads hold each other: no way to clean up
+      }
+      std::this_thread::yield();
+    }
+  };
+  counter_.hook = [&] {
+    if (entered.fetch_add(1) == 0) {
+      await(entered, 2);
+      world_.send(kOverride);
+    } else {
+      world_.agent->Destroy();
+    }
+    ++left;
+  };
+  world_.send(kAcquisition);
+  await(entered, 1);
+  world_.send(kOverride);
+  await(left, 2);
+  EXPECT_EQ(world_.agent->GetDrmSystem(), nullptr);
+}
+
 TEST_F(DrmThreads, AThousandMessagesGetNoIdTwice) {
   constexpr int kEach = 500;
   std::atomic<int> inside{0};
