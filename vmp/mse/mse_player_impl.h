@@ -75,6 +75,10 @@ class VmpMseImpl final : public IMediaPlayer, public IMseDataSink {
   static void VmpErrorCb(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error);
 
   void NotifyCurrentPlayState(VexaMediaPlayerPlayState state);
+  int feedFrame(uint32_t kind, const unsigned char* data, unsigned int size,
+                unsigned int timestamp);
+  int appendTraced(uint32_t kind, const unsigned char* data, unsigned int size,
+                   unsigned int timestamp, unsigned int flags, const char* function);
   int appendMark(uint32_t kind, const char* function = __builtin_FUNCTION());
 
   // Where a callback's event goes. `listener` is null, after the note "NULL point", when there is

@@ -102,21 +102,37 @@ int VmpMseImpl::setOpenHDRInfo(VideoColor_& /*color*/) {
 
 int VmpMseImpl::appendFrame(const unsigned char* data, unsigned int size, unsigned int timestamp,
                             unsigned int flags, DRMHeader_* /*drmHeader*/) {
-  BLOG_SCOPE(this, "enter.");
   const uint32_t kind = (flags & kFlagKind) != 0 ? VEXA_MSE_FRAME_AUDIO : VEXA_MSE_FRAME_VIDEO;
-  if ((flags & kFlagEnd) != 0) {
-    return appendMark(kind);
+  // Most frames pass while nobody traces: the level is asked once and nothing else is prepared.
+  if ((flags & kFlagEnd) == 0 && !browser_log_enabled()) {
+    return feedFrame(kind, data, size, timestamp);
   }
+  return appendTraced(kind, data, size, timestamp, flags, __func__);
+}
 
+int VmpMseImpl::feedFrame(uint32_t kind, const unsigned char* data, unsigned int size,
+                          unsigned int timestamp) {
   fed_streams_ |= kind;  // a refused frame counts as well
   VexaMseFrame frame = {};
   frame.type = static_cast<int32_t>(kind);
   frame.data = data;
   frame.size = size;
   frame.timestamp = timestamp * kTimestampFactor;
-  if (vexa_mse_player_append_frame(engine_.load(), &frame) != 0) {
-    BLOG_FAILURE(this, "call vexa_mse_player_append_frame fail. frame type:", kind,
-                 " tm:", timestamp);
+  return vexa_mse_player_append_frame(engine_.load(), &frame) == 0 ? kOk : kFailed;
+}
+
+// Out of line: its lines would weigh on every frame.
+[[gnu::noinline]] int VmpMseImpl::appendTraced(uint32_t kind, const unsigned char* data,
+                                               unsigned int size, unsigned int timestamp,
+                                               unsigned int flags, const char* function) {
+  BLOG_INFO_IN(function, this, "enter.");
+  const BrowserLogExit exit(__FILE__, __LINE__, function, this);
+  if ((flags & kFlagEnd) != 0) {
+    return appendMark(kind, function);
+  }
+  if (feedFrame(kind, data, size, timestamp) != kOk) {
+    BLOG_FAILURE_IN(function, this, "call vexa_mse_player_append_frame fail. frame type:", kind,
+                    " tm:", timestamp);
     return kFailed;
   }
   return kOk;
