@@ -117,9 +117,11 @@ class VmpImpl final : public IMediaPlayer {
   std::atomic<bool> first_frame_reported_{false};  // once in the player's life
   std::atomic<bool> seeking_{false};
   std::atomic<uint32_t> seeks_done_{0};
-  std::atomic<double> seek_target_{0.0};  // Unit: seconds, as asked for
-  std::atomic<double> duration_{0.0};     // Unit: seconds; 0 while unknown
-  SharedRect window_;                     // as asked for; written by the browser's thread only
+  std::atomic<bool> seek_in_call_{false};  // the engine is being asked for seek_asked_
+  std::atomic<double> seek_asked_{0.0};    // Unit: seconds
+  std::atomic<double> seek_target_{0.0};   // Unit: seconds, as asked for
+  std::atomic<double> duration_{0.0};      // Unit: seconds; 0 while unknown
+  SharedRect window_;                      // as asked for; written by the browser's thread only
   std::atomic<uint64_t> video_size_{~uint64_t{0}};  // width in the low half, height in the high
 };
 

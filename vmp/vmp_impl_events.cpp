@@ -106,7 +106,11 @@ void VmpImpl::vexa_media_player_seekDoneCb(void* context) {
   }
   // Read while the flag is still set: the browser hears the position it asked for.
   double position = 0.0;
-  player->getCurrentPosition(&position);
+  if (!player->seeking_.load() && player->seek_in_call_.load()) {
+    position = player->seek_asked_.load();  // faster than the call that began it
+  } else {
+    player->getCurrentPosition(&position);
+  }
   EVLOG_INFO("pos:%f", position);
   player->tell([=](IMediaPlayerListener& listener) {
     listener.onSeekComplete(player->player_id_, position);

@@ -40,7 +40,10 @@ int VmpImpl::seek(double seconds) {
 
   const bool was_seeking = seeking_.load();
   const uint32_t done_before = seeks_done_.load();
+  seek_asked_.store(seconds);
+  seek_in_call_.store(true);
   if (vexa_media_player_seek(engine_.load(), target * 1000.0) != 0) {
+    seek_in_call_.store(false);
     return kFailed;
   }
   seek_target_.store(seconds);  // as asked for, even when the engine was sent elsewhere
@@ -50,6 +53,7 @@ int VmpImpl::seek(double seconds) {
   if (seeks_done_.load() - done_before > (was_seeking ? 1U : 0U)) {
     seeking_.store(false);
   }
+  seek_in_call_.store(false);
   return kOk;
 }
 
