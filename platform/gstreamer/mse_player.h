@@ -68,7 +68,8 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   void requestEvaluation();
   void evaluate();
   void completeBranches();
-  void buildBranch(MseStream* stream);
+  void buildBranch(MseStream* stream, unsigned timeline);
+  void giveUp(MseStream* stream, unsigned timeline);
   void dropBranch(MseStream* stream);
   void removeBranch(MseStream* stream);
   void decideBuffering();
@@ -82,7 +83,7 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   void handleMessage(unsigned timeline, GstMessage* message);
   void onPrerolled(unsigned timeline);
   void onEndOfStream();
-  void onError(GstMessage* message);
+  void onError(unsigned timeline, GstMessage* message);
 
   bool hasBranch() { return video_.state().has_branch || audio_.state().has_branch; }
   std::array<MseStream*, 2> streams() { return {&video_, &audio_}; }

@@ -52,6 +52,7 @@ void MsePlayer::evaluate() {
 }
 
 void MsePlayer::completeBranches() {
+  const unsigned timeline = timeline_;
   for (MseStream* stream : streams()) {
     MseStream::State state = stream->state();
     if (state.wants_restart) {
@@ -61,16 +62,22 @@ void MsePlayer::completeBranches() {
       if (std::exchange(has_ended_, false)) reported_.reset();
     }
     if (state.wants_branch) {
-      buildBranch(stream);
+      buildBranch(stream, timeline);
     } else if (state.wants_head && !stream->rebuildHead(start_)) {
       removeBranch(stream);
-      stream->giveUp();
+      giveUp(stream, timeline);
     }
   }
 }
 
+// What was fed on `timeline` cannot be played. Frames that came with a seek since then are others.
+void MsePlayer::giveUp(MseStream* stream, unsigned timeline) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (timeline == timeline_) stream->giveUp();
+}
+
 // The pipeline is held meanwhile, so that the new branch begins together with the other one.
-void MsePlayer::buildBranch(MseStream* stream) {
+void MsePlayer::buildBranch(MseStream* stream, unsigned timeline) {
   is_buffering_ = true;
   applyPlayState();
   GstElement* tail = nullptr;
@@ -84,7 +91,7 @@ void MsePlayer::buildBranch(MseStream* stream) {
   loop_.setTicking(true);
   if (tail != nullptr && stream->build(GST_BIN(pipeline_.get()), tail, start_)) return;
   removeBranch(stream);
-  stream->giveUp();
+  giveUp(stream, timeline);
 }
 
 void MsePlayer::dropBranch(MseStream* stream) {
@@ -178,11 +185,12 @@ void MsePlayer::onTick() {
   if (!stalled_since_) stalled_since_ = now;
   if (now - *stalled_since_ < kOutputPatience) return;
   stalled_since_.reset();
+  const unsigned timeline = timeline_;
   for (MseStream* stream : streams()) {
     const MseStream::State state = stream->state();
     if (!state.has_branch || state.has_output || state.fill != Fill::kEmpty) continue;
     removeBranch(stream);
-    if (state.was_fed) stream->giveUp();
+    if (state.was_fed) giveUp(stream, timeline);
   }
   evaluate();
 }
@@ -227,7 +235,7 @@ void MsePlayer::handleMessage(unsigned timeline, GstMessage* message) {
       if (timeline == timeline_ && hasBranch()) onEndOfStream();
       break;
     case GST_MESSAGE_ERROR:
-      onError(message);
+      onError(timeline, message);
       break;
     case GST_MESSAGE_LATENCY:
       gst_bin_recalculate_latency(GST_BIN(pipeline_.get()));
@@ -267,12 +275,12 @@ void MsePlayer::onEndOfStream() {
 
 // Ends the branch that has failed; the other one plays on. What follows from the failure is dropped
 // with the branch.
-void MsePlayer::onError(GstMessage* message) {
+void MsePlayer::onError(unsigned timeline, GstMessage* message) {
   for (MseStream* stream : streams()) {
     if (!stream->owns(GST_MESSAGE_SRC(message))) continue;
     const VexaMediaError_e error = errorOfMessage(message, false, kNoHttpStatus);
     removeBranch(stream);
-    stream->giveUp();
+    giveUp(stream, timeline);
     emit([error](const VexaMsePlayerCallbacks& to) {
       if (to.error != nullptr) to.error(to.context, error, VEXA_MEDIA_SUB_ERROR_NONE);
     });

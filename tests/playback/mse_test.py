@@ -253,7 +253,20 @@ class MseTest(unittest.TestCase):
             status = pathlib.Path("/proc/self/status").read_text()
             resident_kb.append(int(re.search(r"VmRSS:\s+(\d+)", status)[1]))
         self.assertLess(resident_kb[-1] - resident_kb[10], 8 * 1024, resident_kb)
-        self.assertLess(sum(slow), 5)  # who holds a lock for an instant may lose the processor
+        self.assertLess(sum(slow), len(slow) / 20)  # who holds a lock may lose the processor
+
+    def test_a_seek_into_a_beginning_branch_keeps_its_frames(self):
+        picture = pictures()[0]
+        for pause in (0, 0.0002, 0.001):
+            engine = self.engine()
+            engine.call("start")
+            for second in range(30):
+                engine.push(VIDEO, picture, 0)
+                time.sleep(pause)
+                engine.seek(second)
+                # Frames of a stream that was given up would all be taken.
+                self.assertTrue(any(engine.push(VIDEO, picture, second * 1000 + i * 40)
+                                    for i in range(1000)), (pause, second))
 
     def test_garbage_neither_hangs_nor_crashes(self):
         noise = random.Random(1)
