@@ -35,6 +35,9 @@ uint32_t printing_level(const char* module) {
 }
 
 bool prints(int type, uint32_t level) {
+  if (type < VEXA_MODULE_LOG_ENTER) {
+    return false;
+  }
   switch (type) {
     case VEXA_MODULE_LOG_ERROR:
       return level != kSilent;
@@ -94,7 +97,7 @@ int vexa_log_getLevel(const char* module) {
 
 void vexa_log_print(int type, const char* module, const char* file, const char* function, int line,
                     const char* key, const void* value) {
-  if (static_cast<unsigned int>(type) > VEXA_MODULE_LOG_RESERVED) {
+  if (type > VEXA_MODULE_LOG_RESERVED) {
     puts("log type set err, out of max enum value");
     return;
   }

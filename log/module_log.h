@@ -71,7 +71,7 @@ int vexa_log_getLevel(const char* module);
  * through. Of `file` only the part behind the last '/' is shown. `key` and `value` are for
  * VEXA_MODULE_LOG_INT (`value` points to an int) and VEXA_MODULE_LOG_STRING (`value` is a
  * terminated text); the other types look at neither. Null texts and values show as "(null)".
- * A type outside the enumeration prints a complaint, whatever the level. */
+ * A type above the enumeration prints a complaint, whatever the level; one below prints nothing. */
 void vexa_log_print(int type, const char* module, const char* file, const char* function, int line,
                     const char* key, const void* value);
 

@@ -16,9 +16,12 @@
 namespace vexa::module_log {
 namespace {
 
-// More than a socket's receive buffer holds: what has piled up in a second is gone after a pass,
-// and a flood cannot keep the thread from announcing.
-constexpr int kDatagramsAPass = 512;
+// Room for about seven whole datagrams (the kernel doubles it and counts its own overhead): one is
+// taken a second, and after a flood the tool is not to wait for minutes. Unit: bytes.
+constexpr int kReceiveBuffer = 8192;
+
+// As many as the receive buffer can hold of the smallest, and more.
+constexpr int kStrangersAPass = 512;
 
 constexpr char kThreadName[] = "vexa_log_ctl";  // the kernel takes 15 characters
 
@@ -41,6 +44,7 @@ int open_socket() {
   if (fd < 0) {
     return -1;
   }
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof(kReceiveBuffer));
   const sockaddr_in any_port = loopback(0);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&any_port), sizeof(any_port)) != 0) {
     close(fd);
@@ -71,10 +75,10 @@ void take(char (&info)[kInfoSize]) {
   }
 }
 
-// Takes the datagrams that have arrived, in their order. The kernel lets other addresses of this
-// machine send to the loopback address; theirs are dropped.
+// Takes one datagram, if one has arrived: the list is announced between any two. The kernel lets
+// other addresses of this machine send to the loopback address; theirs are dropped.
 void receive(int fd) {
-  for (int count = 0; count < kDatagramsAPass; ++count) {
+  for (int count = 0; count < kStrangersAPass; ++count) {
     char info[kInfoSize] = {};
     sockaddr_in sender = {};
     socklen_t size = sizeof(sender);
@@ -83,8 +87,11 @@ void receive(int fd) {
     if (received < 0) {
       return;
     }
-    if (received > 0 && sender.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
-      take(info);
+    if (sender.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
+      if (received > 0) {
+        take(info);
+      }
+      return;
     }
   }
 }

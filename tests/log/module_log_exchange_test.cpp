@@ -123,9 +123,8 @@ TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(printed([&] {
-                tool.say(row.bytes, library);
-                tool.say("", library);
                 stranger.say(datagram("stranger", 2), library);
+                tool.say(row.bytes, library);
                 EXPECT_EQ(tool.hear(&library), row.announced);
               }),
               row.printed);
@@ -138,6 +137,19 @@ TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
       info += __atomic_load_n(&byte, __ATOMIC_RELAXED);
     }
     EXPECT_EQ(info, kept);
+  }
+}
+
+TEST_F(Exchange, TakesOneDatagramASecondInTheirOrder) {
+  Peer tool("127.0.0.1", kToolPort);
+  sockaddr_in library = {};
+  ASSERT_EQ(tool.hear(&library), "");
+  for (const std::string& bytes : {datagram("a|b", 2), std::string(), datagram("c", 2),
+                                   std::string("__CLIEAR_LOG_MODULES__")}) {
+    tool.say(bytes, library);
+  }
+  for (const char* announced : {"a|b", "a|b", "a|b|c", ""}) {
+    EXPECT_EQ(tool.hear(&library), announced);
   }
 }
 
@@ -156,7 +168,11 @@ TEST_F(Exchange, OutlivesAFloodAndTheToolsAbsence) {
   Peer tool("127.0.0.1", kToolPort);
   ASSERT_EQ(tool.hear(&library), "flood");
   tool.say(datagram("calm", 1), library);
-  EXPECT_EQ(tool.hear(&library), "calm|flood");
+  std::string announced = "flood";
+  for (int seconds = 0; seconds < 12 && announced == "flood"; ++seconds) {
+    announced = tool.hear(&library);
+  }
+  EXPECT_EQ(announced, "calm|flood");
 }
 
 #ifndef __SANITIZE_THREAD__  // which doesn't let a forked child start threads

@@ -168,8 +168,10 @@ TEST(ModuleLog, PrintsByTypeAndLevel) {
     for (const int type : {-1, 0, 1, 2, 3, 4, 5, 6, 7}) {
       SCOPED_TRACE(std::string(module) + ", type " + std::to_string(type));
       std::string expected;
-      if (type < 0 || type > 5) {
+      if (type > 5) {
         expected = refused;
+      } else if (type < 0) {
+        expected = "";
       } else if (module == std::string("level2")) {
         expected = all[type];
       } else if (module != std::string("level0") && type == 2) {
