@@ -49,8 +49,10 @@ const CallerIds& caller_ids() {
   return ids_cache;
 }
 
+}  // namespace vexa
+
 char* get_current_time_string() {
-  TimeCache& cache = time_cache;
+  vexa::TimeCache& cache = vexa::time_cache;
   timeval now = {};
   gettimeofday(&now, nullptr);
   const auto seconds = static_cast<int32_t>(now.tv_sec);
@@ -82,8 +84,6 @@ const char* get_filename_from_path(const char* path) {
   return nullptr;
 }
 
-}  // namespace vexa
-
 extern "C" {
 
 void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
@@ -98,8 +98,8 @@ void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
   va_end(arguments);
 
   // One fprintf a line: standard error is unbuffered, so that each becomes one write.
-  const char* time = vexa::get_current_time_string();
-  const char* name = vexa::printable(vexa::get_filename_from_path(file));
+  const char* time = get_current_time_string();
+  const char* name = vexa::printable(get_filename_from_path(file));
   if (object != nullptr) {
     fprintf(stderr, "%s %d %d %s %s:%s:%d(%p) %s\n", time, pid, tid, vexa::kTag, name,
             vexa::printable(function), line, object, message);

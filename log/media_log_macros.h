@@ -29,6 +29,11 @@ struct CallerIds {
 // Asks the kernel once per thread, and again in the child after a fork.
 const CallerIds& caller_ids();
 
+// A text that "%s" can take.
+inline const char* printable(const char* text) { return text != nullptr ? text : "(null)"; }
+
+}  // namespace vexa
+
 // The wall-clock time as "2026-01-31 12:00:00.123", formatted at most once a millisecond.
 // Owns: the calling thread; valid until its next call.
 char* get_current_time_string();
@@ -37,27 +42,22 @@ char* get_current_time_string();
 // neither "name" nor "/name" has a file part.
 const char* get_filename_from_path(const char* path);
 
-// A text that "%s" can take.
-inline const char* printable(const char* text) { return text != nullptr ? text : "(null)"; }
-
-}  // namespace vexa
-
-#define MEDIA_LOG_AT_(level, object, function, line, ...)                                      \
-  (::vexa::media_log_enabled(level)                                                            \
-       ? ::vexa_media_log(level, ::vexa::caller_ids().pid, ::vexa::caller_ids().tid, __FILE__, \
-                          function, line, object, __VA_ARGS__)                                 \
+#define MEDIA_LOG_AT_(level, object, file, function, line, ...)                            \
+  (::vexa::media_log_enabled(level)                                                        \
+       ? ::vexa_media_log(level, ::vexa::caller_ids().pid, ::vexa::caller_ids().tid, file, \
+                          function, line, object, __VA_ARGS__)                             \
        : static_cast<void>(0))
+#define MEDIA_LOG_(level, object, function, ...) \
+  MEDIA_LOG_AT_(level, object, __FILE__, function, __LINE__, __VA_ARGS__)
 
-#define MLOG_ERROR(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_ERROR, this, __func__, __LINE__, __VA_ARGS__)
-#define MLOG_INFO(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, __func__, __LINE__, __VA_ARGS__)
-#define MLOG_DEBUG(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_DEBUG, this, __func__, __LINE__, __VA_ARGS__)
+#define MLOG_ERROR(...) MEDIA_LOG_(VEXA_MEDIA_LOG_ERROR, this, __func__, __VA_ARGS__)
+#define MLOG_INFO(...) MEDIA_LOG_(VEXA_MEDIA_LOG_INFO, this, __func__, __VA_ARGS__)
+#define MLOG_DEBUG(...) MEDIA_LOG_(VEXA_MEDIA_LOG_DEBUG, this, __func__, __VA_ARGS__)
 
 // For a member that does a piece of an operation and writes under that operation's name.
-#define MLOG_INFO_IN(function, ...) \
-  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, function, __LINE__, __VA_ARGS__)
+#define MLOG_INFO_IN(function, ...) MEDIA_LOG_(VEXA_MEDIA_LOG_INFO, this, function, __VA_ARGS__)
 
-#define EVLOG_INFO(...) MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, nullptr, __func__, __LINE__, __VA_ARGS__)
-#define EVLOG_DEBUG(...) \
-  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_DEBUG, nullptr, __func__, __LINE__, __VA_ARGS__)
+#define EVLOG_INFO(...) MEDIA_LOG_(VEXA_MEDIA_LOG_INFO, nullptr, __func__, __VA_ARGS__)
+#define EVLOG_DEBUG(...) MEDIA_LOG_(VEXA_MEDIA_LOG_DEBUG, nullptr, __func__, __VA_ARGS__)
 
 #endif  // LOG_MEDIA_LOG_MACROS_H_

@@ -108,7 +108,7 @@ TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
                {"/", nullptr},
                {"//", ""}};
   for (const auto& c : cases) {
-    const char* part = vexa::get_filename_from_path(c.path);
+    const char* part = get_filename_from_path(c.path);
     if (c.expected == nullptr) {
       EXPECT_EQ(part, nullptr) << c.path;
     } else {
@@ -124,7 +124,7 @@ TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
 TEST_F(MediaLog, TheTimeIsLocalWallClockToTheMillisecond) {
   timeval before = {}, after = {};
   gettimeofday(&before, nullptr);
-  const std::string shown = vexa::get_current_time_string();
+  const std::string shown = get_current_time_string();
   gettimeofday(&after, nullptr);
   tm local = {};
   int milliseconds = -1;

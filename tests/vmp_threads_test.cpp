@@ -129,6 +129,19 @@ TEST(VmpThreads, AWindowIsNeverReadInHalves) {
   EXPECT_EQ(torn, 0);
 }
 
+TEST(VmpThreads, TwoWritersOfAWindowLeaveItReadable) {
+  vexa::SharedRect shared;
+  const auto write = [&] {
+    for (int i = 0; i < 300000; ++i) {
+      shared.store({i, i, i, i});
+    }
+  };
+  std::thread other(write);
+  write();
+  other.join();
+  EXPECT_LE(shared.load().x, 299999);  // returns at all
+}
+
 // The page moves the element while the engine reports a size: whoever is last, what stays on screen
 // fits both.
 TEST(VmpThreads, TheLastRectangleFitsTheLastWindowAndTheLastSize) {

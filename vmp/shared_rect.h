@@ -11,18 +11,18 @@ namespace vexa {
 
 // A sequence lock: odd while the writer is between two fields. Every field is an atomic with
 // release and acquire order, so that a reader that sees any new field also sees the odd number
-// before it.
+// before it. Two writers at once, against the rule, may leave a mixed rectangle; the number still
+// ends even, and no reader hangs.
 class SharedRect {
  public:
   // Thread: the one writer.
   void store(const VexaRect& rect) {
-    const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    sequence_.fetch_add(1, std::memory_order_relaxed);
     x_.store(rect.x, std::memory_order_release);
     y_.store(rect.y, std::memory_order_release);
     w_.store(rect.w, std::memory_order_release);
     h_.store(rect.h, std::memory_order_release);
-    sequence_.store(sequence + 2, std::memory_order_release);
+    sequence_.fetch_add(1, std::memory_order_release);
   }
 
   // Thread: any. Repeats while the writer is at work.

@@ -106,7 +106,6 @@ void VmpDrmAgent::Create() {
     BLOG_FAILURE(this, "create drm system error");
     return;
   }
-  std::atomic_store(&session_, SharedSession());  // of an earlier system: nothing to the new one
   drm_system_.store(drm_system);
   BLOG_INFO(this, "drm system created: 0x", std::hex, number_of(drm_system));
 }

@@ -67,21 +67,23 @@ class VmpImpl final : public IMediaPlayer {
 
   // The player behind a callback's context. Null, after noting "NULL point" under the callback's
   // name, when there is none or nobody listens to it.
-  static VmpImpl* receiver(void* context, const char* function = __builtin_FUNCTION(),
+  static VmpImpl* receiver(void* context, const char* file = __builtin_FILE(),
+                           const char* function = __builtin_FUNCTION(),
                            int line = __builtin_LINE());
 
   // Calls the listener, or notes "NULL point" under the caller's name when there is none. The
   // listener is loaded anew for each event: it may have been taken away inside the one before.
   template <typename Event>
-  void tell(Event event, const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
+  void tell(Event event, const char* file = __builtin_FILE(),
+            const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
     IMediaPlayerListener* const listener = listener_.load();
     if (listener == nullptr) {
-      noteNullPoint(this, function, line);
+      noteNullPoint(this, file, function, line);
       return;
     }
     event(*listener);
   }
-  static void noteNullPoint(const void* object, const char* function, int line);
+  static void noteNullPoint(const void* object, const char* file, const char* function, int line);
 
   void NotifyCurrentPlayState(VexaMediaPlayerPlayState state);
   void onMetaDuration(double duration);

@@ -27,17 +27,17 @@ DisplaySize display_size(const VexaMediaPlayerMetaData_t& data) {
 
 }  // namespace
 
-VmpImpl* VmpImpl::receiver(void* context, const char* function, int line) {
+VmpImpl* VmpImpl::receiver(void* context, const char* file, const char* function, int line) {
   auto* const player = static_cast<VmpImpl*>(context);
   if (player == nullptr || player->listener_.load() == nullptr) {
-    noteNullPoint(nullptr, function, line);
+    noteNullPoint(nullptr, file, function, line);
     return nullptr;
   }
   return player;
 }
 
-void VmpImpl::noteNullPoint(const void* object, const char* function, int line) {
-  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, object, function, line, "NULL point");
+void VmpImpl::noteNullPoint(const void* object, const char* file, const char* function, int line) {
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, object, file, function, line, "NULL point");
 }
 
 void VmpImpl::NotifyCurrentPlayState(VexaMediaPlayerPlayState state) {

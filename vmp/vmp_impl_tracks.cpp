@@ -154,7 +154,7 @@ int VmpImpl::unselectTrack(const VexaTrackType& type, int index) {
 
 // Takes the picture off the screen; the stored window stays for the next selection.
 void VmpImpl::blankVideo(const char* function, int line) {
-  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, function, line, "set video size(0,0,0,0)");
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, __FILE__, function, line, "set video size(0,0,0,0)");
   sendVideoRect(VexaRect{0, 0, 0, 0});
 }
 
