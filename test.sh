@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test; the last line is "N passed, N failed". Installs what is
-# missing first. The unit tests run plain and under the sanitizers, playback plain, and the rounds
-# that look for leaks under the address sanitizer too.
+# missing first. The unit tests run plain and under the sanitizers, playback plain, and under the
+# address sanitizer too where it is about leaks, pushed media and a licence.
 set -u
 cd "$(dirname "$0")" || exit 1
 . scripts/setup.sh
@@ -38,6 +38,6 @@ wait
 cat "$results"/unit-*.log
 for preset in dev asan tsan; do [ -f "$results/unit-$preset.xml" ] || broken=1; done
 run playback dev -L playback -j 2
-run leaks asan -R 'play\.(media|warm_up|rounds)'
+run leaks asan -R 'play\.(media|warm_up|rounds|mse\.(pause|what)|drm\.override)' -j 2
 
 python3 scripts/count_tests.py "$results" "$broken"

@@ -2,6 +2,7 @@
 """Pushed media: the real program with --mse, and the engine itself under hard conditions."""
 
 import ctypes
+import functools
 import os
 import pathlib
 import queue
@@ -42,7 +43,9 @@ class Engine:
     """A player of the engine with H.264 and AAC described; its reports in a queue, each as the name
     with its first value."""
 
-    library = ctypes.CDLL(os.environ["VEXA_ENGINE"])
+    @functools.cached_property
+    def library(self):
+        return ctypes.CDLL(os.environ["VEXA_ENGINE"])
 
     def __init__(self, video=H264, audio=AAC):
         self.reports = queue.Queue()
