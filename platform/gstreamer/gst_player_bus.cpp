@@ -15,7 +15,8 @@ namespace {
 using std::chrono::milliseconds;
 
 // A server that is silent for 5 s may go on; one that is gone must be reported within 15 s.
-constexpr milliseconds kStallLimit{8000};
+// The wait for a key ends first, and names what is missing.
+constexpr milliseconds kStallLimit{11000};
 // How far before the duration media may end that tells its duration exactly.
 constexpr GstClockTime kEarlyEnd = 2 * GST_SECOND;
 // An end of stream that playbin3 has lost.
