@@ -71,8 +71,6 @@ vexa_log_getLevel
 vexa_log_initialize
 vexa_log_print
 vexa_media_log
-vtable for vexa::IMediaPlayer
-vtable for vexa::IMseDataSink
 vtable for vexa::IVmpDrmAgent'
 exported=$(nm -DC --defined-only "$library" | sed 's/^[0-9a-f]* . //' | LC_ALL=C sort)
 if [ "$exported" != "$expected" ]; then
