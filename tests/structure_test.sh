@@ -72,7 +72,10 @@ vexa_log_initialize
 vexa_log_print
 vexa_media_log
 vtable for vexa::IVmpDrmAgent'
-exported=$(nm -DC --defined-only "$library" | sed 's/^[0-9a-f]* . //' | LC_ALL=C sort)
+# readelf, unlike nm, reads the libraries of every machine.
+exported=$(readelf --dyn-syms --demangle --wide "$library" |
+  awk '$1 ~ /^[0-9]+:$/ && $5 != "LOCAL" && $7 != "UND"' |
+  sed -E 's/^ *([^ ]+ +){7}//' | LC_ALL=C sort)
 if [ "$exported" != "$expected" ]; then
   echo "The library exports:"
   echo "$exported"

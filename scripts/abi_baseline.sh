@@ -1,0 +1,28 @@
+#!/bin/sh
+# Describes the binary interface of a library that carries debug information, or tells what is
+# different from a description. Usage: abi_baseline.sh renew|compare LIBRARY BASELINE
+set -eu
+library=$2
+baseline=$3
+
+# Without what differs from one build folder to the next.
+describe() {
+  abidw --exported-interfaces-only --drop-undefined-syms --no-corpus-path --no-comp-dir-path \
+    --short-locs --no-show-locs --no-parameter-names --no-elf-needed --type-id-style hash \
+    --out-file "$1" "$library"
+}
+
+case $1 in
+  renew) describe "$baseline" ;;
+  compare)
+    now=$(mktemp)
+    trap 'rm -f "$now"' EXIT
+    describe "$now"
+    # Harmless to a linker is still a change to whoever was compiled against it.
+    if ! abidiff --harmless "$baseline" "$now"; then
+      echo "The interface has changed. A wanted change: build the target renew_abi, commit abi/."
+      exit 1
+    fi
+    ;;
+  *) exit 2 ;;
+esac
