@@ -6,7 +6,8 @@ set -u
 cd "$(dirname "$0")" || exit 1
 . scripts/setup.sh
 
-install_packages || exit 1
+# shellcheck disable=SC2086  # one word a package
+install_packages $test_packages || exit 1
 results=build/results
 rm -rf "$results"
 mkdir -p "$results"

@@ -1,7 +1,8 @@
-// How long the library takes to open where what it needs is there, and the memory that it makes
-// the process's own. A library stays once it is opened: every round is a process of its own, and no
-// fork of this one, whose pages would have to be faulted in again while the clock runs.
-// Usage: load_bench ROUNDS LIBRARY...; prints for each its path, nanoseconds (median), kB.
+// How long the library takes to open where what it needs is there and bound, as in a browser that
+// runs, and the memory that it makes the process's own. A library stays once it is opened: every
+// round is a process of its own, and no fork of this one, whose pages would have to be faulted in
+// again while the clock runs. Usage: load_bench ROUNDS LIBRARY...; prints for each its path,
+// nanoseconds (median), kB.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -81,7 +82,8 @@ int open_here(const char* path) {
 }
 
 Round open_in_child(const char* program, const char* path) {
-  const std::string command = std::string("'") + program + "' open '" + path + "'";
+  const std::string command =
+      std::string("LD_BIND_NOW=1 exec '") + program + "' open '" + path + "'";
   Round round = {};
   FILE* const output = popen(command.c_str(), "r");
   if (output == nullptr ||

@@ -16,10 +16,12 @@ case $1 in
   renew) describe "$baseline" ;;
   compare)
     now=$(mktemp)
-    trap 'rm -f "$now"' EXIT
+    trap 'rm -f "$now" "$now.changes"' EXIT
     describe "$now"
-    # Harmless to a linker is still a change to whoever was compiled against it.
-    if ! abidiff --harmless "$baseline" "$now"; then
+    # Harmless to a linker is still a change to whoever was compiled against it. What is left out
+    # says of each operation that it belongs to the class that changed.
+    if ! abidiff --harmless "$baseline" "$now" >"$now.changes" 2>&1; then
+      grep -Ev "implicit parameter 0 of|pointed to type '[^']*' changed, as being" "$now.changes"
       echo "The interface has changed. A wanted change: build the target renew_abi, commit abi/."
       exit 1
     fi

@@ -9,6 +9,8 @@ packages="
   gstreamer1.0-x libcurl4-openssl-dev libssl-dev libfontconfig-dev
   libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg nginx-light fonts-dejavu-core python3 ca-certificates"
+# What only the tests need.
+test_packages="g++-arm-linux-gnueabihf qemu-user mmdebstrap abigail-tools"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -21,9 +23,10 @@ as_root() {
   fi
 }
 
+# install_packages [PACKAGE...]: what everybody needs, and these.
 install_packages() {
   missing=""
-  for package in $packages; do
+  for package in $packages "$@"; do
     [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
       missing="$missing $package"
   done
