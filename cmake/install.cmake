@@ -17,7 +17,8 @@ set_target_properties(vexa_platform_sim PROPERTIES EXPORT_NAME platform_sim)
 install(TARGETS mediaplayer_adaptor EXPORT adaptor_targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT runtime)
 install(TARGETS mediaplayer_adaptor_headers EXPORT adaptor_targets)
-install(TARGETS vexa_platform_sim EXPORT adaptor_targets
+# A file of its own: who has no simulator must find the library all the same.
+install(TARGETS vexa_platform_sim EXPORT simulator_targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT simulator NAMELINK_COMPONENT simulator)
 
 foreach(header IN ITEMS
@@ -40,6 +41,8 @@ install(FILES ${sim_headers} DESTINATION ${headers_dir}/platform/sim COMPONENT s
 # Both files find everything from where they lie: the tree can be moved.
 install(EXPORT adaptor_targets NAMESPACE MediaplayerAdaptor:: DESTINATION ${package_dir}
   FILE MediaplayerAdaptorTargets.cmake COMPONENT development)
+install(EXPORT simulator_targets NAMESPACE MediaplayerAdaptor:: DESTINATION ${package_dir}
+  FILE MediaplayerAdaptorSimulatorTargets.cmake COMPONENT simulator)
 configure_package_config_file(cmake/MediaplayerAdaptorConfig.cmake.in
   ${PROJECT_BINARY_DIR}/MediaplayerAdaptorConfig.cmake INSTALL_DESTINATION ${package_dir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/MediaplayerAdaptorConfigVersion.cmake
@@ -60,23 +63,8 @@ endforeach()
 if(TARGET vexa_platform_gstreamer)
   install(TARGETS vexa_platform_gstreamer
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tools NAMELINK_SKIP)
+  install(PROGRAMS apps/licence_server/vexa-licence-server
+    DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_CONTACT "maintainers <maintainers@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Media player adaptation library for television browsers")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development simulator tools)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The library leaves its platform open: the simulator and the tools bring theirs.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}
-  ${PROJECT_BINARY_DIR}/platform/gstreamer ${PROJECT_BINARY_DIR}/platform/sim)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libmediaplayer-adaptor0)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmediaplayer-adaptor-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libmediaplayer-adaptor0 (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME libmediaplayer-adaptor-sim)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME mediaplayer-adaptor-tools)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libmediaplayer-adaptor0 (= ${PROJECT_VERSION})")
-include(CPack)
+include(cmake/packages.cmake)
