@@ -12,7 +12,6 @@ using vexa::VmpDrmAgent;
 
 TEST(DrmAgent, ConstructionCreationAndEnd) {
   World world;
-  sim::resetDrm();
   auto agent = std::make_unique<VmpDrmAgent>();
   world.call(agent.get(), "A");
   EXPECT_EQ(world.take(), lines("VmpDrmAgent", "#VmpDrmAgent\ndrm init()\n"));
@@ -42,7 +41,6 @@ TEST(DrmAgent, ConstructionCreationAndEnd) {
 
 TEST(DrmAgent, AnEngineThatCannotStartIsLoggedOnly) {
   World world;
-  sim::resetDrm();
   sim::fail("vexa_drm_init");
   VmpDrmAgent agent;
   world.call(&agent, "A");

@@ -206,7 +206,6 @@ TEST_F(DrmThreads, AThousandMessagesGetNoIdTwice) {
 
 TEST(DrmLife, ThreeHundredAgentsComeAndGo) {
   World world;
-  sim::resetDrm();
   sim::setBehaviour(sim::Behaviour::kSelfRunning);
   sim::setRecording(false);
   sim::setMinLogLevel(1);

@@ -84,7 +84,6 @@ std::string traced(const std::string& operation, const std::string& values,
 }
 
 MseWorld::MseWorld() {
-  sim::resetMse();
   player.reset(vexa::IMediaPlayer::create(7, vexa::LOAD_TYPE_MSE));
   listener.expected_id = player->getPlayerId();
   call(player.get(), "P");
@@ -141,7 +140,6 @@ void DrmListener::OnDrmMessageResult(const std::string& id, const std::string& d
 }
 
 DrmWorld::DrmWorld() {
-  sim::resetDrm();
   agent = std::make_unique<vexa::VmpDrmAgent>();
   call(agent.get(), "A");
   agent->Create();

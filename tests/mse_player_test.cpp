@@ -44,7 +44,6 @@ std::function<void(MseWorld&)> failing(const char* function) {
 TEST(MsePlayer, AnyOtherLoadTypeMakesOneThatRegistersNoErrorCallback) {
   for (const int load_type : {1, 5, -1}) {
     World world;
-    sim::resetMse();
     std::unique_ptr<IMediaPlayer> player(
         IMediaPlayer::create(7, static_cast<vexa::VexaLoadType>(load_type)));
     world.call(player.get(), "P");
@@ -69,7 +68,6 @@ TEST(MsePlayer, AnyOtherLoadTypeMakesOneThatRegistersNoErrorCallback) {
 
 TEST(MsePlayer, WithoutAnEnginePlayerItAnswersAndFails) {
   World world;
-  sim::resetMse();
   sim::fail("vexa_mse_player_create");
   std::unique_ptr<IMediaPlayer> player(IMediaPlayer::create(7, vexa::LOAD_TYPE_MSE));
   world.call(player.get(), "P");

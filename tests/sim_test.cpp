@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "base/logging.h"
+#include "interface/drm_agent.h"
+#include "platform/sim/sim_drm.h"
+#include "platform/sim/sim_mse.h"
 #include "tests/world.h"
 #include "vexa_config.h"
 
@@ -211,6 +214,19 @@ TEST_F(Sim, APlayerMayEndInsideItsOwnReport) {
     sim::reset();
     EXPECT_EQ(heard.states, std::vector<int>{2});
   }
+}
+
+TEST_F(Sim, AResetEndsThePlayersOfEveryEngine) {
+  VexaMediaPlayerHandle player = nullptr;
+  VexaMsePlayerHandle mse_player = nullptr;
+  ASSERT_EQ(vexa_media_player_create(&player), 0);
+  ASSERT_EQ(vexa_mse_player_create(&mse_player), 0);
+  vexa::IVmpDrmAgent::GetInstance()->Create();
+  ASSERT_EQ(sim::drmSystems().size(), 1U);
+  sim::reset();
+  EXPECT_TRUE(sim::players().empty() && sim::msePlayers().empty() && sim::drmSystems().empty());
+  vexa::IVmpDrmAgent::GetInstance()->Destroy();
+  sim::takeViolations();  // its system is unknown by now
 }
 
 TEST_F(Sim, TheEndWaitsForAReportInProgressWhoseCallsAreRefusedOnly) {

@@ -30,8 +30,9 @@ namespace sim {
 
 // --- Life ---
 
-// Back to the first moment of the process: all players end without a callback and become stale,
-// knobs, stores, transcript and violations are as at start, and `vexa_media_init` may come again.
+// Back to the first moment of the process, for all three engines: players and DRM systems end
+// without a callback, knobs, stores, transcript and violations are as at start, and
+// `vexa_media_init` may come again.
 // Must not be called from inside a callback, or while another thread is inside the platform.
 void reset();
 

@@ -12,6 +12,9 @@
 #include <map>
 #include <utility>
 
+#include "platform/sim/sim_drm.h"
+#include "platform/sim/sim_mse.h"
+
 namespace sim {
 namespace {
 
@@ -274,6 +277,8 @@ std::vector<VexaMediaPlayerHandle> players() {
 }
 
 void reset() {
+  resetMse();
+  resetDrm();
   for (VexaMediaPlayerHandle player : players()) {
     removePlayer(static_cast<Player*>(player));
   }
