@@ -54,7 +54,8 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int stop(bool reserved) = 0;  // 9
 
   // Gives the engine's player back. Always 0, and harmless when repeated. The flag is ignored.
-  // No event arrives after it has returned; called from inside an event, that event is the last.
+  // No event arrives after it has returned. Called from inside an event, it lets the events follow
+  // that tell of the same report (`onLoaded` behind `onPlayStateChanged`), and no others.
   virtual int destroy(bool reserved) = 0;  // 10
 
   // Where the video element lies. Unit: pixels of the 1280x720 plane. A URL player fits the picture

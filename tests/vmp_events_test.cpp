@@ -269,15 +269,18 @@ TEST(VmpEvents, NullRecordsAreNotedAndDropped) {
 
 TEST(VmpEvents, AListenerMayEndThePlayerOrLeaveInsideAnyEvent) {
   const VexaMediaPlayerMetaData_t duration = durationOf(5), size = sizeOf(4, 3, 1);
-  const std::function<void(VexaMediaPlayerHandle)> reports[] = {
-      [](VexaMediaPlayerHandle e) { sim::deliverState(e, 4); },
-      [](VexaMediaPlayerHandle e) { sim::deliverState(e, 5); },
-      [](VexaMediaPlayerHandle e) { sim::deliverError(e, 1, 0); },
-      [](VexaMediaPlayerHandle e) { sim::deliverSeekDone(e); },
-      [&](VexaMediaPlayerHandle e) { sim::deliverMetaData(e, &duration); },
-      [&](VexaMediaPlayerHandle e) { sim::deliverMetaData(e, &size); },
+  const struct {
+    std::function<void(VexaMediaPlayerHandle)> deliver;
+    int events;
+  } reports[] = {
+      {[](VexaMediaPlayerHandle e) { sim::deliverState(e, 4); }, 2},
+      {[](VexaMediaPlayerHandle e) { sim::deliverState(e, 5); }, 2},
+      {[](VexaMediaPlayerHandle e) { sim::deliverError(e, 1, 0); }, 2},
+      {[](VexaMediaPlayerHandle e) { sim::deliverSeekDone(e); }, 1},
+      {[&](VexaMediaPlayerHandle e) { sim::deliverMetaData(e, &duration); }, 2},
+      {[&](VexaMediaPlayerHandle e) { sim::deliverMetaData(e, &size); }, 1},
   };
-  for (const auto& deliver : reports) {
+  for (const auto& report : reports) {
     for (const bool leave : {false, true}) {
       World world;
       IMediaPlayer& player = world.withPlayer();
@@ -287,11 +290,9 @@ TEST(VmpEvents, AListenerMayEndThePlayerOrLeaveInsideAnyEvent) {
         ++events;
         leave ? player.setPlayerListener(nullptr) : static_cast<void>(player.destroy(false));
       };
-      deliver(engine);
-      EXPECT_GE(events, 1);
-      if (leave) {
-        EXPECT_EQ(events, 1) << "nobody listens any more";
-      }
+      report.deliver(engine);
+      EXPECT_EQ(events, leave ? 1 : report.events)
+          << "the rest of the report needs a listener only";
       sim::deliverState(engine, 2);
       EXPECT_EQ(world.take({"onPlayStateChanged(2"}), "");
     }
