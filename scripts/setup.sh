@@ -10,7 +10,7 @@ packages="
   libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg nginx-light fonts-dejavu-core python3 ca-certificates"
 # What only the tests need.
-test_packages="g++-arm-linux-gnueabihf qemu-user mmdebstrap abigail-tools"
+test_packages="g++-arm-linux-gnueabihf qemu-user mmdebstrap abigail-tools valgrind"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
