@@ -198,6 +198,38 @@ TEST(DrmFlow, CallbacksWithoutAnAgentOrWithoutAnEffect) {
   EXPECT_EQ(world.take({"result"}), failed(0)) << "bytes that are none";
 }
 
+TEST(DrmFlow, ASessionWithoutBytesIsNone) {
+  const struct {
+    const void* id;
+    int size;
+  } cases[] = {{nullptr, 5}, {"s", 0}, {"s", -1}};
+  for (const auto& c : cases) {
+    DrmWorld world;
+    const sim::DrmReceiver to = world.receiver();
+    to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, c.id, c.size, true);
+    world.take();
+    world.send(kAcquisition);
+    EXPECT_EQ(world.take({"d1.create_session(0, "}).empty(), false) << c.size;
+    sim::takeViolations();  // the engine knows no such session
+    to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, c.id, c.size, true);
+    world.agent->Destroy();
+    EXPECT_EQ(world.take({"d1.close"}), "") << c.size;
+    sim::takeViolations();
+  }
+}
+
+TEST(DrmFlow, AMessageThatIsBeingAnsweredGetsNoSecondResult) {
+  DrmWorld world;
+  const sim::DrmReceiver to = world.receiver();
+  world.results.hook = [&] {
+    to.callbacks.session_update(to.user_data, 0, VEXA_DRM_STATUS_FAILED, nullptr, 0, false);
+    to.callbacks.session_update(to.user_data, 0, VEXA_DRM_STATUS_OK, nullptr, 0, true);
+  };
+  EXPECT_EQ(world.acquire({"result"}), ok(0));
+  world.results.hook = nullptr;
+  EXPECT_EQ(world.acquire({"result"}), ok(1));
+}
+
 TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {
   DrmWorld world;
   world.agent->Destroy();
@@ -210,31 +242,36 @@ TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {
 TEST(DrmBinding, LoadHandsOverWhatTheAgentHolds) {
   struct Case {
     const char* name;
-    bool system, session;
+    bool system;
+    int session;  // its size; -1 without one
     const char *url, *data;
     std::string expected;
   };
   const Case cases[] = {
-      {"nothing", false, false, "", "", ""},
-      {"texts without a system", false, false, "u", "d", ""},
-      {"a system alone", true, false, "", "", ""},
-      {"a session", true, true, "", "", "SESSION"},
-      {"a URL alone", true, false, "u", "", "p1.set_external_drm_initiator(\"u\", \"\")\n"},
-      {"data alone", true, false, "", "d", "p1.set_external_drm_initiator(\"\", \"d\")\n"},
-      {"everything", true, true, "u", "d", "SESSIONp1.set_external_drm_initiator(\"u\", \"d\")\n"},
+      {"nothing", false, -1, "", "", ""},
+      {"texts without a system", false, -1, "u", "d", ""},
+      {"a system alone", true, -1, "", "", ""},
+      {"a session", true, 9, "", "", "SESSION"},
+      {"a session without bytes", true, 0, "", "", ""},
+      {"a URL alone", true, -1, "u", "", "p1.set_external_drm_initiator(\"u\", \"\")\n"},
+      {"data alone", true, -1, "", "d", "p1.set_external_drm_initiator(\"\", \"d\")\n"},
+      {"everything", true, 9, "u", "d", "SESSIONp1.set_external_drm_initiator(\"u\", \"d\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
-    sim::resetDrm();
     auto* const agent = vexa::IVmpDrmAgent::GetInstance();
     agent->Destroy();
     if (c.system) {
       agent->Create();
     }
-    if (c.session) {
+    if (c.session > 0) {
       agent->SendDRMMessage(kInitiatorType, kAcquisition, kPlayReady);
       sim::deliverDrm();
+    } else if (c.session == 0) {
+      const sim::DrmReceiver to = sim::drmReceiver(sim::drmSystems().at(0));
+      to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, "s", 0, true);
+      sim::takeViolations();  // the engine knows no such session
     }
     const auto send = [&](const std::string& kind) {
       agent->SendDRMMessage(kInitiatorType, initiator(kind), kPlayReady);
@@ -247,7 +284,7 @@ TEST(DrmBinding, LoadHandsOverWhatTheAgentHolds) {
     sim::setText(sim::Store::kReceiver, "PrefAudLang", "deu");
     EXPECT_EQ(world.player->load("http://x/a.mp4"), 0);
     std::string expected = c.expected;
-    if (c.session) {
+    if (c.session > 0) {
       const auto handle = reinterpret_cast<uintptr_t>(agent->GetDrmSystem());
       expected.replace(0, 7,
                        "p1.set_drm_system(" + std::to_string(handle) + ", \"session-1\", 9)\n");

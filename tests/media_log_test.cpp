@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,7 @@
 
 #include "log/media_log_macros.h"
 #include "platform/sim/sim.h"
+#include "tests/world.h"
 
 namespace {
 
@@ -106,11 +108,12 @@ TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
                {"", nullptr},
                {"/a/b", "b"},
                {"/", nullptr},
+               {nullptr, nullptr},
                {"//", ""}};
   for (const auto& c : cases) {
     const char* part = get_filename_from_path(c.path);
     if (c.expected == nullptr) {
-      EXPECT_EQ(part, nullptr) << c.path;
+      EXPECT_EQ(part, nullptr) << vexa::printable(c.path);
     } else {
       EXPECT_STREQ(part, c.expected) << c.path;
       EXPECT_EQ(part, c.path + strlen(c.path) - strlen(c.expected)) << "points into the path";
@@ -119,6 +122,14 @@ TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
   reset(1);
   EXPECT_NE(written([] { log(1, "x", "bare.cpp"); }).find(" (null):seek:42 x\n"),
             std::string::npos);
+}
+
+TEST_F(MediaLog, AForkedChildGoesByItsOwnName) {
+  EXPECT_EQ(vexa::caller_ids().pid, getpid());  // and is remembered
+  inChild([] {
+    EXPECT_EQ(vexa::caller_ids().pid, getpid());
+    EXPECT_EQ(vexa::caller_ids().tid, getpid());
+  });
 }
 
 TEST_F(MediaLog, TheTimeIsLocalWallClockToTheMillisecond) {

@@ -73,8 +73,16 @@ TEST(MseFeed, AFrameReachesTheEngineWithItsBytesAndNothingElse) {
       return world.sink->appendFrame(reinterpret_cast<const unsigned char*>(bytes.data()), size,
                                      c.timestamp, c.flags, header);
     };
+    const auto untraced = [&] {
+      sim::setMinLogLevel(1);
+      const std::string transcript = world.run(append);
+      sim::setMinLogLevel(0);
+      return transcript;
+    };
     EXPECT_EQ(world.run(append), traced("appendFrame", "", line + "\n") + "= 0");
+    EXPECT_EQ(untraced(), line + "\n= 0");
     sim::fail("vexa_mse_player_append_frame");
+    EXPECT_EQ(untraced(), line + " failed\n= -1");
     EXPECT_EQ(world.run(append),
               traced("appendFrame", "",
                      line + " failed\n#call vexa_mse_player_append_frame fail. frame type:" +
@@ -122,6 +130,7 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
       }
       const bool mark = *p == 'V' || *p == 'A';
       const unsigned int kind = *p == 'a' || *p == 'A';
+      sim::setMinLogLevel(mark ? 0 : 1);  // a frame counts whether it is traced or not
       const std::string transcript = world.run(
           [&] { return world.sink->appendFrame(&byte, 1, 0, mark ? kEnd | kind : kind, nullptr); });
       if (!mark) {

@@ -1,17 +1,21 @@
 // What happens once in a process, and what a process pays. Each case runs in a child; the parent
 // never makes a player.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "interface/drm_agent.h"
 #include "log/media_log_macros.h"
+#include "log/module_log.h"
 #include "tests/world.h"
+#include "vmp/vmp_drm_agent_impl.h"
 
 namespace {
 
@@ -100,6 +104,33 @@ TEST(FirstPlayer, ManyAtOnceSetTheEngineUpOnce) {
       EXPECT_EQ(sim::players().size(), 4U);
     });
   }
+}
+
+// --- Threads that cannot be had ---
+
+enum class Supply { kReal, kNone, kPretended };
+Supply thread_supply = Supply::kReal;
+int threads_asked_for = 0;
+
+TEST(ShortOfThreads, TheModuleLogSaysSoAndMayBeAskedAgain) {
+  inChild([] {
+    thread_supply = Supply::kNone;
+    EXPECT_EQ(vexa_log_initialize(1), -1);
+    thread_supply = Supply::kPretended;
+    EXPECT_EQ(vexa_log_initialize(1), 0);
+    EXPECT_EQ(vexa_log_initialize(1), 0);
+    EXPECT_EQ(threads_asked_for, 2) << "one that runs is enough";
+  });
+}
+
+TEST(ShortOfThreads, AnAgentWithoutItsWorkerCanStillEnd) {
+  inChild([] {
+    World world;
+    thread_supply = Supply::kNone;
+    vexa::VmpDrmAgent agent;
+    EXPECT_EQ(threads_asked_for, 1);
+    agent.SendDRMMessage("", "<bad/>", "");
+  });
 }
 
 // --- System calls, counted from outside ---
@@ -235,3 +266,15 @@ TEST_F(Cost, ALineThatIsSuppressedCostsNoCallAndOneThatIsWrittenExactlyOne) {
 }
 
 }  // namespace
+
+extern "C" {
+int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*),
+                          void* argument) {
+  ++threads_asked_for;
+  if (thread_supply == Supply::kReal) {
+    return __real_pthread_create(thread, attributes, run, argument);
+  }
+  return thread_supply == Supply::kNone ? EAGAIN : 0;
+}
+}

@@ -66,6 +66,14 @@ TEST(VmpParams, EachServedTypeReachesItsFunction) {
        "3 P.setParam: type: 20\n"
        "p1.add_subtitle_by_url(\"http://s/a.vtt\", \"subtitles\", \"\", \"eng\") failed\n"
        "2 P.setParam: failed type: 20\n= -1"},
+      {"no loop count",
+       {},
+       text(13, nullptr, 4),
+       "3 P.setParam: type: 13\n2 P.setParam: NULL point\n= -1"},
+      {"no subtitle",
+       {},
+       text(20, nullptr, 4),
+       "3 P.setParam: type: 20\n2 P.setParam: NULL point\n= -1"},
       {"selected subtitle, as many bytes as told",
        {},
        text(21, "http://s/a.vttxxx", 14),

@@ -163,6 +163,27 @@ TEST(VmpThreads, TheLastRectangleFitsTheLastWindowAndTheLastSize) {
   }
 }
 
+TEST(VmpThreads, AWindowThatChangesWhileItIsSentIsSentAgain) {
+  const struct {
+    VexaRect window;
+    const char* sent;
+  } cases[] = {{{1, 0, 8, 6}, "1,0 8x6"},
+               {{0, 1, 8, 6}, "0,1 8x6"},
+               {{0, 0, 9, 6}, "0,0 9x6"},
+               {{0, 0, 8, 7}, "0,0 8x7"}};
+  for (const auto& c : cases) {
+    World world;
+    IMediaPlayer& player = world.withPlayer();
+    sim::during("vexa_media_player_set_video_rect",
+                [&] { std::thread([&] { player.setVideoWindow(c.window, false); }).join(); });
+    player.setVideoWindow({0, 0, 8, 6}, false);
+    const std::string call = std::string("p1.set_video_rect(") + c.sent + ")";
+    EXPECT_EQ(world.take({"p1."}),
+              "p1.set_video_rect(0,0 8x6)\n" + call + " failed\n" + call + "\n");
+    EXPECT_EQ(sim::takeViolations().size(), 1U) << "this engine takes one call at a time";
+  }
+}
+
 // The engine's thread reports the end while the caller is still inside the engine.
 void doneMeanwhile(VexaMediaPlayerHandle engine) {
   sim::during("vexa_media_player_seek",

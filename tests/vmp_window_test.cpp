@@ -100,6 +100,8 @@ TEST(VmpWindow, ThePictureIsCentredWithBarsOnTwoSides) {
     EXPECT_EQ(player.getVideoWindow(&asked), 0);
     EXPECT_EQ(asked.x, c.window.x);
     EXPECT_EQ(asked.h, c.window.h) << "as asked for, not as fitted";
+    unsigned int width = 0, height = 0;
+    EXPECT_EQ(player.getVideoSize(&width, &height), c.width < 0 || c.height < 0 ? -1 : 0);
   }
 }
 

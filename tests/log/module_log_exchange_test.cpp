@@ -1,5 +1,6 @@
 // The exchange between the library and its control tool, with a tool of our own and with
 // vexa-logctl.
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -181,10 +182,29 @@ TEST_F(Exchange, AForkedChildMayStartAThreadOfItsOwn) {
   if (child == 0) {
     std::string path;
     const bool none = control_threads(&path) == 0;
+    rlimit files = {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const rlimit no_files = {0, files.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &no_files);
+    insert_modules_list("late", 1);
     const bool started = vexa_log_initialize(1) == 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    _exit(none && started && control_threads(&path) == 1 ? 0 : 1);
+    setrlimit(RLIMIT_NOFILE, &files);
+    bool running = false;
+    for (int i = 0; i < 100 && !running; ++i) {  // it names itself
+      running = control_threads(&path) == 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // it announces meanwhile
+    _exit((none ? 0 : 1) | (started ? 0 : 2) | (running ? 0 : 4));
   }
+  Peer tool("127.0.0.1", kToolPort);
+  sockaddr_in library = {};
+  std::string heard;
+  for (int i = 0; i < 20 && heard != "late"; ++i) {
+    heard = tool.hear(&library);
+  }
+  EXPECT_EQ(heard, "late") << "a thread that finds no descriptor tries again";
   int status = -1;
   waitpid(child, &status, 0);
   EXPECT_EQ(status, 0);
