@@ -55,15 +55,13 @@ int __wrap_vexa_mse_player_start(VexaMsePlayerHandle player) {
   if (breaks("mse-callback-outside")) {
     sim::deliverMseBufferState(player, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
   }
+  const VexaMsePlayerCallbacks to = sim::mseCallbacks(player);  // a report may end the player
   const int result = __real_vexa_mse_player_start(player);
   if (breaks("mse-first-frame")) {
     sim::deliverMseFirstFrame(player, On::kDispatcher);
   }
-  if (result == 0 && breaks("mse-null-callback")) {
-    const VexaMsePlayerCallbacks to = sim::mseCallbacks(player);
-    if (to.buffer_state == nullptr) {
-      to.buffer_state(to.context, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
-    }
+  if (result == 0 && breaks("mse-null-callback") && to.buffer_state == nullptr) {
+    to.buffer_state(to.context, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
   }
   return result;
 }
