@@ -144,6 +144,12 @@ class Cost : public testing::Test {
   }
 };
 
+#ifdef SYS_mmap2
+constexpr long kMapCall = SYS_mmap2;  // 32-bit kernels map by pages
+#else
+constexpr long kMapCall = SYS_mmap;
+#endif
+
 // A call that no library makes, to tell the parent where the counting begins and ends.
 void mark() { syscall(SYS_getpriority, -81, 0); }
 
@@ -197,7 +203,7 @@ Calls systemCallsOf(const std::function<void()>& prepare, const std::function<vo
     } else if (counting && number == SYS_write && info.entry.args[0] == STDERR_FILENO) {
       ++calls.writes;
     } else if (counting && (number == SYS_brk || number == SYS_munmap || number == SYS_mprotect ||
-                            number == SYS_madvise || number == SYS_mmap)) {
+                            number == SYS_madvise || number == kMapCall)) {
       ++calls.memory;
     } else if (counting) {
       ++calls.others;

@@ -124,7 +124,6 @@ TEST_F(Sim, WhatTheContractForbidsIsAViolationAndRefused) {
 }
 
 TEST_F(Sim, AFatalViolationAborts) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(
       {
         sim::setFatal(true);

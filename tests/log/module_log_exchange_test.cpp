@@ -178,6 +178,9 @@ TEST_F(Exchange, OutlivesAFloodAndTheToolsAbsence) {
 
 #ifndef __SANITIZE_THREAD__  // which doesn't let a forked child start threads
 TEST_F(Exchange, AForkedChildMayStartAThreadOfItsOwn) {
+  if (EMULATED) {
+    GTEST_SKIP() << "the emulator ends a forked child that starts a thread";
+  }
   const pid_t child = fork();
   if (child == 0) {
     std::string path;
