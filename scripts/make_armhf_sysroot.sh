@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Unpacks the 32-bit ARM libraries that the core and its tests build against, without touching the
 # packages of this machine. Usage: make_armhf_sysroot.sh DIRECTORY
+# Exit status 3, with a sentence: the mirror cannot be reached.
 set -euo pipefail
 
 target=${1:?usage: $0 DIRECTORY}
-if [ -e "$target/.complete" ]; then exit 0; fi
+packages=libxml2-dev,libjsoncpp-dev,libgtest-dev,libgmock-dev,libcli11-dev,libubsan1
+if [ "$(cat "$target/.complete" 2>/dev/null)" = "$packages" ]; then exit 0; fi
 
 mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |
   grep -v security | sort -u | head -n 1)
-rm -rf "$target"
 mkdir -p "$(dirname "$target")"
-mmdebstrap --quiet --architectures=armhf --variant=extract \
-  --include=libxml2-dev,libjsoncpp-dev,libgtest-dev,libgmock-dev,libcli11-dev \
-  bookworm "$target" "deb $mirror bookworm main"
-touch "$target/.complete"
+probe=$(mktemp)
+trap 'rm -f "$probe"' EXIT
+if ! timeout 60 /usr/lib/apt/apt-helper -o Acquire::Retries=0 \
+    download-file "${mirror%/}/dists/bookworm/InRelease" "$probe" >/dev/null 2>&1; then
+  echo "The Debian mirror $mirror cannot be reached: no libraries for 32-bit ARM." >&2
+  exit 3
+fi
+
+rm -rf "$target"
+mode=auto
+[ "$(id -u)" -eq 0 ] || mode=chrootless  # nothing is configured, so that no root is needed
+mmdebstrap --quiet --mode="$mode" --architectures=armhf --variant=extract \
+  --include="$packages" bookworm "$target" "deb $mirror bookworm main"
+echo "$packages" >"$target/.complete"
