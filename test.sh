@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test; the last line is "N passed, N failed". Installs what is
-# missing first. The unit tests run plain and under the sanitizers, playback plain, and under the
-# address sanitizer too where it is about leaks, pushed media and a licence.
+# missing first. The unit tests run plain, under the sanitizers, and as 32-bit ARM programs in an
+# emulator; playback plain, and under the address sanitizer too where it is about leaks, pushed
+# media and a licence.
 set -u
 cd "$(dirname "$0")" || exit 1
 . scripts/setup.sh
@@ -24,21 +25,41 @@ run() {
     [ -f "$results/$name.xml" ] || broken=1
 }
 
+# skip NAME REASON: counts as one skipped test.
+skip() {
+  echo "<testsuite><testcase name=\"all\" status=\"notrun\"><skipped message=\"SKIP_STEP: $2\"/>\
+</testcase></testsuite>" >"$results/$1.xml"
+}
+
+presets="dev asan tsan"
+reason=$(scripts/make_armhf_sysroot.sh build/armhf-sysroot 2>&1)
+case $? in
+  0) presets="$presets armhf-ubsan armhf" ;;
+  3) skip unit-armhf "$reason" ;;
+  *) echo "$reason" && broken=1 ;;
+esac
+
 # Unit tests run while the next preset builds: most of their time is waiting. One preset at a time,
-# for they share a port. What they print comes in one piece behind the builds.
-for preset in dev asan tsan; do
+# for they share a port. What they print comes in one piece behind the builds. Of the release for
+# ARM there is the library only.
+for preset in $presets; do
+  target=all
+  tests="-LE playback"
+  [ "$preset" != armhf ] || { target=library_tests && tests="-L library"; }
   echo "== build $preset"
-  if build "$preset"; then
+  if build "$preset" "$target"; then
     wait
-    run "unit-$preset" "$preset" -LE playback -j "$(nproc)" >"$results/unit-$preset.log" 2>&1 &
+    # shellcheck disable=SC2086
+    run "unit-$preset" "$preset" $tests -j "$(nproc)" >"$results/unit-$preset.log" 2>&1 &
   else
     broken=1
   fi
 done
 wait
 cat "$results"/unit-*.log
-for preset in dev asan tsan; do [ -f "$results/unit-$preset.xml" ] || broken=1; done
+for preset in $presets; do [ -f "$results/unit-$preset.xml" ] || broken=1; done
 run playback dev -L playback -j 2
 run leaks asan -R 'play\.(media|warm_up|rounds|mse\.(pause|what)|drm\.override)' -j 2
 
+sed -n 's/.*>\(The stripped library .*\)/32-bit ARM: \1/p' "$results"/unit-*.xml
 python3 scripts/count_tests.py "$results" "$broken"

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Sums the result files of a test run: count_tests.py DIRECTORY [BROKEN].
 
-Prints the failed tests and the closing line "N passed, N failed". BROKEN other than 0 stands for
-a step that left no results, a build for instance, and counts as one failure.
+Prints the skipped and the failed tests and the closing line "N passed, N failed". BROKEN other
+than 0 stands for a step that left no results, a build for instance, and counts as one failure.
 """
 
 import pathlib
@@ -13,13 +13,15 @@ SETUP = ("play.media", "play.warm_up")  # preparations, not tests; a failure cou
 
 
 def skip_reason(test):
+    """Its first line; a test program puts one with the place before that, and traces behind."""
     skipped = test.find("skipped")
-    return "" if skipped is None else skipped.get("message", "")
+    lines = skipped.get("message", "").split("\n") if skipped is not None else []
+    return "".join(lines[1:2] or lines)
 
 
 class Counts:
     def __init__(self):
-        self.passed, self.skipped, self.failed = 0, 0, []
+        self.passed, self.skipped, self.failed = 0, [], []
 
     def add_program(self, name, program_ok, path):
         """A test program that wrote a result file of its own, one entry a case."""
@@ -28,7 +30,8 @@ class Counts:
             if case.find("failure") is not None:
                 failed.append(f"{name}: {case.get('classname')}.{case.get('name')}")
             elif case.get("result") == "skipped":
-                self.skipped += 1
+                self.skipped.append(f"{name}: {case.get('classname')}.{case.get('name')}: "
+                                    f"{skip_reason(case)}")
             elif case.get("status") == "run":
                 self.passed += 1
         if not program_ok and not failed:
@@ -45,7 +48,8 @@ class Counts:
             elif status == "run":
                 self.passed += name not in SETUP
             elif status == "notrun" and skip_reason(test).startswith("SKIP_"):
-                self.skipped += 1  # by its own word, not because it could not be started
+                # By its own word, not because it could not be started.
+                self.skipped.append(f"{path.stem}: {name}: {skip_reason(test)}")
             else:
                 self.failed.append(f"{path.stem}: {name}")
 
@@ -56,9 +60,11 @@ def main():
         counts.add_run(path)
     if len(sys.argv) > 2 and sys.argv[2] != "0":
         counts.failed.append("a step did not run")
+    for name in counts.skipped:
+        print("SKIPPED", name)
     for name in counts.failed:
         print("FAILED", name)
-    skipped = f", {counts.skipped} skipped" if counts.skipped else ""
+    skipped = f", {len(counts.skipped)} skipped" if counts.skipped else ""
     print(f"{counts.passed} passed, {len(counts.failed)} failed{skipped}")
     return 1 if counts.failed or not counts.passed else 0
 
