@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "interface/drm_agent.h"
 #include "interface/media_player.h"
 #include "interface/mse_data_sink.h"
 #include "log/media_log.h"
@@ -74,6 +76,11 @@ TEST(Interface, EveryOperationKeepsItsSlot) {
                       slotOf(&S::setCodecData),  slotOf(&S::setOpenHDRInfo),
                       slotOf(&S::appendFrame),   slotOf(&S::open),
                       slotOf(&S::flush),         slotOf(&S::setAudioVolume)};
+  using D = vexa::IVmpDrmAgent;
+  const int agent[] = {slotOf(&D::Create),         slotOf(&D::Destroy),
+                       slotOf(&D::SetListener),    slotOf(&D::SendDRMMessage),
+                       slotOf(&D::GetDrmSystem),   slotOf(&D::GetSessionId),
+                       slotOf(&D::GetDrmInitiator)};
   int expected = 2;  // behind the two destructors
   for (const int slot : player) {
     EXPECT_EQ(slot, expected++) << "player";
@@ -87,6 +94,11 @@ TEST(Interface, EveryOperationKeepsItsSlot) {
   for (const int slot : sink) {
     EXPECT_EQ(slot, expected++) << "sink";
   }
+  expected = 2;
+  for (const int slot : agent) {
+    EXPECT_EQ(slot, expected++) << "DRM agent";
+  }
+  EXPECT_EQ(slotOf(&vexa::IVmpDrmAgentListener::OnDrmMessageResult), 0);
 }
 
 TEST(Interface, ValuesOutsideTheEnumeratorsFit) {
@@ -96,6 +108,33 @@ TEST(Interface, ValuesOutsideTheEnumeratorsFit) {
   static_assert(vexa::PLAY_STATE_ERROR == 10 && vexa::TRACK_TYPE_SUBTITLE == 2 &&
                 vexa::E_PARAM_TYPE_USER_AGENT == 28 && VEXA_MEDIA_LOG_DEBUG == 3);
 }
+
+#ifdef __arm__
+template <typename Record, typename... Fields>
+std::vector<std::ptrdiff_t> offsets(Fields... fields) {
+  const Record record;
+  const char* const start = reinterpret_cast<const char*>(&record);
+  return {reinterpret_cast<const char*>(&(record.*fields)) - start...,
+          static_cast<std::ptrdiff_t>(sizeof(record))};
+}
+
+// The browser makes these records, and no function's type names them.
+TEST(Interface, TrackRecordsKeepTheirLayoutOnTheBox) {
+  using Offsets = std::vector<std::ptrdiff_t>;
+  using H = vexa::VexaTrackInfoHeader;
+  EXPECT_EQ(offsets<H>(&H::index, &H::extra2, &H::selected, &H::reserved_flag, &H::kind, &H::type,
+                       &H::extra1, &H::extra3, &H::text),
+            (Offsets{0, 4, 8, 9, 12, 36, 40, 44, 48, 72}));
+  using V = vexa::VexaVideoTrackInfo;
+  EXPECT_EQ(offsets<V>(&V::width, &V::height), (Offsets{72, 76, 80}));
+  using A = vexa::VexaAudioTrackInfo;
+  EXPECT_EQ(offsets<A>(&A::reserved, &A::audioDescription, &A::audioChannels, &A::language),
+            (Offsets{72, 76, 80, 84, 108}));
+  using S = vexa::VexaSubtitleTrackInfo;
+  EXPECT_EQ(offsets<S>(&S::hearingImpaired, &S::url, &S::language, &S::reserved, &S::label),
+            (Offsets{72, 76, 100, 124, 148, 172}));
+}
+#endif
 
 TEST(Interface, TheFactoryMakesAUrlPlayerThatIsItsOwnId) {
   World world;

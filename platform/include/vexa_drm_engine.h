@@ -77,6 +77,13 @@ struct VexaDrmCallbacks {
 };
 
 static_assert(sizeof(VexaDrmCallbacks) == 6 * sizeof(void*), "six words");
+static_assert(offsetof(VexaDrmCallbacks, session_created) == 0 * sizeof(void*));
+static_assert(offsetof(VexaDrmCallbacks, session_update_request) == 1 * sizeof(void*));
+static_assert(offsetof(VexaDrmCallbacks, session_update) == 2 * sizeof(void*));
+static_assert(offsetof(VexaDrmCallbacks, session_close) == 3 * sizeof(void*));
+static_assert(offsetof(VexaDrmCallbacks, server_response) == 4 * sizeof(void*));
+static_assert(offsetof(VexaDrmCallbacks, key_status_changed) == 5 * sizeof(void*));
+static_assert(sizeof(VexaDrmKeyID_t) == 16);
 
 extern "C" {
 

@@ -149,6 +149,17 @@ struct VexaMediaPlayerCallbacks {
 };
 
 static_assert(sizeof(VexaMediaPlayerCallbacks) == 11 * sizeof(void*), "eleven words");
+static_assert(offsetof(VexaMediaPlayerCallbacks, context) == 0 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, state_changed) == 1 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, meta_data) == 2 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, error) == 3 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, start_rate_changed) == 4 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, seek_done) == 5 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, track_info_changed) == 6 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, add_text_cue_track) == 7 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, add_text_cue) == 8 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, remove_text_cue_track) == 9 * sizeof(void*));
+static_assert(offsetof(VexaMediaPlayerCallbacks, drm_init_data) == 10 * sizeof(void*));
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 // The layout on the box. Offsets in bytes; a closed engine reads these records.
@@ -181,11 +192,11 @@ static_assert(offsetof(VexaMediaPlayerTextCue_t, start) == 8);
 static_assert(offsetof(VexaMediaPlayerTextCue_t, end) == 12);
 static_assert(offsetof(VexaMediaPlayerTextCue_t, data) == 16);
 static_assert(offsetof(VexaMediaPlayerTextCue_t, size) == 20);
-static_assert(offsetof(VexaMediaPlayerCallbacks, drm_init_data) == 40);
 #endif
 
 // Holds no pointer, so that it is laid out alike everywhere.
 static_assert(sizeof(VexaMediaPlayerTrackInfo_t) == 184);
+static_assert(offsetof(VexaMediaPlayerTrackInfo_t, reserved0) == 0);
 static_assert(offsetof(VexaMediaPlayerTrackInfo_t, text) == 4);
 static_assert(offsetof(VexaMediaPlayerTrackInfo_t, pixel_aspect_ratio) == 40);
 static_assert(offsetof(VexaMediaPlayerTrackInfo_t, language) == 48);

@@ -60,6 +60,12 @@ struct VexaMsePlayerCallbacks {
 };
 
 static_assert(sizeof(VexaMsePlayerCallbacks) == 6 * sizeof(void*), "six words");
+static_assert(offsetof(VexaMsePlayerCallbacks, context) == 0 * sizeof(void*));
+static_assert(offsetof(VexaMsePlayerCallbacks, state_changed) == 1 * sizeof(void*));
+static_assert(offsetof(VexaMsePlayerCallbacks, error) == 2 * sizeof(void*));
+static_assert(offsetof(VexaMsePlayerCallbacks, first_frame_rendered) == 3 * sizeof(void*));
+static_assert(offsetof(VexaMsePlayerCallbacks, buffer_state) == 4 * sizeof(void*));
+static_assert(offsetof(VexaMsePlayerCallbacks, end_of_stream) == 5 * sizeof(void*));
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(VexaMseFrame) == 56);
@@ -69,7 +75,6 @@ static_assert(offsetof(VexaMseFrame, size) == 8);
 static_assert(offsetof(VexaMseFrame, reserved12) == 12);
 static_assert(offsetof(VexaMseFrame, timestamp) == 16);
 static_assert(offsetof(VexaMseFrame, reserved24) == 24);
-static_assert(offsetof(VexaMsePlayerCallbacks, end_of_stream) == 20);
 #endif
 
 extern "C" {

@@ -18,6 +18,8 @@ struct VexaRect {
 };
 
 static_assert(sizeof(VexaRect) == 16, "four packed 32-bit words");
+static_assert(offsetof(VexaRect, x) == 0 && offsetof(VexaRect, y) == 4);
+static_assert(offsetof(VexaRect, w) == 8 && offsetof(VexaRect, h) == 12);
 
 // Why an engine gave up. The library answers each with the error code that the A/V control object
 // of the Open IPTV Forum's Declarative Application Environment defines for it.
