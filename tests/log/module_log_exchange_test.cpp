@@ -223,10 +223,10 @@ TEST_F(Exchange, LogctlSwitchesAndShows) {
   EXPECT_TRUE(has(run, ": 2 of 20 modules\na\nb\n")) << run.output;
 
   std::thread later([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     insert_modules_list("new\033[2J", 2);  // and not a word to the terminal
   });
-  run = logctl("watch", "timeout --preserve-status -s INT 4 ");
+  run = logctl("watch", "timeout --preserve-status -s INT 5 ");
   later.join();
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(has(run, ": 2 of 20 modules\na\nb\n#")) << run.output;

@@ -287,7 +287,7 @@ TEST(ModuleLog, LinesStayWholeWhileTheListChanges) {
       thread.join();
     }
   });
-  EXPECT_GE(changes, 1500);
+  EXPECT_GE(changes, EMULATED ? 500 : 1500);
 
   std::set<std::string> lines = {"<error> File:f Function: run(), line: 9",
                                  "<info> File:f Function: run(), line: 9"};
