@@ -35,7 +35,7 @@ presets="dev asan tsan"
 reason=$(scripts/make_armhf_sysroot.sh build/armhf-sysroot 2>&1)
 case $? in
   0) presets="$presets armhf-ubsan armhf" ;;
-  3) skip unit-armhf "$reason" ;;
+  3) echo "$reason" && skip unit-armhf "$(echo "$reason" | tail -n 1)" ;;
   *) echo "$reason" && broken=1 ;;
 esac
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Unpacks the 32-bit ARM libraries that the core and its tests build against, without touching the
 # packages of this machine. Usage: make_armhf_sysroot.sh DIRECTORY
-# Exit status 3, with a sentence: the mirror cannot be reached.
+# Exit status 3, with a sentence in the last line: the mirror cannot be reached, or lacks something.
 set -euo pipefail
 
 target=${1:?usage: $0 DIRECTORY}
@@ -22,6 +22,9 @@ fi
 rm -rf "$target"
 mode=auto
 [ "$(id -u)" -eq 0 ] || mode=chrootless  # nothing is configured, so that no root is needed
-mmdebstrap --quiet --mode="$mode" --architectures=armhf --variant=extract \
-  --include="$packages" bookworm "$target" "deb $mirror bookworm main"
+if ! mmdebstrap --quiet --mode="$mode" --architectures=armhf --variant=extract \
+    --include="$packages" bookworm "$target" "deb $mirror bookworm main"; then
+  echo "The Debian mirror $mirror does not give the libraries for 32-bit ARM." >&2
+  exit 3
+fi
 echo "$packages" >"$target/.complete"
