@@ -24,6 +24,26 @@ gpointer share(const std::shared_ptr<Context>& context) {
   return new std::shared_ptr<Context>(context);
 }
 
+bool isA(GstElement* element, const char* factory_name) {
+  const GstElementFactory* factory = gst_element_get_factory(element);
+  return factory != nullptr && g_str_equal(GST_OBJECT_NAME(factory), factory_name) != FALSE;
+}
+
+// To be called for a source that has been added and not started. uridecodebin3 starts the source
+// first and its decoder, in the same bin, afterwards; what arrives in between is refused for good,
+// and the media never preroll.
+void startDecoder(GstBin* bin) {
+  GstIterator* const elements = gst_bin_iterate_elements(bin);
+  gst_iterator_foreach(
+      elements,
+      [](const GValue* item, gpointer) {
+        auto* const element = static_cast<GstElement*>(g_value_get_object(item));
+        if (isA(element, "decodebin3")) gst_element_set_state(element, GST_STATE_PAUSED);
+      },
+      nullptr);
+  gst_iterator_free(elements);
+}
+
 }  // namespace
 
 bool GstPlayer::load(const char* url) {
@@ -125,7 +145,7 @@ void GstPlayer::onSource(GstElement* source) {
   http_source_.reset(GST_ELEMENT(gst_object_ref(source)));
 }
 
-void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* /*sub_bin*/, GstElement* element,
+void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* element,
                                    gpointer context) {
   const GstElementFactory* factory = gst_element_get_factory(element);
   if (factory == nullptr) return;
@@ -133,6 +153,7 @@ void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* /*sub_bin*/, GstElem
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   shared->growth->note();
   if (name == "urisourcebin") {
+    startDecoder(sub_bin);
     EndGate::watch(shared->growth->end_gate, element);
   } else if (name == "typefind") {
     TypefindGuard::watch(shared->growth->typefind_guard, element);
@@ -148,7 +169,7 @@ void GstPlayer::onElement(GstElement* element) {
     tells_duration_ = true;
     return;
   }
-  const bool is_mp4 = g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "qtdemux");
+  const bool is_mp4 = isA(element, "qtdemux");
   tells_duration_ = tells_duration_ || is_mp4;
   is_transport_stream_ = is_transport_stream_ || !is_mp4;
 }
