@@ -6,6 +6,7 @@ set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIRECTORY}
 work=$(mktemp -d)
+prefix=$work/unpacked
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "$*" >&2; exit 1; }
@@ -43,24 +44,24 @@ if { find "$work" -path "$work/made" -prune -o -type f -exec readelf -WSd {} + |
 fi
 
 # Library and headers are found without the simulator, and whoever asks for that is told.
-mkdir "$work/root" "$work/find"
-cp -a "$work"/libmediaplayer-adaptor{0,-dev}/usr "$work/root/"
+mkdir "$prefix" "$work/find"
+cp -a "$work"/libmediaplayer-adaptor{0,-dev}/usr "$prefix/"
 cat > "$work/find/CMakeLists.txt" << 'END'
 cmake_minimum_required(VERSION 3.25)
 project(find LANGUAGES CXX)
 find_package(MediaplayerAdaptor REQUIRED COMPONENTS ${WANTED})
 get_target_property(unused MediaplayerAdaptor::adaptor LOCATION)
 END
-find_it() { cmake -S "$work/find" -B "$work/find/b" -DCMAKE_PREFIX_PATH="$work/root/usr" "$@"; }
+find_it() { cmake -S "$work/find" -B "$work/find/b" -DCMAKE_PREFIX_PATH="$prefix/usr" "$@"; }
 find_it > "$work/log" 2>&1 || { cat "$work/log"; fail "not found without the simulator"; }
 if find_it -DWANTED=simulator > /dev/null 2>&1; then fail "found a simulator that is not there"; fi
-cp -a "$work/libmediaplayer-adaptor-sim/usr" "$work/root/"
+cp -a "$work/libmediaplayer-adaptor-sim/usr" "$prefix/"
 find_it -DWANTED=simulator > "$work/log" 2>&1 || { cat "$work/log"; fail "simulator not found"; }
 
-cp -a "$work/mediaplayer-adaptor-tools/usr" "$work/root/"
-LD_LIBRARY_PATH=$(dirname "$(find "$work/root" -name libmediaplayer_adaptor.so)")
+cp -a "$work/mediaplayer-adaptor-tools/usr" "$prefix/"
+LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name libmediaplayer_adaptor.so)")
 export LD_LIBRARY_PATH
-for tool in "$work"/root/usr/bin/*; do
+for tool in "$prefix"/usr/bin/*; do
   "$tool" --help > "$work/log" 2>&1 || { cat "$work/log"; fail "$tool does not start"; }
 done
-"$work/root/usr/bin/vexa-platform-check-sim" --list > /dev/null
+"$prefix/usr/bin/vexa-platform-check-sim" --list > /dev/null
