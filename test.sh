@@ -58,7 +58,7 @@ done
 wait
 cat "$results"/unit-*.log
 for preset in $presets; do [ -f "$results/unit-$preset.xml" ] || broken=1; done
-run playback dev -L playback -j 3
+run playback dev -L playback -j 2
 run leaks asan -R 'play\.(media|warm_up|rounds|mse\.(pause|what)|drm\.override)' -j 2
 
 sed -n 's/.*>\(The stripped library .*\)/32-bit ARM: \1/p' "$results"/unit-*.xml
