@@ -14,9 +14,9 @@
 
 #include "bench/ratio_reporter.h"
 #include "platform/sim/sim.h"
-#include "vmp/playready_init_data.h"
-#include "vmp/playready_message.h"
-#include "vmp/vmp_drm_agent_impl.h"
+#include "vmp/drm/playready_init_data.h"
+#include "vmp/drm/playready_message.h"
+#include "vmp/drm/vmp_drm_agent_impl.h"
 
 namespace {
 

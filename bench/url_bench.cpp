@@ -36,7 +36,9 @@ class ErrorFile {
   }
   // Keeps the file small over a long run, seldom enough not to count.
   void wrap() {
-    if (++lines_ % kLinesPerWrap == 0) { lseek(file_, 0, SEEK_SET); }
+    if (++lines_ % kLinesPerWrap == 0) {
+      lseek(file_, 0, SEEK_SET);
+    }
   }
 
  private:

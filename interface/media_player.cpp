@@ -1,7 +1,7 @@
 #include "interface/media_player.h"
 
 #include "vmp/mse/mse_player_impl.h"
-#include "vmp/vmp_impl.h"
+#include "vmp/url/vmp_impl.h"
 
 namespace vexa {
 

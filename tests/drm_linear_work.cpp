@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "vmp/playready_message.h"
+#include "vmp/drm/playready_message.h"
 
 int main(int, char** argv) {
   const std::string url(std::strtoul(argv[1], nullptr, 10), '&');

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "tests/mse_drm_world.h"
-#include "vmp/playready_init_data.h"
-#include "vmp/playready_message.h"
+#include "vmp/drm/playready_init_data.h"
+#include "vmp/drm/playready_message.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/sim/sim_drm.h"
 #include "platform/sim/sim_mse.h"
 #include "tests/world.h"
-#include "vmp/vmp_drm_agent_impl.h"
+#include "vmp/drm/vmp_drm_agent_impl.h"
 
 // The transcript of one traced operation of the player: its entry line with `values` behind
 // "enter.", `body` with "#" at the beginning of a line for "log {operation} (P) ", its exit line.

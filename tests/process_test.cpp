@@ -15,7 +15,7 @@
 #include "log/media_log_macros.h"
 #include "log/module_log.h"
 #include "tests/world.h"
-#include "vmp/vmp_drm_agent_impl.h"
+#include "vmp/drm/vmp_drm_agent_impl.h"
 
 namespace {
 

@@ -27,8 +27,10 @@ platform/sim platform/sim|base
 log log|base
 display_source display_source|log
 interface interface|log
-vmp vmp|interface|display_source|log|base
+vmp vmp|interface|log|base
+vmp/url vmp|vmp/url|interface|display_source|log|base
 vmp/mse vmp|vmp/mse|interface|log|base
+vmp/drm vmp|vmp/drm|interface|log|base
 FOLDERS
 ) || true
 if [ -n "$upward" ]; then
@@ -36,7 +38,7 @@ if [ -n "$upward" ]; then
   echo "$upward"
   failed=1
 fi
-if grep -ln 'include ["<]\(tests\|bench\|vmp\)/' platform/*/*.h platform/*/*.cpp apps/*/*.h apps/*/*.cpp; then
+if grep -ln 'include ["<]\(tests\|bench\|vmp\)/' platform/*/*.h platform/*/*.cpp platform/*/*/*.h platform/*/*/*.cpp apps/*/*.h apps/*/*.cpp; then
   echo "... reach past the interface"
   failed=1
 fi

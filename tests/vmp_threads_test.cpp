@@ -4,7 +4,7 @@
 
 #include "log/media_log_macros.h"
 #include "tests/world.h"
-#include "vmp/shared_rect.h"
+#include "vmp/url/shared_rect.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "tests/world.h"
-#include "vmp/aspect_ratio.h"
+#include "vmp/url/aspect_ratio.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "apps/play/stop_signals.h"
-#include "platform/gstreamer/vexa_screen.h"
+#include "vexa_screen.h"
 
 // A platform without a way to look at its screen still links.
 #pragma weak vexa_screen_save_png

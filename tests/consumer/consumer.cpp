@@ -48,7 +48,9 @@ int run(vexa::VexaLoadType type, const std::string& expected) {
   }
   player->destroy(false);
   delete player;
-  if (listener.heard == expected) { return 0; }
+  if (listener.heard == expected) {
+    return 0;
+  }
   fprintf(stderr, "heard \"%s\" and not \"%s\"\n", listener.heard.c_str(), expected.c_str());
   return 1;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "vmp/playready_init_data.h"
-#include "vmp/playready_message.h"
+#include "vmp/drm/playready_init_data.h"
+#include "vmp/drm/playready_message.h"
 
 namespace {
 

@@ -1,0 +1,276 @@
+#include "platform/gstreamer/screen/screen.h"
+
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/gstreamer/screen/screen_image.h"
+#include "vexa_screen.h"
+
+namespace vexa_gst {
+
+namespace {
+
+// Larger rectangles would make the window's compositor allocate pictures without bound.
+constexpr int kMaxRectSize = 8192;
+
+// A sink reports its first picture a moment before it gives it away.
+constexpr std::chrono::milliseconds kFirstPictureLimit{500};
+constexpr std::chrono::milliseconds kLookAgain{5};
+
+// All living screens, the one with the most recent picture last. Never destroyed: players may
+// outlive the end of `main`.
+struct Screens {
+  std::mutex mutex;
+  std::vector<Screen*> living;
+  bool any_picture = false;
+};
+Screens& screens() {
+  static Screens& all = *new Screens;
+  return all;
+}
+
+int64_t pictureTime(GstPad* pad, GstBuffer* buffer) {
+  GstRef<GstEvent> event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
+  if (event == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) return -1;
+  const GstSegment* segment = nullptr;
+  gst_event_parse_segment(event.get(), &segment);
+  const guint64 time = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+  return time == GST_CLOCK_TIME_NONE ? -1 : static_cast<int64_t>(time / GST_MSECOND);
+}
+
+GstElement* addElement(GstBin* bin, const char* factory) {
+  GstElement* element = gst_element_factory_make(factory, nullptr);
+  if (element != nullptr) gst_bin_add(bin, element);
+  return element;
+}
+
+// Null where no window can be opened.
+GstRef<GstElement> makeWindow() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return nullptr;
+  GstRef<GstElement> window = makeElement("ximagesink");
+  if (window == nullptr) return nullptr;
+  if (gst_element_set_state(window.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+    gst_element_set_state(window.get(), GST_STATE_NULL);
+    return nullptr;
+  }
+  return window;
+}
+
+}  // namespace
+
+Screen::Screen(std::function<void()> caps_changed) : caps_changed_(std::move(caps_changed)) {
+  std::lock_guard<std::mutex> lock(screens().mutex);
+  screens().living.insert(screens().living.begin(), this);
+}
+
+Screen::~Screen() {
+  releaseSink();
+  std::lock_guard<std::mutex> lock(screens().mutex);
+  auto& living = screens().living;
+  living.erase(std::remove(living.begin(), living.end(), this), living.end());
+}
+
+GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks) {
+  const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  if (shared->screen != nullptr) {
+    shared->screen->subtitles_.onPicture(pictureTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer hooks) {
+  const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  if (shared->screen != nullptr) shared->screen->caps_changed_();
+  return GST_PAD_PROBE_OK;
+}
+
+GstElement* Screen::makeSink() {
+  releaseSink();
+  std::lock_guard<std::mutex> lock(mutex_);
+  GstElement* bin = gst_bin_new(nullptr);
+  sink_.reset(GST_ELEMENT(gst_object_ref(bin)));
+  GstElement* convert = addElement(GST_BIN(bin), "videoconvert");
+  GstElement* text = addElement(GST_BIN(bin), "textoverlay");
+  bool complete = convert != nullptr && text != nullptr && gst_element_link(convert, text) == TRUE;
+  if (complete && !addWindow(GST_BIN(bin), text)) {
+    GstElement* nowhere = addElement(GST_BIN(bin), "fakevideosink");
+    complete = nowhere != nullptr && gst_element_link(text, nowhere) == TRUE;
+    if (complete) {
+      output_.reset(GST_ELEMENT(gst_object_ref(nowhere)));
+      // Text must be drawn into the picture, not travel beside it.
+      g_object_set(nowhere, "allocation-meta-flags", 0, nullptr);
+    }
+  }
+  if (!complete) {
+    gst_object_unref(gst_object_ref_sink(bin));
+    sink_.reset();
+    return nullptr;
+  }
+  g_object_set(text, "silent", TRUE, nullptr);
+  subtitles_.attach(text);
+  GstRef<GstPad> input(gst_element_get_static_pad(convert, "sink"));
+  gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get()));
+  hooks_ = std::make_shared<Hooks>();
+  hooks_->screen = this;
+  const GDestroyNotify release = [](gpointer data) {
+    delete static_cast<std::shared_ptr<Hooks>*>(data);
+  };
+  gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent,
+                    new std::shared_ptr<Hooks>(hooks_), release);
+  GstRef<GstPad> drawn(gst_element_get_static_pad(text, "video_sink"));
+  gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
+                    new std::shared_ptr<Hooks>(hooks_), release);
+  placePicture();
+  return bin;
+}
+
+// The window's own rectangle does not scale: a compositor places the picture on the screen.
+bool Screen::addWindow(GstBin* bin, GstElement* from) {
+  GstRef<GstElement> window = makeWindow();
+  if (window == nullptr) return false;
+  GstElement* compositor = addElement(bin, "compositor");
+  GstElement* filter = addElement(bin, "capsfilter");
+  GstElement* convert = addElement(bin, "videoconvert");
+  if (compositor == nullptr || filter == nullptr || convert == nullptr) return false;
+  gst_bin_add(bin, window.get());
+  GstRef<GstCaps> caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, kScreenWidth,
+                                           "height", G_TYPE_INT, kScreenHeight,
+                                           "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr));
+  g_object_set(filter, "caps", caps.get(), nullptr);
+  gst_util_set_object_arg(G_OBJECT(compositor), "background", "black");
+  compositor_pad_.reset(gst_element_request_pad_simple(compositor, "sink_%u"));
+  GstRef<GstPad> picture(gst_element_get_static_pad(from, "src"));
+  if (gst_pad_link(picture.get(), compositor_pad_.get()) != GST_PAD_LINK_OK ||
+      gst_element_link_many(compositor, filter, convert, window.get(), nullptr) == FALSE) {
+    return false;
+  }
+  output_ = std::move(window);
+  return true;
+}
+
+void Screen::releaseSink() {
+  std::shared_ptr<Hooks> hooks;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hooks.swap(hooks_);
+  }
+  if (hooks != nullptr) {
+    std::lock_guard<std::mutex> lock(hooks->mutex);
+    hooks->screen = nullptr;
+  }
+  subtitles_.attach(nullptr);
+  std::lock_guard<std::mutex> lock(mutex_);
+  has_picture_ = false;
+  compositor_pad_.reset();
+  output_.reset();
+  sink_.reset();
+}
+
+void Screen::onPicture() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    has_picture_ = true;
+  }
+  std::lock_guard<std::mutex> lock(screens().mutex);
+  auto& living = screens().living;
+  living.erase(std::remove(living.begin(), living.end(), this), living.end());
+  living.push_back(this);
+  screens().any_picture = true;
+}
+
+bool Screen::setRect(const VexaRect& rect) {
+  if (rect.w > kMaxRectSize || rect.h > kMaxRectSize) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  rect_ = rect;
+  placePicture();
+  return true;
+}
+
+void Screen::setHidden(bool hidden) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hidden_ = hidden;
+  placePicture();
+}
+
+bool Screen::needsPictureToUpdate() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return compositor_pad_ != nullptr;
+}
+
+// A size of 0 means "natural size" to the compositor: such a picture is made transparent instead.
+void Screen::placePicture() {
+  if (compositor_pad_ == nullptr) return;
+  const bool visible = !hidden_ && isOnScreen(rect_);
+  g_object_set(compositor_pad_.get(), "alpha", visible ? 1.0 : 0.0, nullptr);
+  if (!visible) return;
+  g_object_set(compositor_pad_.get(), "xpos", rect_.x, "ypos", rect_.y, "width", rect_.w, "height",
+               rect_.h, nullptr);
+}
+
+bool Screen::pictureSize(PictureSize* size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sink_ == nullptr) return false;
+  GstRef<GstPad> pad(gst_element_get_static_pad(sink_.get(), "sink"));
+  GstRef<GstCaps> caps(gst_pad_get_current_caps(pad.get()));
+  GstVideoInfo info;
+  if (caps == nullptr || gst_video_info_from_caps(&info, caps.get()) == FALSE) return false;
+  size->width = GST_VIDEO_INFO_WIDTH(&info);
+  size->height = GST_VIDEO_INFO_HEIGHT(&info);
+  size->pixel_aspect_ratio =
+      static_cast<double>(GST_VIDEO_INFO_PAR_N(&info)) / GST_VIDEO_INFO_PAR_D(&info);
+  return true;
+}
+
+GstRef<GstElement> Screen::sink() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sink_ == nullptr) return nullptr;
+  return GstRef<GstElement>(GST_ELEMENT(gst_object_ref(sink_.get())));
+}
+
+// Takes what the front screen shows. False while its first picture is still on the way to the sink.
+bool Screen::look(View* view) {
+  std::lock_guard<std::mutex> all_lock(screens().mutex);
+  const auto& living = screens().living;
+  for (auto screen = living.rbegin(); screen != living.rend(); ++screen) {
+    std::lock_guard<std::mutex> lock((*screen)->mutex_);
+    if (!(*screen)->has_picture_) continue;
+    GstSample* sample = nullptr;
+    g_object_get((*screen)->output_.get(), "last-sample", &sample, nullptr);
+    view->picture.reset(sample);
+    const bool is_composed = (*screen)->compositor_pad_ != nullptr;
+    if (!is_composed) view->rect = (*screen)->hidden_ ? VexaRect{} : (*screen)->rect_;
+    return sample != nullptr;
+  }
+  return true;
+}
+
+bool Screen::savePng(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(screens().mutex);
+    if (!screens().any_picture) return false;
+  }
+  View view;
+  const auto deadline = std::chrono::steady_clock::now() + kFirstPictureLimit;
+  while (!look(&view) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kLookAgain);
+  }
+  GstRef<GstSample> image = composeScreen(view.picture.get(), view.rect);
+  return image != nullptr && writePng(image.get(), path);
+}
+
+}  // namespace vexa_gst
+
+int vexa_screen_save_png(const char* path) {
+  if (path == nullptr || path[0] == '\0') return -1;
+  return vexa_gst::Screen::savePng(path) ? 0 : -1;
+}

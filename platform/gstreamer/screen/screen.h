@@ -1,0 +1,108 @@
+// The 1280x720 screen of a player.
+#ifndef PLATFORM_GSTREAMER_SCREEN_H_
+#define PLATFORM_GSTREAMER_SCREEN_H_
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/screen/subtitle_overlay.h"
+#include "vexa_types.h"
+
+namespace vexa_gst {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 720;
+
+// The coded picture. Unit: pixels.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+  double pixel_aspect_ratio = 1.0;
+
+  bool operator==(const PictureSize& other) const {
+    return width == other.width && height == other.height &&
+           pixel_aspect_ratio == other.pixel_aspect_ratio;
+  }
+};
+
+// Shows pictures, stretched into a rectangle of a black screen: in a window where DISPLAY is set,
+// else nowhere. Either way the screen can be saved as an image.
+//
+// A screen outlives the sinks it makes; rectangle and hiding apply to the present sink and to every
+// later one. Threads: any; nothing here waits for a streaming thread.
+class Screen {
+ public:
+  // `caps_changed` runs on a streaming thread when the size of the pictures may have changed, and
+  // must only pass the word on.
+  explicit Screen(std::function<void()> caps_changed);
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  ~Screen();
+
+  // A new sink for raw video, floating, for one pipeline. Null when plugins are missing.
+  GstElement* makeSink();
+
+  // The pipeline of the present sink is gone: the screen turns black.
+  void releaseSink();
+
+  // There is a picture: this is the screen that a viewer looks at.
+  void onPicture();
+
+  // False for a rectangle that is too large to be shown.
+  bool setRect(const VexaRect& rect);
+
+  // Blanks the picture without a change of the rectangle.
+  void setHidden(bool hidden);
+
+  // True when a change of rectangle reaches the viewer with the next picture only.
+  bool needsPictureToUpdate();
+
+  // False before the first picture.
+  bool pictureSize(PictureSize* size);
+
+  // The sink, for questions about its position. Null without one.
+  GstRef<GstElement> sink();
+
+  SubtitleOverlay& subtitles() { return subtitles_; }
+
+  // Writes the screen that showed a picture most recently to a PNG file.
+  static bool savePng(const std::string& path);
+
+ private:
+  // What a viewer sees: a picture, null for none, and its place.
+  struct View {
+    GstRef<GstSample> picture;
+    VexaRect rect{0, 0, kScreenWidth, kScreenHeight};
+  };
+
+  // What the probes of one sink hold. The sink may live on while its pipeline is being stopped.
+  struct Hooks {
+    std::mutex mutex;
+    Screen* screen = nullptr;  // null once the sink has been released
+  };
+
+  static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
+  static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
+  static bool look(View* view);
+  bool addWindow(GstBin* bin, GstElement* from);
+  void placePicture();
+
+  const std::function<void()> caps_changed_;
+  SubtitleOverlay subtitles_;
+
+  std::mutex mutex_;
+  VexaRect rect_{0, 0, kScreenWidth, kScreenHeight};
+  bool hidden_ = false;
+  bool has_picture_ = false;
+  std::shared_ptr<Hooks> hooks_;   // of the present sink
+  GstRef<GstElement> sink_;        // what the pipeline gets: a bin
+  GstRef<GstElement> output_;      // the element at its end
+  GstRef<GstPad> compositor_pad_;  // places the picture in the window; null without a window
+};
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_SCREEN_H_

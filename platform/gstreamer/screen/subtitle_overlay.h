@@ -1,0 +1,69 @@
+// Subtitles that the engine draws itself.
+#ifndef PLATFORM_GSTREAMER_SUBTITLE_OVERLAY_H_
+#define PLATFORM_GSTREAMER_SUBTITLE_OVERLAY_H_
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gstreamer/base/gst_ref.h"
+
+namespace vexa_gst {
+
+// Unit of times: milliseconds from the start of the media.
+struct Cue {
+  int64_t start = 0;
+  int64_t end = 0;
+  std::string text;        // as the stream carries it
+  bool is_markup = false;  // `text` holds tags and escaped characters
+};
+
+// A cue without an end stays until the next one replaces it.
+constexpr int64_t kOpenEnd = INT32_MAX;
+
+// Reads the cue in `buffer`, which is passing through `pad`. False when it is not text, or empty.
+bool readCue(GstPad* pad, GstBuffer* buffer, Cue* cue);
+
+// Chooses the text for each picture and hands it to the element that draws.
+//
+// Threads: any. `onPicture` runs on the streaming thread of the pictures, so that a text appears on
+// exactly the picture it belongs to, paused, backwards and after a seek.
+class SubtitleOverlay {
+ public:
+  enum class Source { kNone, kInBand, kExternal };
+
+  // `element` draws from now on; null: nothing does.
+  void attach(GstElement* element);
+
+  // Unit: points, on a picture 640 wide; the element scales with the picture.
+  void setFontFamily(const std::string& family);
+
+  void show(Source source);
+  void addInBand(Cue cue);
+  void clearInBand();
+  void setExternal(std::shared_ptr<const std::vector<Cue>> cues);
+
+  // The time of the pictures at which the media, and the times of external cues, begin.
+  void setOrigin(int64_t time);
+
+  void onPicture(int64_t time);
+
+ private:
+  std::string textAt(int64_t time) const;
+
+  std::mutex mutex_;
+  GstRef<GstElement> element_;
+  std::string font_;
+  std::string drawn_;
+  int64_t origin_ = 0;
+  Source source_ = Source::kNone;
+  std::deque<Cue> in_band_;
+  std::shared_ptr<const std::vector<Cue>> external_;
+};
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_SUBTITLE_OVERLAY_H_

@@ -1,0 +1,54 @@
+#include "platform/gstreamer/url/end_gate.h"
+
+namespace vexa_gst {
+
+void EndGate::watch(const std::shared_ptr<EndGate>& gate, GstElement* source) {
+  g_signal_connect_data(
+      source, "pad-added", G_CALLBACK(onPadAdded), new std::shared_ptr<EndGate>(gate),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<EndGate>*>(data); },
+      static_cast<GConnectFlags>(0));
+}
+
+void EndGate::open() {
+  std::vector<std::pair<GstRef<GstPad>, gulong>> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    is_open_ = true;
+    holds_since_.reset();
+    held.swap(held_);
+  }
+  for (const auto& probe : held) gst_pad_remove_probe(probe.first.get(), probe.second);
+}
+
+void EndGate::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  is_closed_ = true;
+}
+
+std::optional<EndGate::Clock::time_point> EndGate::holdsSince() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return holds_since_;
+}
+
+void EndGate::onPadAdded(GstElement* /*source*/, GstPad* pad, gpointer gate) {
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  constexpr auto kEvents =
+      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
+  const auto& shared = *static_cast<std::shared_ptr<EndGate>*>(gate);
+  gst_pad_add_probe(pad, kEvents, onEvent, new std::shared_ptr<EndGate>(shared),
+                    [](gpointer data) { delete static_cast<std::shared_ptr<EndGate>*>(data); });
+}
+
+GstPadProbeReturn EndGate::onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate) {
+  const auto& shared = *static_cast<std::shared_ptr<EndGate>*>(gate);
+  std::lock_guard<std::mutex> lock(shared->mutex_);
+  if (shared->is_open_) return GST_PAD_PROBE_REMOVE;
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) != GST_EVENT_EOS) return GST_PAD_PROBE_PASS;
+  if (shared->is_closed_) return GST_PAD_PROBE_DROP;
+  if (!shared->holds_since_) shared->holds_since_ = Clock::now();
+  shared->held_.emplace_back(GST_PAD(gst_object_ref(pad)), GST_PAD_PROBE_INFO_ID(info));
+  return GST_PAD_PROBE_OK;  // which blocks until the probe is removed
+}
+
+}  // namespace vexa_gst

@@ -1,0 +1,53 @@
+// A subtitle file that lies beside the media.
+#ifndef PLATFORM_GSTREAMER_EXTERNAL_SUBTITLE_H_
+#define PLATFORM_GSTREAMER_EXTERNAL_SUBTITLE_H_
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/screen/subtitle_overlay.h"
+
+namespace vexa_gst {
+
+// What a player's requests to servers carry. Empty: the framework's own.
+struct HttpSettings {
+  std::string user_agent;
+  std::string proxy;
+};
+
+// Applies `settings` to a source element; one that knows none of them stays as it is.
+void applyHttpSettings(GstElement* source, const HttpSettings& settings);
+
+// Reads a whole file in a small pipeline of its own: a file that cannot be had costs the media
+// nothing, and all cues are known before their pictures come.
+class ExternalSubtitle {
+ public:
+  using Cues = std::shared_ptr<const std::vector<Cue>>;
+
+  // `done` is called once with the cues, on a thread of the pipeline, which must only pass them on;
+  // not at all when the file cannot be read.
+  ExternalSubtitle(const std::string& uri, const HttpSettings& settings,
+                   std::function<void(Cues)> done);
+  ExternalSubtitle(const ExternalSubtitle&) = delete;
+  ExternalSubtitle& operator=(const ExternalSubtitle&) = delete;
+
+  // Ends the reading; `done` is not called any more once this has returned.
+  ~ExternalSubtitle();
+
+ private:
+  static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
+
+  const std::function<void(Cues)> done_;
+  std::mutex mutex_;
+  std::vector<Cue> cues_;
+  GstRef<GstElement> pipeline_;
+};
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_EXTERNAL_SUBTITLE_H_

@@ -1,0 +1,89 @@
+#include <json/json.h>
+
+#include <algorithm>
+
+#include "vmp/url/track_kind.h"
+#include "vmp/url/vmp_impl.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kEventTextTrackAdded = 9;
+constexpr int kEventTextTrackRemoved = 10;
+constexpr int kEventTextCueAdded = 11;
+
+// No more of a cue than a log line holds.
+constexpr uint32_t kLoggedCueBytes = 1023;
+
+std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+void VmpImpl::VmpAddTextCueTrackCb(void* context, VexaMediaPlayerTextCueTrack_t* track) {
+  if (track == nullptr) {
+    EVLOG_INFO("NULL point");
+    return;
+  }
+  EVLOG_INFO("index = %d, kind = %d, id = %s, lang = %s, label = %s, mode = %s, dispatch_type = %s",
+             track->index, track->kind, printable(track->id), printable(track->language),
+             printable(track->label), printable(track->mode), printable(track->dispatch_type));
+  Json::Value document(Json::objectValue);
+  document["index"] = track->index;
+  document["kind"] = track_kind_text(track->kind);
+  document["id"] = text_or_empty(track->id);
+  document["language"] = text_or_empty(track->language);
+  document["label"] = text_or_empty(track->label);
+  document["mode"] = text_or_empty(track->mode);
+  document["dispatchtype"] = text_or_empty(track->dispatch_type);
+  const std::string text = document.toStyledString();
+
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  player->tell([&](IMediaPlayerListener& listener) {
+    listener.onPlayerEvent(player->player_id_, kEventTextTrackAdded, 0, 0, text);
+  });
+  EVLOG_INFO("notify to add text track");
+}
+
+void VmpImpl::VmpAddTextCueCb(void* context, VexaMediaPlayerTextCue_t* cue) {
+  if (cue == nullptr) {
+    EVLOG_INFO("NULL point");
+    return;
+  }
+  // The payload needs no terminator, so that the line must not look for one.
+  const int logged = static_cast<int>(std::min(cue->size, kLoggedCueBytes));
+  EVLOG_INFO("index = %d, id = %s, start = %d, end = %d, cue = %.*s", cue->index,
+             printable(cue->id), cue->start, cue->end,
+             cue->data != nullptr ? logged : static_cast<int>(kLoggedCueBytes),
+             printable(cue->data));
+  Json::Value document(Json::objectValue);
+  document["index"] = cue->index;
+  document["id"] = text_or_empty(cue->id);
+  document["start"] = cue->start;
+  document["end"] = cue->end;
+  document["cue"] = copy_bytes(cue->data, cue->size);
+  const std::string text = document.toStyledString();
+
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  player->tell([&](IMediaPlayerListener& listener) {
+    listener.onPlayerEvent(player->player_id_, kEventTextCueAdded, 0, 0, text);
+  });
+}
+
+void VmpImpl::VmpRemoveTextCueTrackCb(void* context, int index) {
+  EVLOG_INFO("remove index = %d", index);
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  player->tell([=](IMediaPlayerListener& listener) {
+    listener.onPlayerEvent(player->player_id_, kEventTextTrackRemoved, index, 0, "");
+  });
+}
+
+}  // namespace vexa

@@ -1,0 +1,170 @@
+#include <json/json.h>
+
+#include "vmp/numeric.h"
+#include "vmp/url/vmp_impl.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kEventDurationKnown = 1;
+constexpr int kEventRateChanged = 12;
+
+// A picture's display size: pixels that are not square stretch one of the two sides.
+struct DisplaySize {
+  uint32_t width;
+  uint32_t height;
+};
+
+DisplaySize display_size(const VexaMediaPlayerMetaData_t& data) {
+  DisplaySize size = {static_cast<uint32_t>(data.width), static_cast<uint32_t>(data.height)};
+  if (data.pixel_aspect_ratio >= 1.0) {
+    size.width = toUint32(data.width * data.pixel_aspect_ratio);
+  } else if (data.pixel_aspect_ratio > 0.0) {
+    size.height = toUint32(data.height / data.pixel_aspect_ratio);
+  }
+  return size;
+}
+
+}  // namespace
+
+VmpImpl* VmpImpl::receiver(void* context, const char* file, const char* function, int line) {
+  auto* const player = static_cast<VmpImpl*>(context);
+  if (player == nullptr || player->listener_.load() == nullptr) {
+    noteNullPoint(nullptr, file, function, line);
+    return nullptr;
+  }
+  return player;
+}
+
+void VmpImpl::noteNullPoint(const void* object, const char* file, const char* function, int line) {
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, object, file, function, line, "NULL point");
+}
+
+void VmpImpl::NotifyCurrentPlayState(VexaMediaPlayerPlayState state) {
+  const VexaMediaPlayerPlayState last = last_state_.load();
+  MLOG_INFO("last state:%s, current state:%s", play_state_text(last), play_state_text(state));
+  tell([&](IMediaPlayerListener& listener) {
+    if (state == last) {
+      return;
+    }
+    listener.onPlayStateChanged(player_id_, state, last);
+    last_state_.store(state);
+  });
+}
+
+void VmpImpl::VexaMediaPlayerState_eChangeCb(void* context, VexaMediaPlayerState_e state) {
+  EVLOG_INFO("state:%d", state);
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+
+  const VexaMediaPlayerPlayState play_state = play_state_of(state);
+  if (play_state != PLAY_STATE_NULL) {
+    player->NotifyCurrentPlayState(play_state);
+  } else {
+    EVLOG_INFO("VexaMediaPlayerState_e:%d is invalid!", state);
+  }
+
+  const int id = player->player_id_;
+  if (state == VEXA_MEDIA_PLAYER_STATE_PLAYING) {
+    EVLOG_INFO("PLAYING");
+    if (!player->first_frame_reported_.load()) {
+      EVLOG_INFO("state:PLAYING. call onFirstFrameRendered");
+      player->first_frame_reported_.store(true);
+      player->tell([id](IMediaPlayerListener& listener) { listener.onFirstFrameRendered(id); });
+    }
+  } else if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
+    EVLOG_INFO("state:FINISHED. call onPlayComplete");
+    player->tell([id](IMediaPlayerListener& listener) { listener.onPlayComplete(id); });
+  } else if (state == VEXA_MEDIA_PLAYER_STATE_LOADED) {
+    EVLOG_INFO("state:LOADED. call onLoaded");
+    player->tell([id](IMediaPlayerListener& listener) { listener.onLoaded(id); });
+  }
+  EVLOG_DEBUG("VexaMediaPlayerState_eChangeCb Leave");
+}
+
+void VmpImpl::VmpErrorCb(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error) {
+  EVLOG_INFO("context:%p error:%d, sub_err:%d", context, error, sub_error);
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  player->NotifyCurrentPlayState(PLAY_STATE_ERROR);
+  const int flag = sub_error == VEXA_MEDIA_SUB_ERROR_FLAGGED ? 1 : 0;
+  player->tell([=](IMediaPlayerListener& listener) {
+    listener.onError(player->player_id_, browser_error_of(error), flag, 0);
+  });
+  EVLOG_DEBUG("VmpErrorCb Leave");
+}
+
+void VmpImpl::vexa_media_player_seekDoneCb(void* context) {
+  EVLOG_INFO("context:%p", context);
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  // Read while the flag is still set: the browser hears the position it asked for.
+  double position = 0.0;
+  if (!player->seeking_.load() && player->seek_in_call_.load()) {
+    position = player->seek_asked_.load();  // faster than the call that began it
+  } else {
+    player->getCurrentPosition(&position);
+  }
+  EVLOG_INFO("pos:%f", position);
+  player->tell([=](IMediaPlayerListener& listener) {
+    listener.onSeekComplete(player->player_id_, position);
+  });
+  player->seeks_done_.fetch_add(1);  // before the flag: `seek` looks at them in the other order
+  player->seeking_.store(false);
+  EVLOG_DEBUG("vexa_media_player_seekDoneCb Leave");
+}
+
+void VmpImpl::vexa_media_player_startRateChangeCb(void* context, double rate) {
+  EVLOG_INFO("context:%p playrate:%f", context, rate);
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  player->tell([=](IMediaPlayerListener& listener) {
+    listener.onPlayerEvent(player->player_id_, kEventRateChanged, toInt32(rate * 1000.0), 0, "");
+  });
+  EVLOG_DEBUG("vexa_media_player_startRateChangeCb Leave");
+}
+
+void VmpImpl::VexaMediaPlayerMetaData_tCb(void* context, VexaMediaPlayerMetaData_t* data) {
+  EVLOG_DEBUG("context(%p)", context);
+  if (data == nullptr) {
+    EVLOG_INFO("NULL point");
+    return;
+  }
+  VmpImpl* const player = receiver(context);
+  if (player == nullptr) {
+    return;
+  }
+  if (data->type == VEXA_MEDIA_PLAYER_META_DATA_DURATION) {
+    player->onMetaDuration(data->duration);
+  } else if (data->type == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE) {
+    const DisplaySize size = display_size(*data);
+    EVLOG_INFO("size:%u-%u duration:%f", size.width, size.height, data->duration);
+    player->saveVideoSize(size.width, size.height);
+    player->tell([=](IMediaPlayerListener& listener) {
+      listener.onVideoSizeChanged(player->player_id_, size.width, size.height);
+    });
+  }
+  EVLOG_DEBUG("VexaMediaPlayerMetaData_tCb Leave");
+}
+
+void VmpImpl::onMetaDuration(double duration) {
+  duration_.store(duration);
+  tell([&](IMediaPlayerListener& listener) { listener.onDurationChanged(player_id_, duration); });
+  Json::Value range(Json::objectValue);
+  range["start"] = 0.0;
+  range["end"] = duration;
+  const std::string text = range.toStyledString();
+  tell([&](IMediaPlayerListener& listener) {
+    listener.onPlayerEvent(player_id_, kEventDurationKnown, 0, 0, text);
+  });
+}
+
+}  // namespace vexa
