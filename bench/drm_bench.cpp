@@ -24,13 +24,13 @@ constexpr std::size_t kMegabyte = 1000000;
 
 // --- Escaping ---
 
-std::string url_message(const std::string& url) {
+std::string urlMessage(const std::string& url) {
   return "<PlayReadyInitiator><LicenseServerUriOverride><LA_URL>" + url +
          "</LA_URL></LicenseServerUriOverride></PlayReadyInitiator>";
 }
 
 // One character in fifty is escaped, as in an address with a long query.
-std::string plain_url() {
+std::string plainUrl() {
   std::string url(kMegabyte, 'a');
   for (std::size_t i = 0; i < url.size(); i += 50) {
     url[i] = '&';
@@ -40,13 +40,13 @@ std::string plain_url() {
 
 void escape(benchmark::State& state, const std::string& message) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vexa::escape_la_url(message));
+    benchmark::DoNotOptimize(vexa::escapeLaUrl(message));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
 }
 
-void copy_url(benchmark::State& state) {
-  const std::string message = url_message(plain_url());
+void copyUrl(benchmark::State& state) {
+  const std::string message = urlMessage(plainUrl());
   std::string copy(message.size(), '\0');
   for (auto _ : state) {
     memcpy(copy.data(), message.data(), message.size());
@@ -54,18 +54,18 @@ void copy_url(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
 }
-void escape_plain(benchmark::State& state) { escape(state, url_message(plain_url())); }
-void escape_tenth(benchmark::State& state) {
-  escape(state, url_message(std::string(kMegabyte / 10, '&')));
+void escapePlain(benchmark::State& state) { escape(state, urlMessage(plainUrl())); }
+void escapeTenth(benchmark::State& state) {
+  escape(state, urlMessage(std::string(kMegabyte / 10, '&')));
 }
-void escape_hostile(benchmark::State& state) {
-  escape(state, url_message(std::string(kMegabyte, '&')));
+void escapeHostile(benchmark::State& state) {
+  escape(state, urlMessage(std::string(kMegabyte, '&')));
 }
 
 // --- Init data ---
 
 void fill(benchmark::State& state, std::size_t header_size) {
-  std::vector<unsigned char> box(vexa::pssh_box_size(header_size));
+  std::vector<unsigned char> box(vexa::psshBoxSize(header_size));
   for (auto _ : state) {
     memset(box.data(), 0, box.size());
     benchmark::ClobberMemory();
@@ -74,17 +74,17 @@ void fill(benchmark::State& state, std::size_t header_size) {
 
 void build(benchmark::State& state, std::size_t header_size) {
   const std::string header(header_size, 'h');
-  std::vector<unsigned char> box(vexa::pssh_box_size(header_size));
+  std::vector<unsigned char> box(vexa::psshBoxSize(header_size));
   for (auto _ : state) {
-    vexa::write_pssh_box(header.data(), header.size(), box.data());
+    vexa::writePsshBox(header.data(), header.size(), box.data());
     benchmark::ClobberMemory();
   }
 }
 
-void fill_small_box(benchmark::State& state) { fill(state, 1200); }
-void init_data_small(benchmark::State& state) { build(state, 1200); }
-void fill_large_box(benchmark::State& state) { fill(state, kMegabyte); }
-void init_data_large(benchmark::State& state) { build(state, kMegabyte); }
+void fillSmallBox(benchmark::State& state) { fill(state, 1200); }
+void initDataSmall(benchmark::State& state) { build(state, 1200); }
+void fillLargeBox(benchmark::State& state) { fill(state, kMegabyte); }
+void initDataLarge(benchmark::State& state) { build(state, kMegabyte); }
 
 // --- Parsing ---
 
@@ -109,7 +109,7 @@ const xmlNode* child(const xmlNode* node, const char* name) {
   return nullptr;
 }
 
-void xml_parse_and_walk(benchmark::State& state) {
+void xmlParseAndWalk(benchmark::State& state) {
   const std::string message = acquisition();
   for (auto _ : state) {
     xmlDoc* const doc = xmlParseMemory(message.data(), static_cast<int>(message.size()));
@@ -124,10 +124,10 @@ void xml_parse_and_walk(benchmark::State& state) {
   }
 }
 
-void parse_message(benchmark::State& state) {
+void parseMessage(benchmark::State& state) {
   const std::string message = acquisition();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vexa::parse_playready_message(message));
+    benchmark::DoNotOptimize(vexa::parsePlayreadyMessage(message));
   }
 }
 
@@ -161,7 +161,7 @@ std::unique_ptr<vexa::DrmAgentAction> query() {
   return action;
 }
 
-void bare_hand_off(benchmark::State& state) {
+void bareHandOff(benchmark::State& state) {
   std::mutex mutex;
   std::condition_variable condition;
   std::deque<std::unique_ptr<vexa::DrmAgentAction>> queue;
@@ -194,7 +194,7 @@ void bare_hand_off(benchmark::State& state) {
   worker.join();
 }
 
-void agent_hand_off(benchmark::State& state) {
+void agentHandOff(benchmark::State& state) {
   sim::setRecording(false);
   sim::setMinLogLevel(1);
   Mailbox mailbox;
@@ -206,19 +206,19 @@ void agent_hand_off(benchmark::State& state) {
   }
 }
 
-BENCHMARK(copy_url);
-BENCHMARK(escape_plain);
-BENCHMARK(escape_tenth);
-BENCHMARK(escape_hostile);
-BENCHMARK(fill_small_box);
-BENCHMARK(init_data_small);
-BENCHMARK(fill_large_box);
-BENCHMARK(init_data_large);
-BENCHMARK(xml_parse_and_walk);
-BENCHMARK(parse_message);
+BENCHMARK(copyUrl);
+BENCHMARK(escapePlain);
+BENCHMARK(escapeTenth);
+BENCHMARK(escapeHostile);
+BENCHMARK(fillSmallBox);
+BENCHMARK(initDataSmall);
+BENCHMARK(fillLargeBox);
+BENCHMARK(initDataLarge);
+BENCHMARK(xmlParseAndWalk);
+BENCHMARK(parseMessage);
 // The time of both threads; the wall clock stands in the table's first column.
-BENCHMARK(bare_hand_off)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(agent_hand_off)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(bareHandOff)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(agentHandOff)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

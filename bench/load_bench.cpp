@@ -30,7 +30,7 @@ struct Range {
   uintptr_t end;
 };
 
-int find_range(dl_phdr_info* info, size_t /*size*/, void* context) {
+int findRange(dl_phdr_info* info, size_t /*size*/, void* context) {
   auto* const range = static_cast<Range*>(context);
   if (strcmp(info->dlpi_name, range->path) != 0) {
     return 0;
@@ -47,9 +47,9 @@ int find_range(dl_phdr_info* info, size_t /*size*/, void* context) {
 
 // Pages of the library that are no longer the file's: relocated or written. Of each page the kernel
 // tells in a word whether it is there (bit 63) and still a file's (bit 61).
-int64_t private_dirty_kb(const char* path) {
+int64_t privateDirtyKb(const char* path) {
   Range range = {path, UINTPTR_MAX, 0};
-  dl_iterate_phdr(find_range, &range);
+  dl_iterate_phdr(findRange, &range);
   FILE* const pages = fopen("/proc/self/pagemap", "r");
   if (pages == nullptr) {
     return -1;
@@ -68,7 +68,7 @@ int64_t private_dirty_kb(const char* path) {
 }
 
 // One round: prints nanoseconds and kB.
-int open_here(const char* path) {
+int openHere(const char* path) {
   const auto begin = std::chrono::steady_clock::now();
   const void* const library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   const auto end = std::chrono::steady_clock::now();
@@ -77,11 +77,11 @@ int open_here(const char* path) {
     return 1;
   }
   printf("%" PRId64 " %" PRId64 "\n", int64_t{std::chrono::nanoseconds(end - begin).count()},
-         private_dirty_kb(path));
+         privateDirtyKb(path));
   return 0;
 }
 
-Round open_in_child(const char* program, const char* path) {
+Round openInChild(const char* program, const char* path) {
   const std::string command =
       std::string("LD_BIND_NOW=1 exec '") + program + "' open '" + path + "'";
   Round round = {};
@@ -99,7 +99,7 @@ Round open_in_child(const char* program, const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "open") == 0) {
-    return open_here(argv[2]);
+    return openHere(argv[2]);
   }
   const int count = argc > 1 ? atoi(argv[1]) : 0;
   if (count < 1 || argc < 3) {
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Round>> rounds(static_cast<size_t>(argc));
   for (int i = 0; i < count; ++i) {
     for (int library = 2; library < argc; ++library) {
-      rounds[static_cast<size_t>(library)].push_back(open_in_child(argv[0], argv[library]));
+      rounds[static_cast<size_t>(library)].push_back(openInChild(argv[0], argv[library]));
     }
   }
   for (int library = 2; library < argc; ++library) {

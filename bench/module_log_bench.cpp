@@ -19,7 +19,7 @@ namespace {
 constexpr int kNames = 20;
 
 // Names of one stem that differ in their last characters.
-std::vector<std::string> names_of(const char* stem) {
+std::vector<std::string> namesOf(const char* stem) {
   std::vector<std::string> names;
   for (int i = 0; i < kNames; ++i) {
     names.push_back(stem + std::to_string(i));
@@ -28,10 +28,10 @@ std::vector<std::string> names_of(const char* stem) {
 }
 
 // Both look the names of `asked` up, in turn, in a list of the names of `entered`.
-void map_find(benchmark::State& state, const char* asked, const char* entered) {
-  const std::vector<std::string> names = names_of(asked);
+void mapFind(benchmark::State& state, const char* asked, const char* entered) {
+  const std::vector<std::string> names = namesOf(asked);
   std::map<std::string, int> map;
-  for (const std::string& name : names_of(entered)) {
+  for (const std::string& name : namesOf(entered)) {
     map[name] = 2;
   }
   std::size_t next = 0;
@@ -43,10 +43,10 @@ void map_find(benchmark::State& state, const char* asked, const char* entered) {
   }
 }
 
-void get_level(benchmark::State& state, const char* asked, const char* entered) {
-  const std::vector<std::string> names = names_of(asked);
+void getLevel(benchmark::State& state, const char* asked, const char* entered) {
+  const std::vector<std::string> names = namesOf(asked);
   clear_modules_list();
-  for (const std::string& name : names_of(entered)) {
+  for (const std::string& name : namesOf(entered)) {
     insert_modules_list(name.c_str(), 2);
   }
   std::size_t next = 0;
@@ -57,20 +57,19 @@ void get_level(benchmark::State& state, const char* asked, const char* entered) 
   }
 }
 
-BENCHMARK_CAPTURE(map_find, short_names, "tv", "tv");
-BENCHMARK_CAPTURE(get_level, short_names, "tv", "tv");
-BENCHMARK_CAPTURE(map_find, names, "player.core", "player.core");
-BENCHMARK_CAPTURE(get_level, names, "player.core", "player.core");
-BENCHMARK_CAPTURE(map_find, long_names, "com.vendor.subtitle.render", "com.vendor.subtitle.render");
-BENCHMARK_CAPTURE(get_level, long_names, "com.vendor.subtitle.render",
-                  "com.vendor.subtitle.render");
-BENCHMARK_CAPTURE(map_find, absent_names, "none", "tv");
-BENCHMARK_CAPTURE(get_level, absent_names, "none", "tv");
+BENCHMARK_CAPTURE(mapFind, short_names, "tv", "tv");
+BENCHMARK_CAPTURE(getLevel, short_names, "tv", "tv");
+BENCHMARK_CAPTURE(mapFind, names, "player.core", "player.core");
+BENCHMARK_CAPTURE(getLevel, names, "player.core", "player.core");
+BENCHMARK_CAPTURE(mapFind, long_names, "com.vendor.subtitle.render", "com.vendor.subtitle.render");
+BENCHMARK_CAPTURE(getLevel, long_names, "com.vendor.subtitle.render", "com.vendor.subtitle.render");
+BENCHMARK_CAPTURE(mapFind, absent_names, "none", "tv");
+BENCHMARK_CAPTURE(getLevel, absent_names, "none", "tv");
 
 constexpr char kFormat[] = "frame %d of %s at %f\n";
 
 // What logging first and asking later would do: header and message.
-void format_first(benchmark::State& state) {
+void formatFirst(benchmark::State& state) {
   for (auto _ : state) {
     char message[2048] = {};
     snprintf(message, sizeof(message), kFormat, 7, "video", 1.25);
@@ -87,7 +86,7 @@ void format_first(benchmark::State& state) {
   }
 }
 
-void log_line(benchmark::State& state, unsigned int level) {
+void logLine(benchmark::State& state, unsigned int level) {
   clear_modules_list();
   insert_modules_list("player.core7|tuner|subtitle|epg|teletext", level);
   for (auto _ : state) {
@@ -96,24 +95,24 @@ void log_line(benchmark::State& state, unsigned int level) {
   }
 }
 
-void log_off(benchmark::State& state) { log_line(state, 1); }
+void logOff(benchmark::State& state) { logLine(state, 1); }
 
 // Standard output belongs to the report; for the time of the run the lines go nowhere.
-void log_on(benchmark::State& state) {
+void logOn(benchmark::State& state) {
   fflush(stdout);
   const int report = dup(STDOUT_FILENO);
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
   dup2(nowhere, STDOUT_FILENO);
-  log_line(state, 2);
+  logLine(state, 2);
   fflush(stdout);
   dup2(report, STDOUT_FILENO);
   close(report);
   close(nowhere);
 }
 
-BENCHMARK(format_first);
-BENCHMARK(log_off);
-BENCHMARK(log_on);
+BENCHMARK(formatFirst);
+BENCHMARK(logOff);
+BENCHMARK(logOn);
 
 }  // namespace
 

@@ -38,7 +38,7 @@ class Player {
   const std::unique_ptr<vexa::IMediaPlayer> player_;
 };
 
-void bare_append_frame(benchmark::State& state) {
+void bareAppendFrame(benchmark::State& state) {
   VexaMsePlayerHandle engine = nullptr;
   vexa_mse_player_create(&engine);
   const std::vector<unsigned char> bytes(kFrameSize);
@@ -52,7 +52,7 @@ void bare_append_frame(benchmark::State& state) {
     benchmark::DoNotOptimize(vexa_mse_player_append_frame(engine, &frame));
   }
 }
-BENCHMARK(bare_append_frame);
+BENCHMARK(bareAppendFrame);
 
 void appendFrame(benchmark::State& state) {
   const Player player;
@@ -116,7 +116,7 @@ void gst_push_ready_buffer(benchmark::State& state) {
 }
 BENCHMARK(gst_push_ready_buffer);
 
-void bare_get_position(benchmark::State& state) {
+void bareGetPosition(benchmark::State& state) {
   VexaMsePlayerHandle engine = nullptr;
   vexa_mse_player_create(&engine);
   double seconds = 0.0;
@@ -124,7 +124,7 @@ void bare_get_position(benchmark::State& state) {
     benchmark::DoNotOptimize(vexa_mse_player_get_position(engine, &seconds));
   }
 }
-BENCHMARK(bare_get_position);
+BENCHMARK(bareGetPosition);
 
 void getCurrentPosition(benchmark::State& state) {
   const Player player;
@@ -142,7 +142,9 @@ BENCHMARK(getCurrentPosition);
 // Not inline: the compiler would see memory of `operator new` given to `free`, and warn.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   ++allocations;
-  if (void* const memory = std::malloc(size)) return memory;
+  if (void* const memory = std::malloc(size)) {
+    return memory;
+  }
   throw std::bad_alloc();
 }
 [[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }

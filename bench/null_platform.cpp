@@ -15,7 +15,7 @@ volatile double position_seconds = 12.5;
 int log_level_key = -1;  // absent
 int min_log_level = 1;
 
-int write_seconds(double* seconds) {
+int writeSeconds(double* seconds) {
   *seconds = position_seconds;
   return 0;
 }
@@ -53,10 +53,10 @@ int vexa_media_player_seek(VexaMediaPlayerHandle, double) { return 0; }
 int vexa_media_player_set_play_rate(VexaMediaPlayerHandle, double) { return 0; }
 int vexa_media_player_set_volume(VexaMediaPlayerHandle, int) { return 0; }
 int vexa_media_player_get_position(VexaMediaPlayerHandle, double* seconds) {
-  return write_seconds(seconds);
+  return writeSeconds(seconds);
 }
 int vexa_media_player_get_duration(VexaMediaPlayerHandle, double* seconds) {
-  return write_seconds(seconds);
+  return writeSeconds(seconds);
 }
 int vexa_media_player_get_buffered(VexaMediaPlayerHandle, double*) { return -1; }
 int vexa_media_player_get_seekable_range(VexaMediaPlayerHandle, double*) { return -1; }
@@ -102,7 +102,7 @@ int vexa_mse_player_stop(VexaMsePlayerHandle) { return 0; }
 int vexa_mse_player_seek(VexaMsePlayerHandle, uint64_t) { return 0; }
 int vexa_mse_player_set_volume(VexaMsePlayerHandle, int) { return 0; }
 int vexa_mse_player_get_position(VexaMsePlayerHandle, double* seconds) {
-  return write_seconds(seconds);
+  return writeSeconds(seconds);
 }
 int vexa_mse_player_set_audio_param(VexaMsePlayerHandle, int, int, int) { return 0; }
 int vexa_mse_player_set_video_param(VexaMsePlayerHandle, int, int, int) { return 0; }

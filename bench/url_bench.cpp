@@ -48,45 +48,45 @@ class ErrorFile {
   unsigned lines_ = 0;
 };
 
-void set_media_log_level(int level) {
+void setMediaLogLevel(int level) {
   ErrorFile quiet;
   null_platform_set_media_log_level(level);
   reset_media_log();
 }
 
-void bare_compare(benchmark::State& state) {
+void bareCompare(benchmark::State& state) {
   for (auto _ : state) {
     if (bare_threshold.load(std::memory_order_relaxed) >= 2) {
       state.SkipWithError("on");
     }
   }
 }
-BENCHMARK(bare_compare);
+BENCHMARK(bareCompare);
 
-void suppressed_line(benchmark::State& state) {
-  set_media_log_level(0);
+void suppressedLine(benchmark::State& state) {
+  setMediaLogLevel(0);
   double seconds = 12.5;
   for (auto _ : state) {
     EVLOG_INFO("seconds: %f", seconds += 0.1);
   }
 }
-BENCHMARK(suppressed_line);
+BENCHMARK(suppressedLine);
 
 constexpr char kLine[] =
     "2026-01-31 12:00:00.123 1234 1240 ###Vexa Media### url_bench.cpp:emitted_line:70 seconds: "
     "12.500000\n";
 
-void bare_write(benchmark::State& state) {
+void bareWrite(benchmark::State& state) {
   ErrorFile file;
   for (auto _ : state) {
     file.wrap();
     benchmark::DoNotOptimize(write(STDERR_FILENO, kLine, sizeof(kLine) - 1));
   }
 }
-BENCHMARK(bare_write);
+BENCHMARK(bareWrite);
 
-void emitted_line(benchmark::State& state) {
-  set_media_log_level(3);
+void emittedLine(benchmark::State& state) {
+  setMediaLogLevel(3);
   {
     ErrorFile file;
     for (auto _ : state) {
@@ -94,11 +94,11 @@ void emitted_line(benchmark::State& state) {
       EVLOG_INFO("seconds: %f", 12.5);
     }
   }
-  set_media_log_level(0);
+  setMediaLogLevel(0);
 }
-BENCHMARK(emitted_line);
+BENCHMARK(emittedLine);
 
-void bare_get_position(benchmark::State& state) {
+void bareGetPosition(benchmark::State& state) {
   VexaMediaPlayerHandle engine = nullptr;
   vexa_media_player_create(&engine);
   double seconds = 0.0;
@@ -106,7 +106,7 @@ void bare_get_position(benchmark::State& state) {
     benchmark::DoNotOptimize(vexa_media_player_get_position(engine, &seconds));
   }
 }
-BENCHMARK(bare_get_position);
+BENCHMARK(bareGetPosition);
 
 void getCurrentPosition(benchmark::State& state) {
   const std::unique_ptr<IMediaPlayer> player(IMediaPlayer::create(0, vexa::LOAD_TYPE_URL));
@@ -119,7 +119,7 @@ void getCurrentPosition(benchmark::State& state) {
 }
 BENCHMARK(getCurrentPosition);
 
-void bare_start_up(benchmark::State& state) {
+void bareStartUp(benchmark::State& state) {
   const VexaMediaPlayerCallbacks callbacks = {};
   const VexaRect rect = {0, 0, 1280, 720};
   for (auto _ : state) {
@@ -136,10 +136,10 @@ void bare_start_up(benchmark::State& state) {
     vexa_media_player_destroy(engine);
   }
 }
-BENCHMARK(bare_start_up);
+BENCHMARK(bareStartUp);
 
 // From create to delete with the log silent.
-void silent_start_up(benchmark::State& state) {
+void silentStartUp(benchmark::State& state) {
   for (auto _ : state) {
     IMediaPlayer* const player = IMediaPlayer::create(0, vexa::LOAD_TYPE_URL);
     player->setVideoWindow({0, 0, 1280, 720}, false);
@@ -150,7 +150,7 @@ void silent_start_up(benchmark::State& state) {
     delete player;
   }
 }
-BENCHMARK(silent_start_up);
+BENCHMARK(silentStartUp);
 
 }  // namespace
 

@@ -35,14 +35,13 @@ struct TimeCache {
 thread_local TimeCache time_cache = {{}, -1, -1};
 thread_local CallerIds ids_cache = {0, 0};
 
-void forget_caller_ids() { ids_cache = {0, 0}; }
+void forgetCallerIds() { ids_cache = {0, 0}; }
 
 }  // namespace
 
-const CallerIds& caller_ids() {
+const CallerIds& callerIds() {
   // A forked child goes on in a copy of the thread that forked, cache included.
-  [[maybe_unused]] static const int registered =
-      pthread_atfork(nullptr, nullptr, &forget_caller_ids);
+  [[maybe_unused]] static const int registered = pthread_atfork(nullptr, nullptr, &forgetCallerIds);
   if (ids_cache.tid == 0) {
     ids_cache = {static_cast<int>(getpid()), static_cast<int>(syscall(SYS_gettid))};
   }
@@ -88,7 +87,7 @@ extern "C" {
 
 void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
                     const char* function, int line, const void* object, const char* format, ...) {
-  if (!vexa::media_log_enabled(level)) {
+  if (!vexa::mediaLogEnabled(level)) {
     return;
   }
   char message[vexa::kMessageSize] = {};

@@ -16,7 +16,7 @@ namespace vexa {
 // Lines up to this level are written. Zero until `reset_media_log` has run.
 extern __attribute__((visibility("hidden"))) std::atomic<int32_t> media_log_threshold;
 
-inline bool media_log_enabled(VexaMediaLogLevel level) {
+inline bool mediaLogEnabled(VexaMediaLogLevel level) {
   return media_log_threshold.load(std::memory_order_relaxed) >= level;
 }
 
@@ -27,7 +27,7 @@ struct CallerIds {
 };
 
 // Asks the kernel once per thread, and again in the child after a fork.
-const CallerIds& caller_ids();
+const CallerIds& callerIds();
 
 // A text that "%s" can take.
 inline const char* printable(const char* text) { return text != nullptr ? text : "(null)"; }
@@ -42,10 +42,10 @@ char* get_current_time_string();
 // neither "name" nor "/name" has a file part.
 const char* get_filename_from_path(const char* path);
 
-#define MEDIA_LOG_AT_(level, object, file, function, line, ...)                            \
-  (::vexa::media_log_enabled(level)                                                        \
-       ? ::vexa_media_log(level, ::vexa::caller_ids().pid, ::vexa::caller_ids().tid, file, \
-                          function, line, object, __VA_ARGS__)                             \
+#define MEDIA_LOG_AT_(level, object, file, function, line, ...)                                    \
+  (::vexa::mediaLogEnabled(level)                                                                  \
+       ? ::vexa_media_log(level, ::vexa::callerIds().pid, ::vexa::callerIds().tid, file, function, \
+                          line, object, __VA_ARGS__)                                               \
        : static_cast<void>(0))
 #define MEDIA_LOG_(level, object, function, ...) \
   MEDIA_LOG_AT_(level, object, __FILE__, function, __LINE__, __VA_ARGS__)

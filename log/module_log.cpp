@@ -20,7 +20,7 @@ constexpr uint32_t kAll = 2;
 constexpr std::size_t kHeaderSize = 100;
 constexpr std::size_t kMessageSize = 2048;  // with the terminator
 
-uint32_t stored_level(const char* module) {
+uint32_t storedLevel(const char* module) {
   uint32_t level = kErrors;
   if (module != nullptr) {
     module_map.find(module, &level);
@@ -29,8 +29,8 @@ uint32_t stored_level(const char* module) {
 }
 
 // What a stored level means to those who print.
-uint32_t printing_level(const char* module) {
-  const uint32_t level = stored_level(module);
+uint32_t printingLevel(const char* module) {
+  const uint32_t level = storedLevel(module);
   return level <= kAll ? level : kErrors;
 }
 
@@ -48,7 +48,7 @@ bool prints(int type, uint32_t level) {
   }
 }
 
-const char* level_text(uint32_t level) {
+const char* levelText(uint32_t level) {
   switch (level) {
     case kErrors:
       return "error";
@@ -67,15 +67,15 @@ struct Header {
     localtime_r(&now, &local);
     snprintf(text, sizeof(text), "time=%d/%d/%d %d:%d:%d,timestamp=%ld,pid=%d,tid=%ld,logtype=%s",
              local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
-             local.tm_sec, static_cast<long>(now), caller_ids().pid,
-             static_cast<long>(caller_ids().tid), level_text(level));
+             local.tm_sec, static_cast<long>(now), callerIds().pid,
+             static_cast<long>(callerIds().tid), levelText(level));
   }
 
   char text[kHeaderSize];
 };
 
 // Unlike the media log's, the part of a path without any '/' is all of it.
-const char* file_part(const char* path) {
+const char* filePart(const char* path) {
   if (path == nullptr) {
     return printable(path);
   }
@@ -92,7 +92,7 @@ using vexa::module_log::Header;
 extern "C" {
 
 int vexa_log_getLevel(const char* module) {
-  return static_cast<int>(vexa::module_log::stored_level(module));
+  return static_cast<int>(vexa::module_log::storedLevel(module));
 }
 
 void vexa_log_print(int type, const char* module, const char* file, const char* function, int line,
@@ -101,13 +101,13 @@ void vexa_log_print(int type, const char* module, const char* file, const char* 
     puts("log type set err, out of max enum value");
     return;
   }
-  const uint32_t level = vexa::module_log::printing_level(module);
+  const uint32_t level = vexa::module_log::printingLevel(module);
   if (!vexa::module_log::prints(type, level)) {
     return;
   }
 
   const Header header(level);
-  const char* const name = vexa::module_log::file_part(file);
+  const char* const name = vexa::module_log::filePart(file);
   function = printable(function);
   if (type == VEXA_MODULE_LOG_INT && value == nullptr) {
     type = VEXA_MODULE_LOG_STRING;
@@ -144,7 +144,7 @@ int vexa_log(const char* module, const char* file, const char* function, int lin
   if (format == nullptr) {
     return -1;
   }
-  const uint32_t level = vexa::module_log::printing_level(module);
+  const uint32_t level = vexa::module_log::printingLevel(module);
   if (level != vexa::module_log::kAll) {
     return 0;
   }
@@ -155,7 +155,7 @@ int vexa_log(const char* module, const char* file, const char* function, int lin
   vsnprintf(message, sizeof(message), format, arguments);
   va_end(arguments);
   const Header header(level);
-  printf("%s File:%s Function: %s(), line: %d, %s", header.text, vexa::module_log::file_part(file),
+  printf("%s File:%s Function: %s(), line: %d, %s", header.text, vexa::module_log::filePart(file),
          printable(function), line, message);
   return 0;
 }

@@ -39,7 +39,7 @@ sockaddr_in loopback(uint16_t port) {
 
 // Bound before the first send: an unbound socket would be open to every interface from then on.
 // Returns -1 on failure.
-int open_socket() {
+int openSocket() {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     return -1;
@@ -96,11 +96,11 @@ void receive(int fd) {
   }
 }
 
-void* control_thread(void* /*unused*/) {
+void* controlThread(void* /*unused*/) {
   pthread_setname_np(pthread_self(), kThreadName);
   for (int fd = -1;;) {
     if (fd < 0) {
-      fd = open_socket();
+      fd = openSocket();
     }  // again next time: descriptors may be short for a while
     if (fd >= 0) {
       announce(fd);
@@ -114,7 +114,7 @@ void* control_thread(void* /*unused*/) {
 
 // The thread starts with all signals blocked, so that the host's handlers run on the host's
 // threads; only a fault of its own reaches the host's crash reporter.
-bool start_control_thread() {
+bool startControlThread() {
   sigset_t blocked;
   sigset_t before;
   sigfillset(&blocked);
@@ -128,7 +128,7 @@ bool start_control_thread() {
   pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
   pthread_sigmask(SIG_SETMASK, &blocked, &before);
   pthread_t thread;
-  const int result = pthread_create(&thread, &detached, &control_thread, nullptr);
+  const int result = pthread_create(&thread, &detached, &controlThread, nullptr);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&detached);
   return result == 0;
@@ -154,7 +154,7 @@ int vexa_log_initialize(int state) {
   if (seen == self || !owner.compare_exchange_strong(seen, self)) {
     return 0;
   }
-  if (vexa::module_log::start_control_thread()) {
+  if (vexa::module_log::startControlThread()) {
     return 0;
   }
   owner.store(0);

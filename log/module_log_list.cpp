@@ -38,7 +38,7 @@ class NameList {
 };
 
 // Returns the name at which a full list has stopped the rest, or null.
-const char* enter_names(const NameList& names, uint32_t level, ModuleSet* set) {
+const char* enterNames(const NameList& names, uint32_t level, ModuleSet* set) {
   const char* refused = nullptr;
   names.forEach([&](const char* name, std::size_t length) {
     // Also a name that is present: a full list takes no level but 0.
@@ -81,7 +81,7 @@ int insert_modules_list(const char* list, unsigned int level) {
   const uint32_t kept = std::min(level, static_cast<unsigned int>(INT_MAX));
   const char* refused = nullptr;
   vexa::module_log::module_map.change(
-      [&](ModuleSet& set) { refused = enter_names(names, kept, &set); });
+      [&](ModuleSet& set) { refused = enterNames(names, kept, &set); });
   complain(names, refused);
   return 0;
 }

@@ -22,7 +22,7 @@ Value load(const char* bytes) {
 
 // The last `count` characters of a name, fewer than fill a word, as its low bytes. In halves: a
 // copy of `count` bytes into a word costs more than all of this.
-ModuleName::Word load_rest(const char* text, std::size_t count) {
+ModuleName::Word loadRest(const char* text, std::size_t count) {
   uint64_t word = 0;
   int shift = 0;
   if ((count & sizeof(uint32_t)) != 0) {
@@ -57,7 +57,7 @@ ModuleMap module_map;
     *word++ = load<Word>(text);
   }
   if (left != 0) {
-    *word = load_rest(text, left);
+    *word = loadRest(text, left);
   }
   return true;
 }

@@ -6,6 +6,6 @@
 
 int main(int, char** argv) {
   const std::string url(std::strtoul(argv[1], nullptr, 10), '&');
-  const std::string escaped = vexa::escape_la_url("<LA_URL>" + url + "</LA_URL>");
+  const std::string escaped = vexa::escapeLaUrl("<LA_URL>" + url + "</LA_URL>");
   return escaped.size() == 5 * url.size() + 17 ? 0 : 1;
 }

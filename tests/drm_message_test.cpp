@@ -179,9 +179,9 @@ TEST(DrmMessage, EscapingGoesOverTheFirstUrlOnly) {
       {"empty", "<LA_URL></LA_URL>", "<LA_URL></LA_URL>"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(vexa::escape_la_url(c.message), c.escaped) << c.name;
+    EXPECT_EQ(vexa::escapeLaUrl(c.message), c.escaped) << c.name;
   }
-  EXPECT_EQ(vexa::escape_la_url(std::string("<LA_URL>a\0&", 11)),
+  EXPECT_EQ(vexa::escapeLaUrl(std::string("<LA_URL>a\0&", 11)),
             std::string("<LA_URL>a\0&amp;", 15));
 }
 
@@ -191,7 +191,7 @@ TEST(DrmMessage, DocumentsToTheByte) {
   EXPECT_EQ(vexa::GenerateMsgResult("0", ""), xml + "<DRM_RESULT>0</DRM_RESULT>");
   EXPECT_EQ(vexa::GenerateMsgResult("0x00000000", "a<b"),
             xml + "<DRM_RESULT>0x00000000<CustomData>a<b</CustomData></DRM_RESULT>");
-  EXPECT_EQ(vexa::licence_state_document(),
+  EXPECT_EQ(vexa::licenceStateDocument(),
             xml +
                 "<DRM_RESULT>0<DRM_LICENSE_STATE>FROM<DATETIME>2012-01-01T08:00:00</DATETIME>"
                 "</DRM_LICENSE_STATE></DRM_RESULT>");
@@ -200,9 +200,8 @@ TEST(DrmMessage, DocumentsToTheByte) {
 // --- Init data ---
 
 std::string box(const std::string& header) {
-  std::string bytes(vexa::pssh_box_size(header.size()), '\x55');
-  vexa::write_pssh_box(header.data(), header.size(),
-                       reinterpret_cast<unsigned char*>(bytes.data()));
+  std::string bytes(vexa::psshBoxSize(header.size()), '\x55');
+  vexa::writePsshBox(header.data(), header.size(), reinterpret_cast<unsigned char*>(bytes.data()));
   return bytes;
 }
 

@@ -125,10 +125,10 @@ TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
 }
 
 TEST_F(MediaLog, AForkedChildGoesByItsOwnName) {
-  EXPECT_EQ(vexa::caller_ids().pid, getpid());  // and is remembered
+  EXPECT_EQ(vexa::callerIds().pid, getpid());  // and is remembered
   inChild([] {
-    EXPECT_EQ(vexa::caller_ids().pid, getpid());
-    EXPECT_EQ(vexa::caller_ids().tid, getpid());
+    EXPECT_EQ(vexa::callerIds().pid, getpid());
+    EXPECT_EQ(vexa::callerIds().tid, getpid());
   });
 }
 

@@ -40,16 +40,14 @@ static_assert(std::size(kBrowserErrors) == VEXA_MEDIA_ERROR_RESOURCES);
 
 }  // namespace
 
-const char* play_state_text(VexaMediaPlayerPlayState state) {
-  return row_or(kPlayStateTexts, state, "");
+const char* playStateText(VexaMediaPlayerPlayState state) {
+  return rowOr(kPlayStateTexts, state, "");
 }
 
-VexaMediaPlayerPlayState play_state_of(VexaMediaPlayerState_e state) {
-  return row_or(kPlayStates, int64_t{state} - 1, PLAY_STATE_NULL);
+VexaMediaPlayerPlayState playStateOf(VexaMediaPlayerState_e state) {
+  return rowOr(kPlayStates, int64_t{state} - 1, PLAY_STATE_NULL);
 }
 
-int browser_error_of(VexaMediaError_e error) {
-  return row_or(kBrowserErrors, int64_t{error} - 1, 0);
-}
+int browserErrorOf(VexaMediaError_e error) { return rowOr(kBrowserErrors, int64_t{error} - 1, 0); }
 
 }  // namespace vexa

@@ -17,18 +17,18 @@ constexpr int kUnsupported = -3;
 
 // Reads a table by a number that comes from outside: unsigned compare first, then the row.
 template <typename Row, std::size_t kRows>
-constexpr Row row_or(const Row (&table)[kRows], int64_t index, Row fallback) {
+constexpr Row rowOr(const Row (&table)[kRows], int64_t index, Row fallback) {
   return static_cast<uint64_t>(index) < kRows ? table[index] : fallback;
 }
 
 // The text that log lines show for a state; empty for an unknown one.
-const char* play_state_text(VexaMediaPlayerPlayState state);
+const char* playStateText(VexaMediaPlayerPlayState state);
 
 // PLAY_STATE_NULL for an engine state that the browser is not told.
-VexaMediaPlayerPlayState play_state_of(VexaMediaPlayerState_e state);
+VexaMediaPlayerPlayState playStateOf(VexaMediaPlayerState_e state);
 
 // The A/V control object's error code for an engine error; 0 for an unknown one.
-int browser_error_of(VexaMediaError_e error);
+int browserErrorOf(VexaMediaError_e error);
 
 }  // namespace vexa
 

@@ -34,7 +34,7 @@ using Processes = std::map<uint16_t, Process>;  // by port
 
 std::string place(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
-[[noreturn]] void fail_for_silence() {
+[[noreturn]] void failForSilence() {
   throw Failure("nobody announces a module list on " + place(vexa::module_log::kToolPort) +
                 "; does a process run that has called vexa_log_initialize(1)?");
 }
@@ -78,7 +78,7 @@ void show(const Processes& processes) {
   fflush(stdout);
 }
 
-Datagram make_datagram(const std::string& text, unsigned int level) {
+Datagram makeDatagram(const std::string& text, unsigned int level) {
   Datagram datagram = {};
   memcpy(datagram.data(), text.data(), std::min(text.size(), kListSize - 1));
   datagram[kLevelByte] = static_cast<char>(level);
@@ -87,8 +87,8 @@ Datagram make_datagram(const std::string& text, unsigned int level) {
 
 // Answers the first announcement of each process with what `answer` makes of it, and waits until a
 // later one is `done`.
-void tell_everybody(const std::function<Datagram(const Announcement&)>& answer,
-                    const std::function<bool(const Names&)>& done) {
+void tellEverybody(const std::function<Datagram(const Announcement&)>& answer,
+                   const std::function<bool(const Names&)>& done) {
   ToolSocket socket;
   std::map<uint16_t, bool> told;  // true: done
   Clock::time_point deadline = Clock::now() + kPatience;
@@ -99,7 +99,7 @@ void tell_everybody(const std::function<Datagram(const Announcement&)>& answer,
     const std::optional<Announcement> announcement = socket.receive(deadline);
     if (!announcement) {
       if (told.empty()) {
-        fail_for_silence();
+        failForSilence();
       }
       throw Failure(place(pending()->first) + " has not taken the change");
     }
@@ -114,7 +114,7 @@ void tell_everybody(const std::function<Datagram(const Announcement&)>& answer,
 }
 
 // The library enters names one by one and stops where the list is full.
-Datagram make_list(Names names, unsigned int level, const Announcement& announcement) {
+Datagram makeList(Names names, unsigned int level, const Announcement& announcement) {
   const Names& present = announcement.names;
   const auto fresh = std::stable_partition(
       names.begin(), names.end(), [&](const std::string& name) { return has(present, name); });
@@ -128,12 +128,12 @@ Datagram make_list(Names names, unsigned int level, const Announcement& announce
                   std::to_string(kMaxModules) + " names, " + std::to_string(count) +
                   " more do not fit: `vexa-logctl clear` empties it");
   }
-  return make_datagram(join(names, std::string(1, kSeparator).c_str()), level);
+  return makeDatagram(join(names, std::string(1, kSeparator).c_str()), level);
 }
 
 }  // namespace
 
-std::string complaint_about(const Names& names) {
+std::string complaintAbout(const Names& names) {
   const auto too_long = std::find_if(names.begin(), names.end(), [](const std::string& name) {
     return name.size() > kMaxNameLength;
   });
@@ -171,7 +171,7 @@ void list() {
     note(*announcement, &processes);
   }
   if (processes.empty()) {
-    fail_for_silence();
+    failForSilence();
   }
   show(processes);
 }
@@ -179,8 +179,8 @@ void list() {
 void set(Names names, unsigned int level) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  tell_everybody(
-      [&](const Announcement& announcement) { return make_list(names, level, announcement); },
+  tellEverybody(
+      [&](const Announcement& announcement) { return makeList(names, level, announcement); },
       [&](const Names& announced) {
         return std::all_of(names.begin(), names.end(),
                            [&](const std::string& name) { return has(announced, name); });
@@ -189,8 +189,8 @@ void set(Names names, unsigned int level) {
 }
 
 void clear() {
-  tell_everybody([](const Announcement&) { return make_datagram(kClearCommand, 0); },
-                 [](const Names& announced) { return announced.empty(); });
+  tellEverybody([](const Announcement&) { return makeDatagram(kClearCommand, 0); },
+                [](const Names& announced) { return announced.empty(); });
   printf("the list is empty\n");
 }
 

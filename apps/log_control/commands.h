@@ -9,7 +9,7 @@
 namespace log_control {
 
 // Why the library would not take these names in one datagram; empty when it would.
-std::string complaint_about(const Names& names);
+std::string complaintAbout(const Names& names);
 
 // Prints the lists of all processes that announce one.
 void list();

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   set->add_option("NAMES", names, "names of modules, separated by commas")
       ->required()
       ->check([](const std::string& text) {
-        return log_control::complaint_about(log_control::split(text, ','));
+        return log_control::complaintAbout(log_control::split(text, ','));
       });
   set->add_option("LEVEL", level, kLevels)->required()->check(CLI::Range(0, 255));
   set->callback([&] { log_control::set(log_control::split(names, ','), level); });

@@ -5,8 +5,8 @@ namespace {
 
 // The next start code at or behind `from`, a zero byte before it included, or the end.
 std::size_t nextUnit(const std::string& stream, std::size_t from) {
-  static const std::string kStartCode("\0\0\1", 3);
-  const std::size_t at = stream.find(kStartCode, from);
+  static const std::string k_start_code("\0\0\1", 3);
+  const std::size_t at = stream.find(k_start_code, from);
   if (at == std::string::npos) {
     return stream.size();
   }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kModule[] = "vexa_demo";
 
-void Tick(int count) {
+void tick(int count) {
   vexa_log_print(VEXA_MODULE_LOG_ENTER, kModule, __FILE__, __func__, __LINE__, nullptr, nullptr);
   vexa_log_print(VEXA_MODULE_LOG_INT, kModule, __FILE__, __func__, __LINE__, "count", &count);
   vexa_log(kModule, __FILE__, __func__, __LINE__, "%d seconds under way\n", count);
@@ -22,7 +22,7 @@ void Tick(int count) {
 DemoModule::DemoModule() {
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees each line as it comes
   vexa_log_initialize(1);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] { run(); });
 }
 
 DemoModule::~DemoModule() {
@@ -34,11 +34,11 @@ DemoModule::~DemoModule() {
   thread_.join();
 }
 
-void DemoModule::Run() {
+void DemoModule::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (int count = 1;
        !condition_.wait_for(lock, std::chrono::seconds(1), [this] { return ended_; }); ++count) {
-    Tick(count);
+    tick(count);
   }
 }
 

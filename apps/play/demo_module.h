@@ -18,7 +18,7 @@ class DemoModule {
   DemoModule& operator=(const DemoModule&) = delete;
 
  private:
-  void Run();
+  void run();
 
   std::mutex mutex_;
   std::condition_variable condition_;

@@ -13,12 +13,12 @@ constexpr char kDrmSystemId[] = "urn:dvb:casystemid:19219";
 constexpr char kHeaderOpen[] = "<WRMHEADER";
 constexpr char kHeaderClose[] = "</WRMHEADER>";
 
-std::string InitiatorDocument(const std::string& content) {
+std::string initiatorDocument(const std::string& content) {
   return "<PlayReadyInitiator xmlns=\"http://schemas.microsoft.com/DRM/2007/03/protocols/\">" +
          content + "</PlayReadyInitiator>";
 }
 
-std::string Escaped(const std::string& text) {
+std::string escaped(const std::string& text) {
   std::string escaped;
   for (const char c : text) {
     if (c == '&') {
@@ -33,10 +33,12 @@ std::string Escaped(const std::string& text) {
 }
 
 // The agent escapes the URL of a message once more, so a page writes it as it is.
-std::string WithPlainUrl(std::string header) {
+std::string withPlainUrl(std::string header) {
   constexpr char kEntity[] = "&amp;";
   size_t at = header.find("<LA_URL>");
-  if (at == std::string::npos) return header;
+  if (at == std::string::npos) {
+    return header;
+  }
   while ((at = header.find(kEntity, at)) < header.find("</LA_URL>")) {
     header.replace(at, sizeof kEntity - 1, "&");
     ++at;
@@ -46,26 +48,31 @@ std::string WithPlainUrl(std::string header) {
 
 // The header inside protection data of a stream, where it stands in UTF-16LE; empty when there is
 // none, or one that is not ASCII.
-std::string HeaderOf(const std::string& data) {
+std::string headerOf(const std::string& data) {
   for (const size_t first : {0u, 1u}) {
     std::string text;
-    for (size_t i = first; i + 1 < data.size(); i += 2) text += data[i + 1] == 0 ? data[i] : '\n';
+    for (size_t i = first; i + 1 < data.size(); i += 2) {
+      text += data[i + 1] == 0 ? data[i] : '\n';
+    }
     const size_t open = text.find(kHeaderOpen);
     const size_t close = text.find(kHeaderClose, open);
-    if (close != std::string::npos)
+    if (close != std::string::npos) {
       return text.substr(open, close + sizeof kHeaderClose - 1 - open);
+    }
   }
   return {};
 }
 
-std::string ReadHeader(const std::string& path) {
+std::string readHeader(const std::string& path) {
   std::ifstream file(path);
   std::string text{std::istreambuf_iterator<char>(file), {}};
-  if (!file || text.empty()) throw std::runtime_error("cannot read a header from " + path);
+  if (!file || text.empty()) {
+    throw std::runtime_error("cannot read a header from " + path);
+  }
   return text;
 }
 
-const char* CodeSentence(int code) {
+const char* codeSentence(int code) {
   switch (code) {
     case 2:
       return "it cannot process the request";
@@ -84,25 +91,29 @@ DrmPage::DrmPage(const DrmOptions& options, EventQueue* queue)
     : agent_(*vexa::IVmpDrmAgent::GetInstance()), queue_(queue) {
   if (!options.la_url.empty()) {
     messages_.push_back({"LicenseServerUriOverride",
-                         InitiatorDocument("<LicenseServerUriOverride><LA_URL>" + options.la_url +
+                         initiatorDocument("<LicenseServerUriOverride><LA_URL>" + options.la_url +
                                            "</LA_URL></LicenseServerUriOverride>")});
   }
   if (!options.custom_data.empty()) {
-    messages_.push_back({"SetCustomData", InitiatorDocument("<SetCustomData><CustomData>" +
-                                                            Escaped(options.custom_data) +
+    messages_.push_back({"SetCustomData", initiatorDocument("<SetCustomData><CustomData>" +
+                                                            escaped(options.custom_data) +
                                                             "</CustomData></SetCustomData>")});
   }
-  if (!options.header.empty()) Acquire(ReadHeader(options.header));
+  if (!options.header.empty()) {
+    acquire(readHeader(options.header));
+  }
 }
 
 // The agent is the process's: without this it would go on to tell a page that has gone.
 DrmPage::~DrmPage() { agent_.Destroy(); }
 
-bool DrmPage::Begin() {
+bool DrmPage::begin() {
   agent_.SetListener(this);
   agent_.Create();
-  if (agent_.GetDrmSystem() == nullptr) return false;
-  SendNext();
+  if (agent_.GetDrmSystem() == nullptr) {
+    return false;
+  }
+  sendNext();
   return true;
 }
 
@@ -110,37 +121,45 @@ void DrmPage::OnDrmMessageResult(const std::string& id, const std::string& docum
   Event event{EventKind::kDrmResult, code};
   event.id = id;
   event.text = document;
-  queue_->Push(std::move(event));
+  queue_->push(std::move(event));
 }
 
-void DrmPage::OnResult(const Event& result) {
-  if (!waiting_) return;
+void DrmPage::onResult(const Event& result) {
+  if (!waiting_) {
+    return;
+  }
   waiting_ = false;
   if (result.id != sent_id_) {
     failure_ = "the DRM agent answers message " + result.id + " instead of " + sent_id_;
   } else if (result.a != 0) {
     failure_ = "the DRM agent answers message " + result.id + " with code " +
-               std::to_string(result.a) + ": " + CodeSentence(result.a);
+               std::to_string(result.a) + ": " + codeSentence(result.a);
   }
-  SendNext();
+  sendNext();
 }
 
-void DrmPage::OnInitData(const std::string& data) {
-  const std::string header = HeaderOf(data);
-  if (acquired_ || header.empty()) return;
-  Acquire(header);
-  if (!waiting_) SendNext();
+void DrmPage::onInitData(const std::string& data) {
+  const std::string header = headerOf(data);
+  if (acquired_ || header.empty()) {
+    return;
+  }
+  acquire(header);
+  if (!waiting_) {
+    sendNext();
+  }
 }
 
-void DrmPage::Acquire(const std::string& header) {
+void DrmPage::acquire(const std::string& header) {
   acquired_ = true;
   messages_.push_back({"LicenseAcquisition",
-                       InitiatorDocument("<LicenseAcquisition><Header>" + WithPlainUrl(header) +
+                       initiatorDocument("<LicenseAcquisition><Header>" + withPlainUrl(header) +
                                          "</Header></LicenseAcquisition>")});
 }
 
-void DrmPage::SendNext() {
-  if (messages_.empty()) return;
+void DrmPage::sendNext() {
+  if (messages_.empty()) {
+    return;
+  }
   const Message message = std::move(messages_.front());
   messages_.pop_front();
   waiting_ = true;
@@ -148,7 +167,7 @@ void DrmPage::SendNext() {
   Event event{EventKind::kDrmMessage};
   event.id = sent_id_;
   event.text = message.kind;
-  queue_->Push(std::move(event));
+  queue_->push(std::move(event));
 }
 
 }  // namespace play

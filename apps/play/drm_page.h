@@ -25,13 +25,13 @@ class DrmPage final : private vexa::IVmpDrmAgentListener {
   DrmPage& operator=(const DrmPage&) = delete;
 
   // False when the engine has no DRM system.
-  bool Begin();
+  bool begin();
 
-  void OnResult(const Event& result);
-  void OnInitData(const std::string& data);
+  void onResult(const Event& result);
+  void onInitData(const std::string& data);
 
   // Everything that comes before the load has been answered.
-  bool may_load() const { return !waiting_ && messages_.empty(); }
+  bool mayLoad() const { return !waiting_ && messages_.empty(); }
 
   // Why there is no licence; empty while nothing has failed.
   const std::string& failure() const { return failure_; }
@@ -43,8 +43,8 @@ class DrmPage final : private vexa::IVmpDrmAgentListener {
   };
 
   void OnDrmMessageResult(const std::string& id, const std::string& document, int code) override;
-  void Acquire(const std::string& header);
-  void SendNext();
+  void acquire(const std::string& header);
+  void sendNext();
 
   vexa::IVmpDrmAgent& agent_;
   EventQueue* const queue_;  // borrowed

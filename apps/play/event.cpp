@@ -45,11 +45,11 @@ constexpr CodeName kCodeNames[] = {
 };
 
 template <size_t kSize>
-const char* At(const char* const (&table)[kSize], int index) {
+const char* at(const char* const (&table)[kSize], int index) {
   return static_cast<unsigned>(index) < kSize ? table[index] : "unknown";
 }
 
-const char* EventName(EventKind kind) {
+const char* eventName(EventKind kind) {
   switch (kind) {
     case EventKind::kLoaded:
       return "onLoaded";
@@ -83,22 +83,24 @@ const char* EventName(EventKind kind) {
   return "unknown";
 }
 
-const char* CodeText(int code) {
+const char* codeText(int code) {
   for (const CodeName& row : kCodeNames) {
-    if (row.code == code) return row.name;
+    if (row.code == code) {
+      return row.name;
+    }
   }
   return "unknown";
 }
 
-const char* SourceName(int source) { return source == DTV ? "DTV" : "VOD"; }
+const char* sourceName(int source) { return source == DTV ? "DTV" : "VOD"; }
 
-std::string Seconds(double seconds) {
+std::string seconds(double seconds) {
   char text[48];
   std::snprintf(text, sizeof text, "%.3f s", seconds);
   return text;
 }
 
-std::string Hex(const std::string& bytes) {
+std::string hex(const std::string& bytes) {
   std::string text;
   for (const unsigned char byte : bytes) {
     constexpr char kDigits[] = "0123456789abcdef";
@@ -107,7 +109,7 @@ std::string Hex(const std::string& bytes) {
   return text;
 }
 
-std::string Write(const Json::Value& value, bool utf8) {
+std::string write(const Json::Value& value, bool utf8) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   builder["precision"] = 6;
@@ -117,27 +119,27 @@ std::string Write(const Json::Value& value, bool utf8) {
 }
 
 // The styled document of a player event on one line; other text as it is.
-std::string OneLine(const std::string& text) {
+std::string oneLine(const std::string& text) {
   Json::Value document;
   Json::CharReaderBuilder builder;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   const bool parsed = reader->parse(text.data(), text.data() + text.size(), &document, nullptr);
-  return parsed ? Write(document, true) : text;
+  return parsed ? write(document, true) : text;
 }
 
-std::string Values(const Event& event) {
+std::string valuesOf(const Event& event) {
   switch (event.kind) {
     case EventKind::kState:
-      return std::string(StateName(event.a)) + " (was " + StateName(event.b) + ")";
+      return std::string(stateName(event.a)) + " (was " + stateName(event.b) + ")";
     case EventKind::kSeekComplete:
     case EventKind::kDuration:
-      return Seconds(event.seconds);
+      return seconds(event.seconds);
     case EventKind::kPlayerEvent:
-      return std::string(CodeText(event.a)) + " (code " + std::to_string(event.a) +
+      return std::string(codeText(event.a)) + " (code " + std::to_string(event.a) +
              "): " + std::to_string(event.b) + " " + std::to_string(event.c) + " " +
-             OneLine(event.text);
+             oneLine(event.text);
     case EventKind::kError:
-      return std::to_string(event.a) + " (" + ErrorSentence(event.a) + "), flag " +
+      return std::to_string(event.a) + " (" + errorSentence(event.a) + "), flag " +
              std::to_string(event.b);
     case EventKind::kVideoSize:
       return std::to_string(event.a) + " x " + std::to_string(event.b);
@@ -149,10 +151,10 @@ std::string Values(const Event& event) {
     case EventKind::kDrmResult:
       return event.id + " code " + std::to_string(event.a) + " " + event.text;
     case EventKind::kDisplay:
-      return SourceName(event.a);
+      return sourceName(event.a);
     case EventKind::kFed:
       return std::to_string(event.a) + " frames, " + std::to_string(event.b) +
-             " refused, longest call " + Seconds(event.seconds);
+             " refused, longest call " + seconds(event.seconds);
     case EventKind::kLoaded:
     case EventKind::kFirstFrame:
     case EventKind::kComplete:
@@ -164,42 +166,46 @@ std::string Values(const Event& event) {
 }  // namespace
 
 EventQueue::EventQueue() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  if (fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "eventfd");
+  }
 }
 
 EventQueue::~EventQueue() { close(fd_); }
 
-void EventQueue::Push(Event event) {
+void EventQueue::push(Event event) {
   const std::lock_guard<std::mutex> lock(mutex_);
   events_.push_back(std::move(event));
   eventfd_write(fd_, 1);
 }
 
-std::vector<Event> EventQueue::TakeAll() {
+std::vector<Event> EventQueue::takeAll() {
   const std::lock_guard<std::mutex> lock(mutex_);
   eventfd_t count = 0;
   eventfd_read(fd_, &count);
   return std::exchange(events_, {});
 }
 
-const char* StateName(int state) { return At(kStateNames, state); }
+const char* stateName(int state) { return at(kStateNames, state); }
 
-const char* ErrorSentence(int error) { return At(kErrorSentences, error); }
+const char* errorSentence(int error) { return at(kErrorSentences, error); }
 
-std::string Describe(const Event& event) {
-  std::string text = EventName(event.kind);
-  const std::string values = Values(event);
-  if (!values.empty()) text += " " + values;
-  return Printable(text);
+std::string describe(const Event& event) {
+  std::string text = eventName(event.kind);
+  const std::string values = valuesOf(event);
+  if (!values.empty()) {
+    text += " " + values;
+  }
+  return printable(text);
 }
 
-Json::Value ToJson(const Event& event) {
+Json::Value toJson(const Event& event) {
   Json::Value json;
-  json["event"] = EventName(event.kind);
+  json["event"] = eventName(event.kind);
   switch (event.kind) {
     case EventKind::kState:
-      json["state"] = StateName(event.a);
-      json["last"] = StateName(event.b);
+      json["state"] = stateName(event.a);
+      json["last"] = stateName(event.b);
       break;
     case EventKind::kSeekComplete:
     case EventKind::kDuration:
@@ -207,7 +213,7 @@ Json::Value ToJson(const Event& event) {
       break;
     case EventKind::kPlayerEvent:
       json["code"] = event.a;
-      json["name"] = CodeText(event.a);
+      json["name"] = codeText(event.a);
       json["param1"] = event.b;
       json["param2"] = event.c;
       json["text"] = event.text;
@@ -216,7 +222,7 @@ Json::Value ToJson(const Event& event) {
       json["error"] = event.a;
       json["flag"] = event.b;
       json["reserved"] = event.c;
-      json["sentence"] = ErrorSentence(event.a);
+      json["sentence"] = errorSentence(event.a);
       break;
     case EventKind::kVideoSize:
       json["width"] = event.a;
@@ -224,7 +230,7 @@ Json::Value ToJson(const Event& event) {
       break;
     case EventKind::kDrmInitData:
       json["type"] = event.a;
-      json["data"] = Hex(event.text);
+      json["data"] = hex(event.text);
       break;
     case EventKind::kDrmMessage:
       json["id"] = event.id;
@@ -236,7 +242,7 @@ Json::Value ToJson(const Event& event) {
       json["document"] = event.text;
       break;
     case EventKind::kDisplay:
-      json["source"] = SourceName(event.a);
+      json["source"] = sourceName(event.a);
       break;
     case EventKind::kFed:
       json["frames"] = event.a;
@@ -251,13 +257,15 @@ Json::Value ToJson(const Event& event) {
   return json;
 }
 
-std::string Printable(std::string text) {
+std::string printable(std::string text) {
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = ' ';
+    }
   }
   return text;
 }
 
-std::string WriteJson(const Json::Value& value) { return Write(value, false); }
+std::string writeJson(const Json::Value& value) { return write(value, false); }
 
 }  // namespace play

@@ -50,8 +50,8 @@ class EventQueue {
   EventQueue(const EventQueue&) = delete;
   EventQueue& operator=(const EventQueue&) = delete;
 
-  void Push(Event event);
-  std::vector<Event> TakeAll();
+  void push(Event event);
+  std::vector<Event> takeAll();
 
   // Readable while events wait. Owned by the queue.
   int fd() const { return fd_; }
@@ -62,22 +62,22 @@ class EventQueue {
   const int fd_;
 };
 
-const char* StateName(int state);
+const char* stateName(int state);
 
 // The sentence for an error code of `IMediaPlayerListener::onError`.
-const char* ErrorSentence(int error);
+const char* errorSentence(int error);
 
 // The event for a person, on one line.
-std::string Describe(const Event& event);
+std::string describe(const Event& event);
 
 // The event for a script: "event" with the listener's name for it, and its values.
-Json::Value ToJson(const Event& event);
+Json::Value toJson(const Event& event);
 
 // `text` with everything that could steer a terminal replaced by blanks.
-std::string Printable(std::string text);
+std::string printable(std::string text);
 
 // One compact line in ASCII, without an end of line.
-std::string WriteJson(const Json::Value& value);
+std::string writeJson(const Json::Value& value);
 
 }  // namespace play
 

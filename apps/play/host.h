@@ -42,22 +42,22 @@ class Host final : private vexa::IMediaPlayerListener {
   MseFeeder* feeder() const { return feeder_.get(); }
 
   // The same wish to either kind of player. Unit: `rate` in thousandths.
-  int Play();
-  int Pause();
-  int Seek(double seconds);
-  int SetRate(int rate);
-  int SetVolume(int percent);
+  int play();
+  int pause();
+  int seek(double seconds);
+  int setRate(int rate);
+  int setVolume(int percent);
 
   // Ends the player: destroys and deletes it. No event is queued afterwards.
-  void End();
+  void end();
 
-  std::vector<Track> Tracks();
-  int AddSubtitle(const std::string& url);
-  int SetLoop(int32_t passes);
+  std::vector<Track> tracks();
+  int addSubtitle(const std::string& url);
+  int setLoop(int32_t passes);
 
   // Where playback is, and up to where it is buffered. Unit: seconds; below 0: unknown.
-  double Position();
-  double BufferedEnd();
+  double position();
+  double bufferedEnd();
 
  private:
   struct Delete {
@@ -76,7 +76,7 @@ class Host final : private vexa::IMediaPlayerListener {
   void onDurationChanged(int id, double seconds) override;
   void onDrmInitData(int id, int type, const std::string& data, int reserved) override;
 
-  void DescribeTrack(Track* track);
+  void describeTrack(Track* track);
 
   EventQueue* const queue_;  // borrowed
   std::unique_ptr<vexa::IMediaPlayer, Delete> player_;

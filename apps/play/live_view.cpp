@@ -13,8 +13,10 @@ constexpr size_t kBarWidth = 24;
 constexpr size_t kDefaultColumns = 80;
 
 // m:ss.t, or h:mm:ss beyond an hour.
-std::string TimeText(double seconds) {
-  if (seconds < 0) return "-:--";
+std::string timeText(double seconds) {
+  if (seconds < 0) {
+    return "-:--";
+  }
   const auto tenths = static_cast<long long>(seconds * 10);
   const long long whole = tenths / 10;
   char text[64];
@@ -28,9 +30,11 @@ std::string TimeText(double seconds) {
 }
 
 // '=' for what was played, '-' for what is buffered beyond it.
-std::string Bar(const Status& status) {
+std::string bar(const Status& status) {
   const auto cells = [&](double seconds) {
-    if (!(status.duration > 0) || !(seconds > 0)) return size_t{0};
+    if (!(status.duration > 0) || !(seconds > 0)) {
+      return size_t{0};
+    }
     const double share = std::min(seconds / status.duration, 1.0);
     return static_cast<size_t>(std::lround(share * kBarWidth));
   };
@@ -38,7 +42,9 @@ std::string Bar(const Status& status) {
   std::fill_n(bar.begin(), cells(status.buffered_end), '-');
   const size_t played = cells(status.position);
   std::fill_n(bar.begin(), played, '=');
-  if (played > 0) bar[played - 1] = '>';
+  if (played > 0) {
+    bar[played - 1] = '>';
+  }
   return "[" + bar + "]";
 }
 
@@ -52,51 +58,59 @@ class LiveView final : public View {
 
   bool live() const override { return true; }
 
-  void Show(const Event& event, const Status& status) override {
+  void show(const Event& event, const Status& status) override {
     switch (event.kind) {
       case EventKind::kPlayerEvent:
-        if (event.a == 11) message_ = CueText(event.text);
-        if (event.a == 7) message_ = Describe(event);
+        if (event.a == 11) {
+          message_ = cueText(event.text);
+        }
+        if (event.a == 7) {
+          message_ = describe(event);
+        }
         break;
       case EventKind::kError:
       case EventKind::kSeekComplete:
-        message_ = Describe(event);
+        message_ = describe(event);
         break;
       default:
         break;
     }
-    Tick(status);
+    tick(status);
   }
 
-  void ShowTracks(const std::vector<Track>& tracks) override {
-    std::fprintf(out_, "\r\033[K%s", TrackTable(tracks).c_str());
+  void showTracks(const std::vector<Track>& tracks) override {
+    std::fprintf(out_, "\r\033[K%s", trackTable(tracks).c_str());
     std::fflush(out_);
   }
 
-  void Tick(const Status& status) override {
+  void tick(const Status& status) override {
     char rate[32];
     std::snprintf(rate, sizeof rate, "x%.2f", status.rate / 1000.0);
-    std::string line = StateName(status.state);
+    std::string line = stateName(status.state);
     line.resize(std::max<size_t>(line.size(), 10), ' ');
-    line += TimeText(status.position) + " / " + TimeText(status.duration) + " " + Bar(status) +
-            " buffered " + TimeText(status.buffered_end) + " " + rate;
-    if (!message_.empty()) line += "  " + message_;
-    line = Printable(line);
-    line.resize(std::min(line.size(), Columns() - 1));
+    line += timeText(status.position) + " / " + timeText(status.duration) + " " + bar(status) +
+            " buffered " + timeText(status.buffered_end) + " " + rate;
+    if (!message_.empty()) {
+      line += "  " + message_;
+    }
+    line = printable(line);
+    line.resize(std::min(line.size(), columns() - 1));
     std::fprintf(out_, "\r%s\033[K", line.c_str());
     std::fflush(out_);
   }
 
  private:
   // The cue of the JSON document, or nothing.
-  static std::string CueText(const std::string& text) {
+  static std::string cueText(const std::string& text) {
     Json::Value document;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &document, nullptr)) return {};
+    if (!reader->parse(text.data(), text.data() + text.size(), &document, nullptr)) {
+      return {};
+    }
     return document.isObject() && document["cue"].isString() ? document["cue"].asString() : "";
   }
 
-  size_t Columns() const {
+  size_t columns() const {
     winsize size{};
     const bool known = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1;
     return known ? size.ws_col : kDefaultColumns;
@@ -108,6 +122,6 @@ class LiveView final : public View {
 
 }  // namespace
 
-std::unique_ptr<View> MakeLiveView(std::FILE* out) { return std::make_unique<LiveView>(out); }
+std::unique_ptr<View> makeLiveView(std::FILE* out) { return std::make_unique<LiveView>(out); }
 
 }  // namespace play

@@ -26,7 +26,7 @@ class MseDemuxer {
 
   // Opens a path or a URL and finds what the player can be fed with: one video stream, one audio
   // stream, or both. A sentence on failure, else empty.
-  std::string Open(const std::string& file);
+  std::string open(const std::string& file);
 
   struct Stream {
     int index = -1;  // in the file; below 0: there is none
@@ -49,10 +49,10 @@ class MseDemuxer {
 
   // The next frame in the order of decoding, complete in itself: nothing that decodes it is beside
   // the frames. False at the end.
-  bool Next(Frame* frame);
+  bool next(Frame* frame);
 
   // Goes on with the last key frame that is not behind `seconds`.
-  bool Seek(double seconds);
+  bool seek(double seconds);
 
  private:
   struct Close {
@@ -61,10 +61,10 @@ class MseDemuxer {
     void operator()(AVPacket* packet) const;
   };
 
-  void Choose(MseKind kind);
-  bool MakeFilter();
-  bool Receive(MseKind* kind);
-  bool Fill(MseKind kind, Frame* frame) const;
+  void choose(MseKind kind);
+  bool makeFilter();
+  bool receive(MseKind* kind);
+  bool fill(MseKind kind, Frame* frame) const;
 
   std::unique_ptr<AVFormatContext, Close> file_;
   std::unique_ptr<AVBSFContext, Close> filter_;  // of the video stream; null: not needed

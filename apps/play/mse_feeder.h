@@ -18,23 +18,23 @@ class MseFeeder {
   explicit MseFeeder(vexa::IMediaPlayer* player);
 
   // Opens the file and describes its streams to the player. A sentence on failure, else empty.
-  std::string Open(const std::string& file);
+  std::string open(const std::string& file);
 
   // Pushes frames until the player takes no more, the file ends, or a slice of time has passed.
-  void Feed();
+  void feed();
 
   // True while `Feed` has something to do now; else it waits for the player, or all is pushed.
   bool busy() const { return phase_ == Phase::kFeeding; }
 
   // The player says that something has changed: what was refused is tried again.
-  void Retry();
+  void retry();
 
   // Goes on with the key frame before `seconds`, where the player has been sent.
-  void Seek(double seconds);
+  void seek(double seconds);
 
   // Unit: seconds.
   double duration() const { return demuxer_.duration(); }
-  double fed_end() const { return fed_end_; }
+  double fedEnd() const { return fed_end_; }
 
   struct Statistics {
     int frames = 0;
@@ -46,8 +46,8 @@ class MseFeeder {
  private:
   enum class Phase { kFeeding, kRefused, kDone };
 
-  bool Push();
-  void MarkEnds();
+  bool push();
+  void markEnds();
 
   vexa::IMediaPlayer* const player_;
   vexa::IMseDataSink* const sink_;

@@ -22,15 +22,18 @@ constexpr double kMaxRate = 64;
 constexpr double kMaxSeconds = 1e9;
 
 // A rate that is no rate at all, or that rounds to a standstill.
-std::string CheckRate(const std::string& text) {
+std::string checkRate(const std::string& text) {
   double rate = 0;
-  if (!CLI::detail::lexical_cast(text, rate) || std::isnan(rate)) return "not a number: " + text;
-  if (std::abs(rate) < 0.001 || std::abs(rate) > kMaxRate)
+  if (!CLI::detail::lexical_cast(text, rate) || std::isnan(rate)) {
+    return "not a number: " + text;
+  }
+  if (std::abs(rate) < 0.001 || std::abs(rate) > kMaxRate) {
     return "neither 0.001 to 64 nor -64 to -0.001: " + text;
+  }
   return {};
 }
 
-std::string CheckSeconds(const std::string& text) {
+std::string checkSeconds(const std::string& text) {
   double seconds = 0;
   const bool good =
       CLI::detail::lexical_cast(text, seconds) && seconds >= 0 && seconds <= kMaxSeconds;
@@ -38,30 +41,34 @@ std::string CheckSeconds(const std::string& text) {
 }
 
 // The whole of `text` as a number.
-bool ParseInt(std::string_view text, int* number) {
+bool parseInt(std::string_view text, int* number) {
   const char* const end = text.data() + text.size();
   const auto [stopped, error] = std::from_chars(text.data(), end, *number);
   return error == std::errc() && stopped == end;
 }
 
-bool ParseWindow(const std::string& text, vexa::VexaRect* window) {
+bool parseWindow(const std::string& text, vexa::VexaRect* window) {
   std::array<int, 4> numbers{};
   const std::vector<std::string> parts = CLI::detail::split(text, ',');
-  if (parts.size() != numbers.size()) return false;
+  if (parts.size() != numbers.size()) {
+    return false;
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (!ParseInt(parts[i], &numbers[i])) return false;
+    if (!parseInt(parts[i], &numbers[i])) {
+      return false;
+    }
   }
   *window = {numbers[0], numbers[1], numbers[2], numbers[3]};
   return true;
 }
 
-std::string CheckWindow(const std::string& text) {
+std::string checkWindow(const std::string& text) {
   vexa::VexaRect window;
-  return ParseWindow(text, &window) ? "" : "not four whole numbers X,Y,W,H: " + text;
+  return parseWindow(text, &window) ? "" : "not four whole numbers X,Y,W,H: " + text;
 }
 
 // The library's DRM agent is for media that the engine fetches by itself.
-void AddDrmOptions(CLI::App* app, DrmOptions* drm) {
+void addDrmOptions(CLI::App* app, DrmOptions* drm) {
   CLI::Option* const on = app->add_flag("--drm", drm->on, "Obtain a PlayReady licence, as a page")
                               ->excludes(app->get_option("--mse"));
   app->add_option("--drm-la-url", drm->la_url, "Override the licence server")
@@ -78,12 +85,14 @@ void AddDrmOptions(CLI::App* app, DrmOptions* drm) {
 
 }  // namespace
 
-std::string ToUrl(const std::string& text) {
+std::string toUrl(const std::string& text) {
   const size_t colon = text.find("://");
   const auto in_scheme = [](unsigned char c) {
     return std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.';
   };
-  if (text.empty()) return text;
+  if (text.empty()) {
+    return text;
+  }
   if (colon != std::string::npos && colon > 0 &&
       std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), in_scheme)) {
     return text;
@@ -101,7 +110,7 @@ std::string ToUrl(const std::string& text) {
   return url;
 }
 
-std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
+std::optional<int> parseOptions(int argc, char** argv, Options* options) {
   CLI::App app("Plays a URL or a file the way a TV browser does.", "vexa-play");
   app.footer(kFooter);
 
@@ -114,24 +123,24 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   app.add_option("--events", events, "A line per event: plain text, or a JSON object")
       ->check(CLI::IsMember({"plain", "json"}));
   app.add_option("--seek", options->seek, "Seek to this second once it plays")
-      ->check(CLI::Validator(CheckSeconds, ""));
+      ->check(CLI::Validator(checkSeconds, ""));
   const CLI::Option* const rate_option =
       app.add_option("--rate", rate, "Play rate: 2 is double speed, -1 backwards")
-          ->check(CLI::Validator(CheckRate, ""));
+          ->check(CLI::Validator(checkRate, ""));
   app.add_option("--volume", options->volume, "Volume in percent")->check(CLI::Range(0, 100));
   app.add_option("--loop", options->loop, "Passes to play; 0 for ever");
   app.add_option("--window", window, "Video window on the 1280x720 screen")
-      ->check(CLI::Validator(CheckWindow, ""))
+      ->check(CLI::Validator(checkWindow, ""))
       ->type_name("X,Y,W,H");
   app.add_flag("--mse", options->mse, "Take the file apart and push its frames to the player");
-  AddDrmOptions(&app, &options->drm);
+  addDrmOptions(&app, &options->drm);
   app.add_flag("--tracks", options->tracks, "Print a table of all tracks");
   app.add_option("--audio", options->audio, "Select this audio track")
       ->check(CLI::Range(0, 9999).description(""));
   app.add_option("--subtitle", subtitle, "Select this subtitle track, or add this file")
       ->type_name("INDEX|URL");
   app.add_option("--stop-after", options->stop_after, "Stop after so many seconds of playing")
-      ->check(CLI::Validator(CheckSeconds, ""));
+      ->check(CLI::Validator(checkSeconds, ""));
   app.add_option("--snapshot", options->snapshot, "Write the screen before the stop, as PNG")
       ->type_name("FILE");
   app.add_option("--log-level", options->log_level, "Media log on standard error")
@@ -149,16 +158,20 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   }
 
   options->mse_file = options->url;
-  options->url = ToUrl(options->url);
+  options->url = toUrl(options->url);
   if (!events.empty()) {
     options->events = events == "json" ? EventFormat::kJson : EventFormat::kPlain;
   }
-  if (rate_option->count() > 0) options->rate = static_cast<int>(std::lround(rate * 1000));
-  if (!window.empty()) ParseWindow(window, &options->window);
-  if (int index = 0; ParseInt(subtitle, &index) && index >= 0) {
+  if (rate_option->count() > 0) {
+    options->rate = static_cast<int>(std::lround(rate * 1000));
+  }
+  if (!window.empty()) {
+    parseWindow(window, &options->window);
+  }
+  if (int index = 0; parseInt(subtitle, &index) && index >= 0) {
     options->subtitle = index;
   } else if (!subtitle.empty()) {
-    options->subtitle_url = ToUrl(subtitle);
+    options->subtitle_url = toUrl(subtitle);
   }
   return std::nullopt;
 }

@@ -44,10 +44,10 @@ struct Options {
 
 // Fills `options`. The exit status when the program is not to go on: 0 after --help, 2 after a
 // mistake, which has been explained on standard error.
-std::optional<int> ParseOptions(int argc, char** argv, Options* options);
+std::optional<int> parseOptions(int argc, char** argv, Options* options);
 
 // `text` itself when it is empty or begins with a scheme, otherwise the file URL of that path.
-std::string ToUrl(const std::string& text);
+std::string toUrl(const std::string& text);
 
 }  // namespace play
 

@@ -22,38 +22,38 @@ class Session {
   Session(const Options& options, View* view, std::FILE* out, int stop_fd);
 
   // Plays and answers the program's exit status.
-  int Run();
+  int run();
 
  private:
   enum class Stage { kLoading, kLoaded, kPlaying };
 
-  void Start();
-  void Load();
-  void Wait();
-  void Drain();
-  void React(const Event& event);
-  void OnState(int state);
-  void OnLoaded();
-  void OnDrmResult(const Event& event);
-  void OnPlaying();
-  void CheckDeadlines();
-  void OnKey(int key);
-  void SeekBy(double seconds);
-  void ChangeRate(int steps);
-  void NextAudio();
-  void NextSubtitle();
-  void Finish();
-  void TakeSnapshot();
-  void AwaitStopped();
+  void start();
+  void load();
+  void wait();
+  void drain();
+  void react(const Event& event);
+  void onState(int state);
+  void onLoaded();
+  void onDrmResult(const Event& event);
+  void onPlaying();
+  void checkDeadlines();
+  void onKey(int key);
+  void seekBy(double seconds);
+  void changeRate(int steps);
+  void nextAudio();
+  void nextSubtitle();
+  void finish();
+  void takeSnapshot();
+  void awaitStopped();
 
-  Status Now();
-  int PollTimeout() const;
+  Status now();
+  int pollTimeout() const;
   bool ended() const { return !ending_reason_.empty(); }
-  void End(int exit_status, const char* reason);
+  void end(int exit_status, const char* reason);
   // Ends the run with a sentence on standard error.
-  void Fail(const std::string& sentence);
+  void fail(const std::string& sentence);
   // Tells on standard error that an option had no effect; playback goes on.
-  void Expect(int result, const char* what);
+  void expect(int result, const char* what);
 
   const Options& options_;
   View* const view_;

@@ -16,9 +16,9 @@ namespace {
 int stop_fd = -1;
 volatile sig_atomic_t asked = 0;
 
-void OnStop(int signal) {
+void onStop(int signal) {
   if (asked != 0) {
-    Terminal::Restore();
+    Terminal::restore();
     _exit(128 + signal);
   }
   asked = 1;
@@ -28,14 +28,14 @@ void OnStop(int signal) {
   errno = saved;
 }
 
-void OnDeadline(int /*signal*/) {
-  Terminal::Restore();
+void onDeadline(int /*signal*/) {
+  Terminal::restore();
   constexpr char kText[] = "\nvexa-play: the player does not end; giving up\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
   _exit(1);
 }
 
-void Handle(int signal, void (*handler)(int)) {
+void handle(int signal, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
@@ -44,16 +44,20 @@ void Handle(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-int InstallStopSignals() {
+int installStopSignals() {
   stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stop_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) Handle(signal, OnStop);
-  Handle(SIGPIPE, SIG_IGN);
+  if (stop_fd < 0) {
+    throw std::system_error(errno, std::generic_category(), "eventfd");
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    handle(signal, onStop);
+  }
+  handle(SIGPIPE, SIG_IGN);
   return stop_fd;
 }
 
-void ArmDeadline(unsigned int seconds) {
-  Handle(SIGALRM, OnDeadline);
+void armDeadline(unsigned int seconds) {
+  handle(SIGALRM, onDeadline);
   alarm(seconds);
 }
 

@@ -6,10 +6,10 @@ namespace play {
 
 // Takes over SIGINT, SIGTERM and SIGHUP, and lets writes to a closed pipe fail instead of kill.
 // Returns a descriptor that becomes readable with the first signal; the process owns it.
-int InstallStopSignals();
+int installStopSignals();
 
 // From now on the program ends within `seconds`, with exit status 1 and a sentence, whatever hangs.
-void ArmDeadline(unsigned int seconds);
+void armDeadline(unsigned int seconds);
 
 }  // namespace play
 

@@ -13,9 +13,11 @@ volatile sig_atomic_t changed = 0;
 
 // A background job that touches the terminal's settings would be stopped. A terminal that is not
 // the controlling one has no foreground to respect.
-bool MayRead() {
+bool mayRead() {
   termios settings;
-  if (tcgetattr(STDIN_FILENO, &settings) != 0) return false;
+  if (tcgetattr(STDIN_FILENO, &settings) != 0) {
+    return false;
+  }
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   return foreground == -1 || foreground == getpgrp();
 }
@@ -23,7 +25,9 @@ bool MayRead() {
 }  // namespace
 
 Terminal::Terminal() {
-  if (!MayRead() || tcgetattr(STDIN_FILENO, &original) != 0) return;
+  if (!mayRead() || tcgetattr(STDIN_FILENO, &original) != 0) {
+    return;
+  }
   termios raw = original;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   // Interrupts stay; a suspended program would leave the terminal without echo.
@@ -34,20 +38,24 @@ Terminal::Terminal() {
   active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
 }
 
-Terminal::~Terminal() { Restore(); }
+Terminal::~Terminal() { restore(); }
 
-void Terminal::Restore() {
-  if (changed == 0) return;
+void Terminal::restore() {
+  if (changed == 0) {
+    return;
+  }
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
   changed = 0;
 }
 
-std::vector<int> Terminal::Read() {
+std::vector<int> Terminal::read() {
   std::vector<int> keys;
   char bytes[64];
-  const ssize_t size = read(STDIN_FILENO, bytes, sizeof bytes);
+  const ssize_t size = ::read(STDIN_FILENO, bytes, sizeof bytes);
   // Called only when input is ready: nothing to read means that the terminal is gone.
-  if (size <= 0) active_ = false;
+  if (size <= 0) {
+    active_ = false;
+  }
   for (ssize_t i = 0; i < size; ++i) {
     const bool arrow = bytes[i] == '\033' && i + 2 < size &&
                        (bytes[i + 1] == '[' || bytes[i + 1] == 'O') && bytes[i + 2] >= 'A' &&

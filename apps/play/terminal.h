@@ -22,10 +22,10 @@ class Terminal {
   bool active() const { return active_; }
 
   // What has been typed since the last call, without waiting. Turns inactive at the end of input.
-  std::vector<int> Read();
+  std::vector<int> read();
 
   // Gives the terminal back as it was. Async-signal-safe, and harmless when repeated.
-  static void Restore();
+  static void restore();
 
  private:
   bool active_ = false;

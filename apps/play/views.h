@@ -33,22 +33,22 @@ class View {
  public:
   virtual ~View() = default;
 
-  virtual void Show(const Event& event, const Status& status) = 0;
-  virtual void ShowTracks(const std::vector<Track>& tracks) = 0;
-  virtual void ShowEnding(const Ending& /*ending*/, const Status& /*status*/) {}
+  virtual void show(const Event& event, const Status& status) = 0;
+  virtual void showTracks(const std::vector<Track>& tracks) = 0;
+  virtual void showEnding(const Ending& /*ending*/, const Status& /*status*/) {}
 
   // Called a few times a second by a run that has a live view.
-  virtual void Tick(const Status& /*status*/) {}
+  virtual void tick(const Status& /*status*/) {}
   virtual bool live() const { return false; }
 };
 
 // Lines for a person, objects for a script, one line that stays. `out` is borrowed.
-std::unique_ptr<View> MakePlainView(std::FILE* out, Clock::time_point start);
-std::unique_ptr<View> MakeJsonView(std::FILE* out, Clock::time_point start);
-std::unique_ptr<View> MakeLiveView(std::FILE* out);
+std::unique_ptr<View> makePlainView(std::FILE* out, Clock::time_point start);
+std::unique_ptr<View> makeJsonView(std::FILE* out, Clock::time_point start);
+std::unique_ptr<View> makeLiveView(std::FILE* out);
 
 // The table of tracks with a heading, as lines.
-std::string TrackTable(const std::vector<Track>& tracks);
+std::string trackTable(const std::vector<Track>& tracks);
 
 }  // namespace play
 

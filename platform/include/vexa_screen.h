@@ -1,6 +1,6 @@
 // The screen of the GStreamer platform, for programs on a PC that want to look at it.
-#ifndef PLATFORM_GSTREAMER_VEXA_SCREEN_H_
-#define PLATFORM_GSTREAMER_VEXA_SCREEN_H_
+#ifndef PLATFORM_INCLUDE_VEXA_SCREEN_H_
+#define PLATFORM_INCLUDE_VEXA_SCREEN_H_
 
 extern "C" {
 
@@ -11,4 +11,4 @@ int vexa_screen_save_png(const char* path);
 
 }  // extern "C"
 
-#endif  // PLATFORM_GSTREAMER_VEXA_SCREEN_H_
+#endif  // PLATFORM_INCLUDE_VEXA_SCREEN_H_

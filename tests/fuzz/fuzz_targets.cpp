@@ -65,7 +65,7 @@ uint32_t big32(const unsigned char* bytes) {
 
 void fuzzMessage(const uint8_t* data, std::size_t size) {
   const std::string message = textOf(data, size);
-  const std::string escaped = vexa::escape_la_url(message);
+  const std::string escaped = vexa::escapeLaUrl(message);
   const std::size_t open = message.find("<LA_URL>");
   if (open == std::string::npos) {
     demand(escaped == message, "nothing to escape");
@@ -80,8 +80,8 @@ void fuzzMessage(const uint8_t* data, std::size_t size) {
     demand(url.find_first_of("'\"<>") == std::string::npos, "nothing is left to escape");
     demand(unescaped(url) == message.substr(begin, message.size() - tail - begin), "one pass");
   }
-  checkParsed(vexa::parse_playready_message(escaped));
-  checkParsed(vexa::parse_playready_message(message));
+  checkParsed(vexa::parsePlayreadyMessage(escaped));
+  checkParsed(vexa::parsePlayreadyMessage(message));
 }
 
 void fuzzCutters(const uint8_t* data, std::size_t size) {
@@ -89,7 +89,7 @@ void fuzzCutters(const uint8_t* data, std::size_t size) {
   for (const std::string name : {"Header>", "CustomData>"}) {
     const std::string open = "<" + name;
     const std::string close = "</" + name;
-    const auto cut = vexa::text_between(text, open.c_str(), close.c_str());
+    const auto cut = vexa::textBetween(text, open.c_str(), close.c_str());
     const std::size_t at = text.find(open);
     const bool whole = at != std::string::npos && text.find(close, at) != std::string::npos;
     demand(cut.has_value() == whole, "cut when both tags are there in order");
@@ -106,10 +106,10 @@ void fuzzCutters(const uint8_t* data, std::size_t size) {
 
 void fuzzInitData(const uint8_t* data, std::size_t size) {
   const std::string header = textOf(data, size);
-  const std::size_t box_size = vexa::pssh_box_size(size);
+  const std::size_t box_size = vexa::psshBoxSize(size);
   std::string box(box_size + 1, '\x5A');
   auto* const bytes = reinterpret_cast<unsigned char*>(box.data());
-  vexa::write_pssh_box(header.data(), size, bytes);
+  vexa::writePsshBox(header.data(), size, bytes);
   demand(bytes[box_size] == 0x5A, "no byte behind the box");
   demand(big32(bytes) == box_size && big32(bytes + 28) == box_size - 32, "sizes");
   demand(memcmp(bytes + 4, "pssh\0\0\0\0", 8) == 0, "type, version and flags");

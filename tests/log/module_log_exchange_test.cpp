@@ -46,7 +46,7 @@ class Exchange : public testing::Test {
  protected:
   void SetUp() override {
     std::string path;
-    if (control_threads(&path) == 0) {
+    if (controlThreads(&path) == 0) {
       EXPECT_EQ(vexa_log_initialize(1), 0);
     }
     clear_modules_list();
@@ -59,7 +59,7 @@ TEST(ControlThread, StartsOnRequestOnlyAndOnce) {
   EXPECT_EQ(vexa_log_initialize(2), -1);
   EXPECT_EQ(vexa_log_initialize(-1), -1);
   EXPECT_EQ(vexa_log_initialize(0), 0);
-  ASSERT_EQ(control_threads(&path), 0);
+  ASSERT_EQ(controlThreads(&path), 0);
   for (const char* command : {"list", "set a 1"}) {
     const Outcome run = logctl(command);
     EXPECT_EQ(run.status, 1) << command;
@@ -72,7 +72,7 @@ TEST(ControlThread, StartsOnRequestOnlyAndOnce) {
   EXPECT_EQ(vexa_log_finalize(1), 0);
   EXPECT_EQ(vexa_log_finalize(2), -1);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it names itself
-  ASSERT_EQ(control_threads(&path), 1);
+  ASSERT_EQ(controlThreads(&path), 1);
   std::ifstream status(path + "/status");
   unsigned long long blocked = 0;
   for (std::string line; std::getline(status, line);) {
@@ -103,7 +103,7 @@ TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
     std::string announced;
     std::string printed;
     int level_of_a;
-  } kCases[] = {
+  } k_cases[] = {
       {"a list", datagram("b|a", 2), "a|b", "", 2},
       {"an unsigned level", datagram("a", 200), "a|b", "", 200},
       {"without the level byte", "a|c", "a|b|c", "", 0},
@@ -121,7 +121,7 @@ TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
   Peer stranger("127.0.0.2");
   sockaddr_in library = {};
   ASSERT_EQ(tool.hear(&library), "");
-  for (const auto& row : kCases) {
+  for (const auto& row : k_cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(printed([&] {
                 stranger.say(datagram("stranger", 2), library);
@@ -184,7 +184,7 @@ TEST_F(Exchange, AForkedChildMayStartAThreadOfItsOwn) {
   const pid_t child = fork();
   if (child == 0) {
     std::string path;
-    const bool none = control_threads(&path) == 0;
+    const bool none = controlThreads(&path) == 0;
     rlimit files = {};
     getrlimit(RLIMIT_NOFILE, &files);
     const rlimit no_files = {0, files.rlim_max};
@@ -195,7 +195,7 @@ TEST_F(Exchange, AForkedChildMayStartAThreadOfItsOwn) {
     setrlimit(RLIMIT_NOFILE, &files);
     bool running = false;
     for (int i = 0; i < 100 && !running; ++i) {  // it names itself
-      running = control_threads(&path) == 1;
+      running = controlThreads(&path) == 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // it announces meanwhile
@@ -243,7 +243,7 @@ TEST_F(Exchange, LogctlRefusesWithASentence) {
     std::string arguments;
     int status;
     std::string sentence;
-  } kCases[] = {
+  } k_cases[] = {
       {0, "set " + std::string(33, 'n') + " 1", 2, "has 33 characters, 32 are the most"},
       {0, "set 'a|b' 1", 2, "holds a '|'"},
       {0, "set , 1", 2, "no name given"},
@@ -257,7 +257,7 @@ TEST_F(Exchange, LogctlRefusesWithASentence) {
       {19, "set m00,x,y 1", 1, "holds 19 of 20 names, 2 more do not fit"},
       {20, "set m00 1", 1, "is full and takes no level but 0"},
   };
-  for (const auto& row : kCases) {
+  for (const auto& row : k_cases) {
     clear_modules_list();
     insert_modules_list(numbered("m", row.present).c_str(), 2);
     const std::string before = listed();

@@ -127,7 +127,7 @@ TEST(ModuleList, AgreesWithAPlainMap) {
 }
 
 // Replaces each header that fits this process, the clock and `tid` (0: any thread) by its level.
-std::string without_headers(std::string text, long tid = syscall(SYS_gettid)) {
+std::string withoutHeaders(std::string text, long tid = syscall(SYS_gettid)) {
   for (std::size_t at = 0; (at = text.find("time=", at)) != std::string::npos; ++at) {
     tm shown = {};
     time_t stamp = 0;
@@ -178,13 +178,13 @@ TEST(ModuleLog, PrintsByTypeAndLevel) {
         expected = error;
       }
       const void* const value = type == 3 ? static_cast<const void*>(&number) : "v";
-      EXPECT_EQ(without_headers(printed(
+      EXPECT_EQ(withoutHeaders(printed(
                     [&] { vexa_log_print(type, module, "a/b/f.cpp", "run", 9, "k", value); })),
                 expected);
     }
     const std::string message =
         module == std::string("level2") ? "<info> File:f.cpp Function: run(), line: 9, 1 of x" : "";
-    EXPECT_EQ(without_headers(printed(
+    EXPECT_EQ(withoutHeaders(printed(
                   [&] { EXPECT_EQ(vexa_log(module, "f.cpp", "run", 9, "%d of %s", 1, "x"), 0); })),
               message)
         << module;
@@ -196,10 +196,10 @@ TEST(ModuleLog, CutsMessagesAndSurvivesNull) {
   insert_modules_list("m", 2);
   const std::string text(3000, 'x');
   const std::string cut = "<info> File:f Function: run(), line: 9, " + std::string(2047, 'x');
-  EXPECT_EQ(without_headers(printed([&] { vexa_log("m", "/f", "run", 9, "%s", text.c_str()); })),
+  EXPECT_EQ(withoutHeaders(printed([&] { vexa_log("m", "/f", "run", 9, "%s", text.c_str()); })),
             cut);
   const char* volatile null = nullptr;  // or the compiler warns of what is tested
-  EXPECT_EQ(without_headers(printed([&] {
+  EXPECT_EQ(withoutHeaders(printed([&] {
               EXPECT_EQ(vexa_log("m", null, null, 9, null), -1);
               vexa_log_print(VEXA_MODULE_LOG_STRING, "m", null, null, 9, null, null);
               vexa_log_print(VEXA_MODULE_LOG_INT, "m", "f/", "run", 9, "k", null);
@@ -301,7 +301,7 @@ TEST(ModuleLog, LinesStayWholeWhileTheListChanges) {
     while (line.rfind("\033[", 0) == 0) {
       line.erase(0, line.find('m') + 1);
     }
-    line = without_headers(line, 0);
+    line = withoutHeaders(line, 0);
     ASSERT_TRUE(line.empty() || lines.count(line) == 1) << line;
   }
   EXPECT_GT(count, 1000);

@@ -51,7 +51,7 @@ inline std::string numbered(const std::string& prefix, int count) {
 }
 
 // Returns the directory under /proc of the control thread, and how many there are.
-inline int control_threads(std::string* path) {
+inline int controlThreads(std::string* path) {
   int count = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;

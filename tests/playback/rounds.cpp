@@ -32,13 +32,15 @@ constexpr bool kOwnHeap = true;
 constexpr bool kOwnHeap = false;
 #endif
 
-[[noreturn]] void Fail(const std::string& text) {
+[[noreturn]] void fail(const std::string& text) {
   std::fprintf(stderr, "rounds: %s\n", text.c_str());
   std::_Exit(1);  // the engine's threads may be anywhere
 }
 
-void Check(bool good, const std::string& text) {
-  if (!good) Fail(text);
+void check(bool good, const std::string& text) {
+  if (!good) {
+    fail(text);
+  }
 }
 
 // A player with its listener; counts what the engine tells and lets the test wait for it.
@@ -56,25 +58,25 @@ class Player final : private vexa::IMediaPlayerListener {
   IMediaPlayer* operator->() const { return player_; }
 
   // Destroys the player on the engine's thread, from inside the event that tells `state`.
-  void DestroyInside(int state) {
+  void destroyInside(int state) {
     const std::lock_guard<std::mutex> lock(mutex_);
     fatal_state_ = state;
   }
-  void AwaitDestroyed() {
-    Await([&] { return destroyed_; }, "destruction inside an event");
+  void awaitDestroyed() {
+    await([&] { return destroyed_; }, "destruction inside an event");
   }
 
-  void AwaitState(int state) {
-    Await([&] { return last_state_ == state; }, "state " + std::to_string(state));
+  void awaitState(int state) {
+    await([&] { return last_state_ == state; }, "state " + std::to_string(state));
   }
-  void AwaitFrame() {
-    Await([&] { return frames_ > 0; }, "first frame");
+  void awaitFrame() {
+    await([&] { return frames_ > 0; }, "first frame");
   }
-  void AwaitLoaded() {
-    Await([&] { return loaded_ > 0; }, "loaded");
+  void awaitLoaded() {
+    await([&] { return loaded_ > 0; }, "loaded");
   }
-  void AwaitSeeks(int count) {
-    Await([&] { return seeks_ >= count; }, "seek " + std::to_string(count));
+  void awaitSeeks(int count) {
+    await([&] { return seeks_ >= count; }, "seek " + std::to_string(count));
   }
   int events() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -83,59 +85,61 @@ class Player final : private vexa::IMediaPlayerListener {
 
  private:
   template <typename Condition>
-  void Await(Condition condition, const std::string& what) {
+  void await(Condition condition, const std::string& what) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, kPatience, [&] { return condition() || error_ >= 0; });
-    Check(condition(), "no " + what + ", error " + std::to_string(error_));
+    check(condition(), "no " + what + ", error " + std::to_string(error_));
   }
 
   template <typename Change>
-  void Note(int id, Change change) {
+  void note(int id, Change change) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    Check(id == id_, "an event of another player");
+    check(id == id_, "an event of another player");
     ++events_;
     change();
     changed_.notify_all();
   }
 
   void onLoaded(int id) override {
-    Note(id, [&] { ++loaded_; });
+    note(id, [&] { ++loaded_; });
   }
   void onFirstFrameRendered(int id) override {
-    Note(id, [&] { ++frames_; });
+    note(id, [&] { ++frames_; });
   }
   void onPlayStateChanged(int id, vexa::VexaMediaPlayerPlayState state,
                           vexa::VexaMediaPlayerPlayState /*last*/) override {
     bool fatal = false;
-    Note(id, [&] {
+    note(id, [&] {
       last_state_ = state;
       fatal = state == fatal_state_;
     });
-    if (!fatal) return;
+    if (!fatal) {
+      return;
+    }
     player_->destroy(false);
-    Note(id, [&] { destroyed_ = true; });
+    note(id, [&] { destroyed_ = true; });
   }
   void onPlayComplete(int id) override {
-    Note(id, [] {});
+    note(id, [] {});
   }
   void onSeekComplete(int id, double /*seconds*/) override {
-    Note(id, [&] { ++seeks_; });
+    note(id, [&] { ++seeks_; });
   }
   void onPlayerEvent(int id, int /*code*/, int /*param1*/, int /*param2*/,
                      const std::string& /*text*/) override {
-    Note(id, [] {});
+    note(id, [] {});
   }
   void onError(int id, int error, int /*flag*/, int /*reserved*/) override {
-    Note(id, [&] { error_ = error; });
+    note(id, [&] { error_ = error; });
   }
   void onVideoSizeChanged(int id, unsigned int /*width*/, unsigned int /*height*/) override {
-    Note(id, [] {});
+    note(id, [] {});
   }
   void onDurationChanged(int id, double /*seconds*/) override {
-    Note(id, [] {});
+    note(id, [] {});
   }
   void onDrmInitData(int id, int /*type*/, const std::string& /*data*/, int /*reserved*/) override {
-    Note(id, [] {});
+    note(id, [] {});
   }
 
   IMediaPlayer* const player_;
@@ -152,27 +156,29 @@ class Player final : private vexa::IMediaPlayerListener {
   int error_ = -1;
 };
 
-int CountEntries(const char* folder) {
+int countEntries(const char* folder) {
   DIR* const directory = opendir(folder);
   int count = 0;
-  while (readdir(directory) != nullptr) ++count;
+  while (readdir(directory) != nullptr) {
+    ++count;
+  }
   closedir(directory);
   return count;
 }
 
 struct Footprint {
-  int threads = CountEntries("/proc/self/task");
-  int descriptors = CountEntries("/proc/self/fd");
-  long heap_kb = HeapKb();
-  long resident_kb = ResidentKb();
+  int threads = countEntries("/proc/self/task");
+  int descriptors = countEntries("/proc/self/fd");
+  long heap_kb = heapKb();
+  long resident_kb = residentKb();
 
   // What is allocated and not freed.
-  static long HeapKb() {
+  static long heapKb() {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
   }
 
-  static long ResidentKb() {
+  static long residentKb() {
     std::ifstream file("/proc/self/statm");
     long pages = 0;
     file >> pages >> pages;
@@ -181,7 +187,7 @@ struct Footprint {
 };
 
 // Threads of a pool end a moment after their last work.
-Footprint Settled(const Footprint& wanted) {
+Footprint settled(const Footprint& wanted) {
   const Clock::time_point deadline = Clock::now() + kPatience;
   Footprint now;
   while (now.threads > wanted.threads && Clock::now() < deadline) {
@@ -191,15 +197,15 @@ Footprint Settled(const Footprint& wanted) {
   return now;
 }
 
-void PlayOnce(const char* clip) {
+void playOnce(const char* clip) {
   Player player;
-  Check(player->load(clip) == 0, "load refused");
-  player.AwaitLoaded();
-  Check(player->play() == 0, "play refused");
-  player.AwaitFrame();
+  check(player->load(clip) == 0, "load refused");
+  player.awaitLoaded();
+  check(player->play() == 0, "play refused");
+  player.awaitFrame();
 }
 
-void Rounds(const char* clip, int count) {
+void rounds(const char* clip, int count) {
   constexpr int kWarmUp = 20;
   // GStreamer 1.22.0 loses an element of its decodebin3 a round, measured with its own calls alone:
   // 1.3 kB for a clip without sound, 7.5 kB with. Twice that is found as ours. Resident memory
@@ -207,57 +213,73 @@ void Rounds(const char* clip, int count) {
   const long allowed_heap_kb = 15L * count;
   constexpr long kAllowedResidentKb = 16384;
   mallopt(M_ARENA_MAX, 1);  // the figures of the heap cover one arena
-  for (int i = 0; i < kWarmUp; ++i) PlayOnce(clip);
-  const Footprint before = Settled({1, 0, 0, 0});
-  for (int i = kWarmUp; i < count; ++i) PlayOnce(clip);
-  const Footprint after = Settled(before);
+  for (int i = 0; i < kWarmUp; ++i) {
+    playOnce(clip);
+  }
+  const Footprint before = settled({1, 0, 0, 0});
+  for (int i = kWarmUp; i < count; ++i) {
+    playOnce(clip);
+  }
+  const Footprint after = settled(before);
   std::fprintf(
       stderr,
       "threads %d -> %d, descriptors %d -> %d, heap %ld -> %ld kB, resident %ld -> %ld kB\n",
       before.threads, after.threads, before.descriptors, after.descriptors, before.heap_kb,
       after.heap_kb, before.resident_kb, after.resident_kb);
-  Check(after.threads <= before.threads, "threads were left behind");
-  Check(after.descriptors <= before.descriptors, "descriptors were left behind");
-  if (kOwnHeap) return;
-  Check(after.heap_kb - before.heap_kb < allowed_heap_kb, "the heap grows");
-  Check(after.resident_kb - before.resident_kb < kAllowedResidentKb, "resident memory grows");
+  check(after.threads <= before.threads, "threads were left behind");
+  check(after.descriptors <= before.descriptors, "descriptors were left behind");
+  if (kOwnHeap) {
+    return;
+  }
+  check(after.heap_kb - before.heap_kb < allowed_heap_kb, "the heap grows");
+  check(after.resident_kb - before.resident_kb < kAllowedResidentKb, "resident memory grows");
 }
 
-void Four(const char* clip, int /*count*/) {
+void four(const char* clip, int /*count*/) {
   Player players[4];
-  for (Player& player : players) Check(player->load(clip) == 0, "load refused");
-  for (Player& player : players) player.AwaitLoaded();
-  for (Player& player : players) Check(player->play() == 0, "play refused");
-  for (Player& player : players) player.AwaitFrame();
+  for (Player& player : players) {
+    check(player->load(clip) == 0, "load refused");
+  }
+  for (Player& player : players) {
+    player.awaitLoaded();
+  }
+  for (Player& player : players) {
+    check(player->play() == 0, "play refused");
+  }
+  for (Player& player : players) {
+    player.awaitFrame();
+  }
   double first[4];
-  for (int i = 0; i < 4; ++i) Check(players[i]->getCurrentPosition(&first[i]) == 0, "no position");
+  for (int i = 0; i < 4; ++i) {
+    check(players[i]->getCurrentPosition(&first[i]) == 0, "no position");
+  }
   usleep(1'500'000);
   for (int i = 0; i < 4; ++i) {
     double now = 0;
-    Check(players[i]->getCurrentPosition(&now) == 0 && now - first[i] > 1, "a player stands still");
+    check(players[i]->getCurrentPosition(&now) == 0 && now - first[i] > 1, "a player stands still");
   }
 }
 
 // A player's end at each of these moments must return and must silence the engine.
-void Ends(const char* clip, int /*count*/) {
+void ends(const char* clip, int /*count*/) {
   const auto end = [](Player& player) {
-    Check(player->destroy(false) == 0, "destroy");
+    check(player->destroy(false) == 0, "destroy");
     const int events = player.events();
     usleep(100'000);
-    Check(player.events() == events, "an event after destroy");
-    Check(player->load("x") == -1, "still alive");
+    check(player.events() == events, "an event after destroy");
+    check(player->load("x") == -1, "still alive");
   };
   for (const int state : {vexa::PLAY_STATE_LOADING, vexa::PLAY_STATE_LOADED,
                           vexa::PLAY_STATE_PLAYING, vexa::PLAY_STATE_STOPPED}) {
     Player player;
-    player.DestroyInside(state);
+    player.destroyInside(state);
     player->load(clip);
     player->play();
     if (state == vexa::PLAY_STATE_STOPPED) {
-      player.AwaitFrame();
+      player.awaitFrame();
       player->stop(false);
     }
-    player.AwaitDestroyed();
+    player.awaitDestroyed();
     usleep(20'000);  // the engine's callback that told the state may have more to tell
     end(player);
   }
@@ -270,52 +292,52 @@ void Ends(const char* clip, int /*count*/) {
   Player player;
   player->load(clip);
   player->play();
-  player.AwaitFrame();
+  player.awaitFrame();
   player->seek(3);
   end(player);
 }
 
 // While paused nothing moves, so a position says exactly where a seek has landed.
-void Seeks(const char* clip, int /*count*/) {
+void seeks(const char* clip, int /*count*/) {
   constexpr double kFrame = 0.04;
   Player player;
   player->load(clip);
-  player.AwaitLoaded();
+  player.awaitLoaded();
   int seeks = 0;
   for (const double target : {3.0, 0.52, 4.96, 2.04, 0.0}) {
-    Check(player->seek(target) == 0, "seek refused");
-    player.AwaitSeeks(++seeks);
+    check(player->seek(target) == 0, "seek refused");
+    player.awaitSeeks(++seeks);
     double position = -1;
     const Clock::time_point deadline = Clock::now() + kPatience;
     // The flag that holds back the position falls just after the event.
     do {
-      Check(player->getCurrentPosition(&position) == 0, "no position");
+      check(player->getCurrentPosition(&position) == 0, "no position");
     } while (std::abs(position - target) > kFrame && Clock::now() < deadline);
-    Check(std::abs(position - target) <= kFrame, "landed at " + std::to_string(position));
+    check(std::abs(position - target) <= kFrame, "landed at " + std::to_string(position));
   }
   usleep(300'000);
   double position = -1;
-  Check(player->getCurrentPosition(&position) == 0 && position < kFrame, "a paused player moves");
+  check(player->getCurrentPosition(&position) == 0 && position < kFrame, "a paused player moves");
 }
 
-void Reload(const char* clip, int /*count*/) {
+void reload(const char* clip, int /*count*/) {
   Player player;
   for (int i = 0; i < 3; ++i) {
-    Check(player->load(clip) == 0, "load refused");
-    player.AwaitState(vexa::PLAY_STATE_LOADED);
-    Check(player->play() == 0, "play refused");
-    player.AwaitState(vexa::PLAY_STATE_PLAYING);
-    Check(player->pause() == 0, "pause refused");
-    player.AwaitState(vexa::PLAY_STATE_PAUSED);
+    check(player->load(clip) == 0, "load refused");
+    player.awaitState(vexa::PLAY_STATE_LOADED);
+    check(player->play() == 0, "play refused");
+    player.awaitState(vexa::PLAY_STATE_PLAYING);
+    check(player->pause() == 0, "pause refused");
+    player.awaitState(vexa::PLAY_STATE_PAUSED);
     vexa::VexaAudioTrackInfo info;
-    Check(player->selectTrack(vexa::TRACK_TYPE_AUDIO, 1) == 0, "track refused");
+    check(player->selectTrack(vexa::TRACK_TYPE_AUDIO, 1) == 0, "track refused");
     const Clock::time_point deadline = Clock::now() + kPatience;
     while (player->getTrackByIndex(vexa::TRACK_TYPE_AUDIO, 1, &info) != 0 || !info.selected) {
-      Check(Clock::now() < deadline, "the selected track is not in use");
+      check(Clock::now() < deadline, "the selected track is not in use");
       usleep(5'000);
     }
-    Check(player->stop(false) == 0, "stop refused");
-    player.AwaitState(vexa::PLAY_STATE_STOPPED);
+    check(player->stop(false) == 0, "stop refused");
+    player.awaitState(vexa::PLAY_STATE_STOPPED);
   }
 }
 
@@ -324,18 +346,22 @@ struct Case {
   void (*run)(const char* clip, int count);
 };
 constexpr Case kCases[] = {
-    {"rounds", Rounds}, {"four", Four}, {"ends", Ends}, {"seeks", Seeks}, {"reload", Reload}};
+    {"rounds", rounds}, {"four", four}, {"ends", ends}, {"seeks", seeks}, {"reload", reload}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) Fail("usage: rounds CASE CLIP [COUNT]");
+  if (argc < 3) {
+    fail("usage: rounds CASE CLIP [COUNT]");
+  }
   VexaDisplaySourceMsg::getInstance()->registerChangeDisplaySourceCallback(
       [](vexaDisplayerSource) -> VEXA_ERR { return 0; });
   for (const Case& row : kCases) {
-    if (std::strcmp(row.name, argv[1]) != 0) continue;
+    if (std::strcmp(row.name, argv[1]) != 0) {
+      continue;
+    }
     row.run(argv[2], argc > 3 ? std::atoi(argv[3]) : 0);
     return 0;
   }
-  Fail(std::string("no case ") + argv[1]);
+  fail(std::string("no case ") + argv[1]);
 }

@@ -46,13 +46,13 @@ void AsciiToUnicodeLE(const unsigned char* src, std::size_t length, unsigned cha
 
 }  // namespace
 
-void write_pssh_box(const char* header, std::size_t header_size, unsigned char* box) {
+void writePsshBox(const char* header, std::size_t header_size, unsigned char* box) {
   Writer writer(box);
-  writer.big32(pssh_box_size(header_size));
+  writer.big32(psshBoxSize(header_size));
   writer.bytes("pssh", 4);
   writer.big32(0);  // version and flags
   writer.bytes(kPlayReadySystemId, sizeof(kPlayReadySystemId));
-  const uint32_t data_size = pssh_data_size(header_size);
+  const uint32_t data_size = psshDataSize(header_size);
   writer.big32(data_size);
   if (data_size == 0) {
     return;

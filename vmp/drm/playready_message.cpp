@@ -42,10 +42,10 @@ struct FreeText {
 };
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-const xmlChar* xml_chars(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const xmlChar* xmlChars(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 // Meets a document type before any of its declarations is read.
-void refuse_document_type(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* const parser = static_cast<xmlParserCtxt*>(context);
   parser->wellFormed = 0;
   xmlStopParser(parser);
@@ -53,7 +53,7 @@ void refuse_document_type(void* context, const xmlChar*, const xmlChar*, const x
 
 // What xmlParseMemory does, without document types and without notes on standard error: what a page
 // sends is no matter for the receiver's console.
-XmlDoc parse_document(const std::string& message) {
+XmlDoc parseDocument(const std::string& message) {
   if (message.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return {};
   }
@@ -63,7 +63,7 @@ XmlDoc parse_document(const std::string& message) {
     return {};
   }
   xmlCtxtUseOptions(parser.get(), XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
-  parser->sax->internalSubset = &refuse_document_type;
+  parser->sax->internalSubset = &refuseDocumentType;
   xmlParseDocument(parser.get());
   XmlDoc doc(parser->myDoc);
   parser->myDoc = nullptr;
@@ -76,7 +76,7 @@ xmlNode* XmlGetNodeByKey(xmlNode* node, const char* key) {
     return nullptr;
   }
   for (; node != nullptr; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, xml_chars(key)) == 0) {
+    if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, xmlChars(key)) == 0) {
       return node;
     }
   }
@@ -92,7 +92,7 @@ std::string XmlGetValueByKey(xmlNode* node, const char* key) {
   return content != nullptr ? chars(content.get()) : "";
 }
 
-xmlNode* first_element(xmlNode* node) {
+xmlNode* firstElement(xmlNode* node) {
   while (node != nullptr && node->type != XML_ELEMENT_NODE) {
     node = node->next;
   }
@@ -100,7 +100,7 @@ xmlNode* first_element(xmlNode* node) {
 }
 
 // Why the element does not carry a PlayReady header; null when it does.
-const char* header_failure(xmlNode* kind) {
+const char* headerFailure(xmlNode* kind) {
   xmlNode* const header = XmlGetNodeByKey(kind->children, "Header");
   if (header == nullptr) {
     return "get header fail";
@@ -123,7 +123,7 @@ ParsedDrmMessage failed(const char* failure, std::string detail = {}) {
 }
 
 // Reads the element that names the kind of message.
-ParsedDrmMessage parse_kind(const std::string& message, xmlNode* kind) {
+ParsedDrmMessage parseKind(const std::string& message, xmlNode* kind) {
   const std::string name = chars(kind->name);
   const KindRow* row = std::begin(kKinds);
   while (row != std::end(kKinds) && name != row->name) {
@@ -143,18 +143,18 @@ ParsedDrmMessage parse_kind(const std::string& message, xmlNode* kind) {
       parsed.info.custom_data = XmlGetValueByKey(kind->children, "CustomData");
       break;
     default:
-      parsed.failure = header_failure(kind);
+      parsed.failure = headerFailure(kind);
       if (parsed.failure != nullptr) {
         return parsed;
       }
       // Cut from the text and not from the tree: the header keeps its markup to the letter.
-      parsed.info.header = text_between(message, "<Header>", "</Header>").value_or("");
+      parsed.info.header = textBetween(message, "<Header>", "</Header>").value_or("");
   }
   parsed.info.type = row->type;
   return parsed;
 }
 
-const char* entity_of(char character) {
+const char* entityOf(char character) {
   switch (character) {
     case '&':
       return "&amp;";
@@ -173,8 +173,8 @@ const char* entity_of(char character) {
 
 }  // namespace
 
-ParsedDrmMessage parse_playready_message(const std::string& message) {
-  const XmlDoc doc = parse_document(message);
+ParsedDrmMessage parsePlayreadyMessage(const std::string& message) {
+  const XmlDoc doc = parseDocument(message);
   if (doc == nullptr) {
     return failed("xmlParseMemory fail");
   }
@@ -186,14 +186,14 @@ ParsedDrmMessage parse_playready_message(const std::string& message) {
   if (initiator == nullptr) {
     return failed("get PlayReadyInitiator fail");
   }
-  xmlNode* const kind = first_element(initiator->children);
+  xmlNode* const kind = firstElement(initiator->children);
   if (kind == nullptr || kind->name == nullptr) {
     return failed("get type name fail");
   }
-  return parse_kind(message, kind);
+  return parseKind(message, kind);
 }
 
-std::string escape_la_url(const std::string& message) {
+std::string escapeLaUrl(const std::string& message) {
   const std::size_t open = message.find(kUrlOpen);
   if (open == std::string::npos) {
     return message;
@@ -204,7 +204,7 @@ std::string escape_la_url(const std::string& message) {
   escaped.reserve(message.size());
   escaped.append(message, 0, begin);
   for (std::size_t i = begin; i < end; ++i) {
-    const char* const entity = entity_of(message[i]);
+    const char* const entity = entityOf(message[i]);
     if (entity != nullptr) {
       escaped += entity;
     } else {
@@ -214,8 +214,8 @@ std::string escape_la_url(const std::string& message) {
   return escaped.append(message, end, std::string::npos);
 }
 
-std::optional<std::string> text_between(const std::string& text, const char* open,
-                                        const char* close) {
+std::optional<std::string> textBetween(const std::string& text, const char* open,
+                                       const char* close) {
   const std::size_t start = text.find(open);
   if (start == std::string::npos) {
     return std::nullopt;
@@ -237,7 +237,7 @@ std::string GenerateMsgResult(const std::string& code, const std::string& custom
   return document + "</DRM_RESULT>";
 }
 
-std::string licence_state_document() {
+std::string licenceStateDocument() {
   return std::string(kXmlDeclaration) +
          "<DRM_RESULT>0"
          "<DRM_LICENSE_STATE>FROM<DATETIME>2012-01-01T08:00:00</DATETIME></DRM_LICENSE_STATE>"

@@ -1,6 +1,6 @@
 // The page's PlayReady initiator messages, and the result documents that answer them.
-#ifndef VMP_PLAYREADY_MESSAGE_H_
-#define VMP_PLAYREADY_MESSAGE_H_
+#ifndef VMP_DRM_PLAYREADY_MESSAGE_H_
+#define VMP_DRM_PLAYREADY_MESSAGE_H_
 
 #include <cstdint>
 #include <optional>
@@ -35,22 +35,22 @@ struct ParsedDrmMessage {
 // Reads a message. A document with a document type is refused as unparsable: one entity can blow a
 // small message up to gigabytes. Depth, names and text sizes are libxml2's default limits.
 // Thread: any.
-ParsedDrmMessage parse_playready_message(const std::string& message);
+ParsedDrmMessage parsePlayreadyMessage(const std::string& message);
 
 // The message with the text of its first LA_URL element escaped for the parser, entities that are
 // already there included, so that an address may hold a raw '&'. Linear in the size.
-std::string escape_la_url(const std::string& message);
+std::string escapeLaUrl(const std::string& message);
 
 // The text between the first `open` and the first `close` behind it; nothing when one is missing.
-std::optional<std::string> text_between(const std::string& text, const char* open,
-                                        const char* close);
+std::optional<std::string> textBetween(const std::string& text, const char* open,
+                                       const char* close);
 
 // The result document for a code text; custom data that is empty has no element.
 std::string GenerateMsgResult(const std::string& code, const std::string& customData);
 
 // The document that answers a licence query. Its date is the same for every query.
-std::string licence_state_document();
+std::string licenceStateDocument();
 
 }  // namespace vexa
 
-#endif  // VMP_PLAYREADY_MESSAGE_H_
+#endif  // VMP_DRM_PLAYREADY_MESSAGE_H_

@@ -1,6 +1,6 @@
 // The message ids of the DRM agent: each result takes one, and none is answered twice.
-#ifndef VMP_RESULT_IDS_H_
-#define VMP_RESULT_IDS_H_
+#ifndef VMP_DRM_RESULT_IDS_H_
+#define VMP_DRM_RESULT_IDS_H_
 
 #include <atomic>
 #include <cstdint>
@@ -103,4 +103,4 @@ class ResultIds {
 
 }  // namespace vexa
 
-#endif  // VMP_RESULT_IDS_H_
+#endif  // VMP_DRM_RESULT_IDS_H_

@@ -29,7 +29,7 @@ constexpr char kCodeOkWithData[] = "0x00000000";
 constexpr char kCodeFailed[] = "2147796480";
 
 // A session id as far as it has bytes.
-std::string_view bytes_of(const void* data, int size) {
+std::string_view bytesOf(const void* data, int size) {
   if (data == nullptr || size <= 0) {
     return {};
   }
@@ -85,7 +85,7 @@ void vmp_drm_key_status_changed_cb(void*, const void*, int, int, const VexaDrmKe
 
 }  // namespace
 
-VexaDrmCallbacks drm_callbacks() {
+VexaDrmCallbacks drmCallbacks() {
   return {
       &vmp_drm_session_created_cb, &vmp_drm_session_update_request_cb,
       &vmp_drm_session_update_cb,  &vmp_drm_session_close_cb,
@@ -100,7 +100,7 @@ std::string VmpDrmAgent::SendDRMMessage(const std::string& msgType, const std::s
   BLOG_SCOPE(this, "enter.");
   const int32_t msg_id = ids_.current();
   const std::string id_text = std::to_string(msg_id);
-  const std::string final_msg = escape_la_url(msg);
+  const std::string final_msg = escapeLaUrl(msg);
   BLOG_INFO(this, "SendDRMMessage", ",msg type:", msgType, ",msg:", msg,
             ",drm systemid:", drmSystemId, ",msg_final:", final_msg);
   if (msgType != kMessageType) {
@@ -122,7 +122,7 @@ std::string VmpDrmAgent::SendDRMMessage(const std::string& msgType, const std::s
 }
 
 DrmMessageInfo VmpDrmAgent::ParseDrmMessage(const std::string& msg) {
-  ParsedDrmMessage parsed = parse_playready_message(msg);
+  ParsedDrmMessage parsed = parsePlayreadyMessage(msg);
   if (!parsed.type_name.empty()) {
     BLOG_INFO(this, "get type name ", parsed.type_name);
   }
@@ -178,8 +178,8 @@ void VmpDrmAgent::acquireLicence(int32_t msg_id, const std::string& header) {
 }
 
 void VmpDrmAgent::GenerateInitData(const std::string& header) {
-  const uint32_t data_size = pssh_data_size(header.size());
-  const uint32_t box_size = pssh_box_size(header.size());
+  const uint32_t data_size = psshDataSize(header.size());
+  const uint32_t box_size = psshBoxSize(header.size());
   BLOG_INFO(this, "pssh_box_length: ", box_size);
   BLOG_INFO(this, "type_pssh: 0x", std::hex, kPsshTypeWord);
   BLOG_INFO(this, "size: 0x", std::hex, data_size);
@@ -190,7 +190,7 @@ void VmpDrmAgent::GenerateInitData(const std::string& header) {
   init_data->size = box_size;
   init_data->bytes.reset(new (std::nothrow) unsigned char[box_size]);
   if (init_data->bytes != nullptr) {
-    write_pssh_box(header.data(), header.size(), init_data->bytes.get());
+    writePsshBox(header.data(), header.size(), init_data->bytes.get());
     BLOG_INFO(this, "init_data_size: ", box_size);
   }
   std::atomic_store(&init_data_, SharedInitData(std::move(init_data)));
@@ -204,7 +204,7 @@ void VmpDrmAgent::generateRequest(const SharedSession& session) {
                             init_data != nullptr ? init_data->size : 0, kRequestWordZero);
 }
 
-void VmpDrmAgent::SetCurrentSession(const void* id, int size) {
+void VmpDrmAgent::setCurrentSession(const void* id, int size) {
   std::atomic_store(&session_, SharedSession(new Session{id, size}));
 }
 
@@ -216,8 +216,8 @@ void VmpDrmAgent::OnSessionCreated(int ticket, VexaDrmStatus_e /*status*/, const
     return;
   }
   BLOG_INFO(this, "OnSessionCreated", " session id size:", sessionIdSize,
-            ", session id:", bytes_of(sessionId, sessionIdSize));
-  SetCurrentSession(sessionId, sessionIdSize);
+            ", session id:", bytesOf(sessionId, sessionIdSize));
+  setCurrentSession(sessionId, sessionIdSize);
   generateRequest(SharedSession(new Session{sessionId, sessionIdSize}));
 }
 
@@ -245,7 +245,7 @@ void VmpDrmAgent::OnServerResponse(int ticket, VexaDrmStatus_e /*status*/, const
   SharedText copy;
   if (success && response != nullptr && responseSize > 0) {
     try {
-      copy = std::make_shared<const std::string>(bytes_of(response, responseSize));
+      copy = std::make_shared<const std::string>(bytesOf(response, responseSize));
     } catch (const std::bad_alloc&) {
       // An answer that cannot be stored is as good as none.
     }
@@ -278,7 +278,7 @@ void VmpDrmAgent::HandleServerResponse(int ticket, const SharedText& response) {
 
 // An answer without custom data leaves that of an earlier one in place.
 void VmpDrmAgent::ParseCustomData(const std::string& response) {
-  std::optional<std::string> data = text_between(response, "<CustomData>", "</CustomData>");
+  std::optional<std::string> data = textBetween(response, "<CustomData>", "</CustomData>");
   if (!data.has_value()) {
     return;
   }
@@ -357,7 +357,7 @@ void VmpDrmAgent::HandleSetCustomData(const std::string& customData) {
 
 void VmpDrmAgent::HandleLicenseQuery(bool /*flag*/) {
   BLOG_INFO(this, "HandleLicenseQuery");
-  deliverNext(licence_state_document());
+  deliverNext(licenceStateDocument());
 }
 
 bool VmpDrmAgent::isCurrent(int msg_id, const char* function) {

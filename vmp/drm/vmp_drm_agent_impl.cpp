@@ -12,9 +12,9 @@ constexpr char kKeySystem[] = "com.microsoft.playready";
 // The agent whose worker the calling thread is.
 thread_local const VmpDrmAgent* worker_of = nullptr;
 
-uintptr_t number_of(VexaDrmSystemHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
+uintptr_t numberOf(VexaDrmSystemHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
 
-std::string text_of(const std::shared_ptr<const std::string>& text) {
+std::string textOf(const std::shared_ptr<const std::string>& text) {
   return text != nullptr ? *text : std::string();
 }
 
@@ -98,16 +98,16 @@ void VmpDrmAgent::Create() {
   BLOG_INFO(this, "Create");
   const VexaDrmSystemHandle existing = drm_system_.load();
   if (existing != nullptr) {
-    BLOG_INFO(this, "drm system already exist: 0x", std::hex, number_of(existing));
+    BLOG_INFO(this, "drm system already exist: 0x", std::hex, numberOf(existing));
     return;
   }
   VexaDrmSystemHandle drm_system = nullptr;
-  if (vexa_drm_create_drm_system(kKeySystem, this, drm_callbacks(), &drm_system) != 0) {
+  if (vexa_drm_create_drm_system(kKeySystem, this, drmCallbacks(), &drm_system) != 0) {
     BLOG_FAILURE(this, "create drm system error");
     return;
   }
   drm_system_.store(drm_system);
-  BLOG_INFO(this, "drm system created: 0x", std::hex, number_of(drm_system));
+  BLOG_INFO(this, "drm system created: 0x", std::hex, numberOf(drm_system));
 }
 
 void VmpDrmAgent::Destroy() {
@@ -160,8 +160,8 @@ void VmpDrmAgent::GetSessionId(void** sessionId, int* sessionIdSize) {
 
 void VmpDrmAgent::GetDrmInitiator(std::string& laUrl, std::string& customData) {
   BLOG_SCOPE(this, "enter.");
-  laUrl = text_of(std::atomic_load(&la_url_));
-  customData = text_of(std::atomic_load(&custom_data_));
+  laUrl = textOf(std::atomic_load(&la_url_));
+  customData = textOf(std::atomic_load(&custom_data_));
 }
 
 // --- The queue and its worker ---
@@ -215,7 +215,7 @@ void VmpDrmAgent::ProcessAction() {
     while (!queue_.empty()) {
       const std::unique_ptr<DrmAgentAction> action = std::move(queue_.front());
       queue_.pop_front();
-      Dispatch(*action);
+      dispatch(*action);
     }
     if (running_ == 0) {
       break;
@@ -227,7 +227,7 @@ void VmpDrmAgent::ProcessAction() {
   queue_condition_.notify_all();  // nothing of the object is touched behind the unlock
 }
 
-void VmpDrmAgent::Dispatch(const DrmAgentAction& action) {
+void VmpDrmAgent::dispatch(const DrmAgentAction& action) {
   switch (action.type) {
     case DRM_ACTION_ERROR:
       HandleDrmError(action.msg_id, action.error_code);

@@ -1,6 +1,6 @@
 // The DRM agent: the page's messages, the engine's sessions, and the queue between them.
-#ifndef VMP_VMP_DRM_AGENT_IMPL_H_
-#define VMP_VMP_DRM_AGENT_IMPL_H_
+#ifndef VMP_DRM_VMP_DRM_AGENT_IMPL_H_
+#define VMP_DRM_VMP_DRM_AGENT_IMPL_H_
 
 #include <pthread.h>
 
@@ -97,7 +97,7 @@ class VmpDrmAgent final : public IVmpDrmAgent {
   void StartActionThread();
   static void* ActionThread(void* agent);
   void ProcessAction();
-  void Dispatch(const DrmAgentAction& action);
+  void dispatch(const DrmAgentAction& action);
   void purgeQueue();
   void queueError(int32_t msg_id, int32_t error_code);
 
@@ -106,7 +106,7 @@ class VmpDrmAgent final : public IVmpDrmAgent {
   void GenerateInitData(const std::string& header);
   void acquireLicence(int32_t msg_id, const std::string& header);
   void generateRequest(const SharedSession& session);
-  void SetCurrentSession(const void* id, int size);
+  void setCurrentSession(const void* id, int size);
 
   void HandleDrmError(int msgId, int errorCode);
   void HandleLicenseQuery(bool flag);
@@ -142,8 +142,8 @@ class VmpDrmAgent final : public IVmpDrmAgent {
 };
 
 // The engine's callback table for an agent as user data.
-VexaDrmCallbacks drm_callbacks();
+VexaDrmCallbacks drmCallbacks();
 
 }  // namespace vexa
 
-#endif  // VMP_VMP_DRM_AGENT_IMPL_H_
+#endif  // VMP_DRM_VMP_DRM_AGENT_IMPL_H_

@@ -38,7 +38,7 @@ static_assert(std::size(kEngineCodecs) == 10);
 
 // Writes the engine's id for the browser's; leaves it alone and answers -1 for an unknown one.
 int mseCodecMap(int browser_codec, int* engine_codec) {
-  const int codec = row_or(kEngineCodecs, browser_codec, kNoCodec);
+  const int codec = rowOr(kEngineCodecs, browser_codec, kNoCodec);
   if (codec == kNoCodec) {
     return kFailed;
   }
@@ -47,7 +47,7 @@ int mseCodecMap(int browser_codec, int* engine_codec) {
 }
 
 // Codec data as far as it is a text: up to a terminator or its own end.
-std::string_view as_text(const unsigned char* data, unsigned int size) {
+std::string_view asText(const unsigned char* data, unsigned int size) {
   if (data == nullptr) {
     return {};
   }
@@ -89,7 +89,7 @@ int VmpMseImpl::setVideoParam(int codec, int width, int height) {
 
 int VmpMseImpl::setCodecData(const unsigned char* data, unsigned int size, unsigned int flags) {
   BLOG_SCOPE(this, "enter.");
-  BLOG_INFO(this, "[it's not really set] code:", as_text(data, size), ", size:", size, ", flags:0x",
+  BLOG_INFO(this, "[it's not really set] code:", asText(data, size), ", size:", size, ", flags:0x",
             std::hex, flags);
   return kOk;
 }

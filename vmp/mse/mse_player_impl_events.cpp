@@ -26,8 +26,8 @@ VmpMseImpl::Receiver VmpMseImpl::receiver(void* context, const char* function) {
 
 void VmpMseImpl::NotifyCurrentPlayState(VexaMediaPlayerPlayState state) {
   const VexaMediaPlayerPlayState last = last_state_.load();
-  BLOG_SCOPE(this, "enter.", " last:", play_state_text(last), "(", last, ")",
-             " current:", play_state_text(state), "(", state, ")");
+  BLOG_SCOPE(this, "enter.", " last:", playStateText(last), "(", last, ")",
+             " current:", playStateText(state), "(", state, ")");
   IMediaPlayerListener* const listener = listener_.load();
   if (listener == nullptr || state == last) {
     return;
@@ -43,7 +43,7 @@ void VmpMseImpl::VexaMediaPlayerState_eChangeCb(void* context, VexaMsePlayerStat
     return;
   }
   const VexaMediaPlayerPlayState play_state =
-      row_or(kPlayStates, int64_t{state} - 1, PLAY_STATE_NULL);
+      rowOr(kPlayStates, int64_t{state} - 1, PLAY_STATE_NULL);
   if (play_state == PLAY_STATE_NULL) {
     BLOG_FAILURE(context, "VexaMediaPlayerState_e:", state, " is invalid!");
     return;

@@ -30,13 +30,13 @@ int32_t centred(int32_t start, int32_t outer, int32_t inner) {
   return static_cast<int32_t>(int64_t{start} + (int64_t{outer} - inner) / 2);
 }
 
-bool is_unknown(const VexaRect& window, uint32_t width, uint32_t height) {
+bool isUnknown(const VexaRect& window, uint32_t width, uint32_t height) {
   return width == kUnknownSize || height == kUnknownSize || (width == 0 && height == 0) ||
          (window.w == 0 && window.h == 0);
 }
 
 // Sizes are divided as signed numbers; a zero divisor gives an infinite ratio.
-double ratio_of(int32_t width, int32_t height) {
+double ratioOf(int32_t width, int32_t height) {
   return static_cast<double>(width) / static_cast<double>(height);
 }
 
@@ -51,15 +51,15 @@ double ConvertDisplayAspectRatio(double ratio) {
   return ratio;
 }
 
-FittedWindow fit_video_window(const VexaRect& window, uint32_t video_width, uint32_t video_height) {
+FittedWindow fitVideoWindow(const VexaRect& window, uint32_t video_width, uint32_t video_height) {
   FittedWindow fitted = {window, 0.0, 0.0, false, false};
-  if (is_unknown(window, video_width, video_height)) {
+  if (isUnknown(window, video_width, video_height)) {
     return fitted;
   }
   fitted.compared = true;
-  fitted.layout_ratio = ratio_of(window.w, window.h);
+  fitted.layout_ratio = ratioOf(window.w, window.h);
   fitted.video_ratio = ConvertDisplayAspectRatio(
-      ratio_of(static_cast<int32_t>(video_width), static_cast<int32_t>(video_height)));
+      ratioOf(static_cast<int32_t>(video_width), static_cast<int32_t>(video_height)));
   if (std::fabs(fitted.layout_ratio - fitted.video_ratio) < kSameRatio) {
     return fitted;
   }

@@ -1,6 +1,6 @@
 // Fits a picture into the video element with its aspect ratio kept.
-#ifndef VMP_ASPECT_RATIO_H_
-#define VMP_ASPECT_RATIO_H_
+#ifndef VMP_URL_ASPECT_RATIO_H_
+#define VMP_URL_ASPECT_RATIO_H_
 
 #include <cstdint>
 
@@ -25,8 +25,8 @@ struct FittedWindow {
 };
 
 // Degenerate windows follow the same arithmetic as any other. Unit: pixels.
-FittedWindow fit_video_window(const VexaRect& window, uint32_t video_width, uint32_t video_height);
+FittedWindow fitVideoWindow(const VexaRect& window, uint32_t video_width, uint32_t video_height);
 
 }  // namespace vexa
 
-#endif  // VMP_ASPECT_RATIO_H_
+#endif  // VMP_URL_ASPECT_RATIO_H_

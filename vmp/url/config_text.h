@@ -1,6 +1,6 @@
 // A text from the browser platform's configuration store, read into a buffer of a fixed capacity.
-#ifndef VMP_CONFIG_TEXT_H_
-#define VMP_CONFIG_TEXT_H_
+#ifndef VMP_URL_CONFIG_TEXT_H_
+#define VMP_URL_CONFIG_TEXT_H_
 
 #include <algorithm>
 #include <string_view>
@@ -32,4 +32,4 @@ class ConfigText {
 
 }  // namespace vexa
 
-#endif  // VMP_CONFIG_TEXT_H_
+#endif  // VMP_URL_CONFIG_TEXT_H_

@@ -1,6 +1,6 @@
 // A rectangle that one thread writes and any thread reads, whole, without a lock.
-#ifndef VMP_SHARED_RECT_H_
-#define VMP_SHARED_RECT_H_
+#ifndef VMP_URL_SHARED_RECT_H_
+#define VMP_URL_SHARED_RECT_H_
 
 #include <atomic>
 #include <cstdint>
@@ -49,4 +49,4 @@ class SharedRect {
 
 }  // namespace vexa
 
-#endif  // VMP_SHARED_RECT_H_
+#endif  // VMP_URL_SHARED_RECT_H_

@@ -26,14 +26,14 @@ constexpr int32_t kBrowserTypes[] = {TRACK_TYPE_VIDEO, TRACK_TYPE_AUDIO, TRACK_T
 
 }  // namespace
 
-std::string track_kind_text(int32_t kind) { return row_or(kKindTexts, int64_t{kind} - 1, "none"); }
+std::string trackKindText(int32_t kind) { return rowOr(kKindTexts, int64_t{kind} - 1, "none"); }
 
-VexaMediaPlayerTrackType_e engine_track_type(VexaTrackType type) {
-  return row_or(kEngineTypes, type, VEXA_MEDIA_PLAYER_TRACK_INVALID);
+VexaMediaPlayerTrackType_e engineTrackType(VexaTrackType type) {
+  return rowOr(kEngineTypes, type, VEXA_MEDIA_PLAYER_TRACK_INVALID);
 }
 
-int32_t browser_track_type(VexaMediaPlayerTrackType_e type) {
-  return row_or(kBrowserTypes, int64_t{type} - 1, -1);
+int32_t browserTrackType(VexaMediaPlayerTrackType_e type) {
+  return rowOr(kBrowserTypes, int64_t{type} - 1, -1);
 }
 
 }  // namespace vexa

@@ -1,6 +1,6 @@
 // Track kinds and types, as the engine numbers them and as the browser reads them.
-#ifndef VMP_TRACK_KIND_H_
-#define VMP_TRACK_KIND_H_
+#ifndef VMP_URL_TRACK_KIND_H_
+#define VMP_URL_TRACK_KIND_H_
 
 #include <string>
 
@@ -10,14 +10,14 @@
 namespace vexa {
 
 // "none" for a kind number that has no text.
-std::string track_kind_text(int32_t kind);
+std::string trackKindText(int32_t kind);
 
 // 0 for a type that the engine does not know.
-VexaMediaPlayerTrackType_e engine_track_type(VexaTrackType type);
+VexaMediaPlayerTrackType_e engineTrackType(VexaTrackType type);
 
 // -1 for a type that the browser does not know.
-int32_t browser_track_type(VexaMediaPlayerTrackType_e type);
+int32_t browserTrackType(VexaMediaPlayerTrackType_e type);
 
 }  // namespace vexa
 
-#endif  // VMP_TRACK_KIND_H_
+#endif  // VMP_URL_TRACK_KIND_H_

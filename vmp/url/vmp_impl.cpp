@@ -27,7 +27,7 @@ constexpr char kDefaultUserAgent[] =
 
 // Whether `url` contains one of the patterns that '|' joins. A pattern may be empty, and an empty
 // one is in every URL; a list without any byte has no pattern at all.
-bool contains_any(std::string_view url, std::string_view patterns) {
+bool containsAny(std::string_view url, std::string_view patterns) {
   for (std::size_t start = 0; start < patterns.size();) {
     const std::size_t bar = std::min(patterns.find('|', start), patterns.size());
     if (url.find(patterns.substr(start, bar - start)) != std::string_view::npos) {
@@ -125,7 +125,7 @@ bool VmpImpl::forcesVod(const char* url, const char* function) {
     MLOG_INFO_IN(function, "get force_load_change_source error");
     return false;
   }
-  return url != nullptr && contains_any(url, patterns.view());
+  return url != nullptr && containsAny(url, patterns.view());
 }
 
 int VmpImpl::load(const char* url) {
@@ -183,7 +183,7 @@ void VmpImpl::releaseDisplay() {
   arbiter->changeDisplaySourceTo_DTV();
 }
 
-std::string copy_bytes(const void* data, std::size_t size) {
+std::string copyBytes(const void* data, std::size_t size) {
   if (data == nullptr && size != 0) {
     throw std::logic_error("basic_string::_M_construct null not valid");
   }

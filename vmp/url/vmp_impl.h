@@ -1,6 +1,6 @@
 // The player for media that the engine fetches itself from a URL.
-#ifndef VMP_VMP_IMPL_H_
-#define VMP_VMP_IMPL_H_
+#ifndef VMP_URL_VMP_IMPL_H_
+#define VMP_URL_VMP_IMPL_H_
 
 #include <atomic>
 #include <cstdint>
@@ -128,16 +128,16 @@ class VmpImpl final : public IMediaPlayer {
 };
 
 // The two halves of a stored picture size. Unit: display pixels, kUnknownSize before any report.
-constexpr uint64_t pack_size(uint32_t width, uint32_t height) {
+constexpr uint64_t packSize(uint32_t width, uint32_t height) {
   return uint64_t{height} << 32 | width;
 }
-constexpr uint32_t width_of(uint64_t size) { return static_cast<uint32_t>(size); }
-constexpr uint32_t height_of(uint64_t size) { return static_cast<uint32_t>(size >> 32); }
+constexpr uint32_t widthOf(uint64_t size) { return static_cast<uint32_t>(size); }
+constexpr uint32_t heightOf(uint64_t size) { return static_cast<uint32_t>(size >> 32); }
 
 // A byte string of exactly `size` bytes. Throws std::logic_error for null with a size, in the words
 // that the target's standard library has for it.
-std::string copy_bytes(const void* data, std::size_t size);
+std::string copyBytes(const void* data, std::size_t size);
 
 }  // namespace vexa
 
-#endif  // VMP_VMP_IMPL_H_
+#endif  // VMP_URL_VMP_IMPL_H_

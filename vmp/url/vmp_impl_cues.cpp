@@ -15,7 +15,7 @@ constexpr int kEventTextCueAdded = 11;
 // No more of a cue than a log line holds.
 constexpr uint32_t kLoggedCueBytes = 1023;
 
-std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+std::string textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -29,12 +29,12 @@ void VmpImpl::VmpAddTextCueTrackCb(void* context, VexaMediaPlayerTextCueTrack_t*
              printable(track->label), printable(track->mode), printable(track->dispatch_type));
   Json::Value document(Json::objectValue);
   document["index"] = track->index;
-  document["kind"] = track_kind_text(track->kind);
-  document["id"] = text_or_empty(track->id);
-  document["language"] = text_or_empty(track->language);
-  document["label"] = text_or_empty(track->label);
-  document["mode"] = text_or_empty(track->mode);
-  document["dispatchtype"] = text_or_empty(track->dispatch_type);
+  document["kind"] = trackKindText(track->kind);
+  document["id"] = textOrEmpty(track->id);
+  document["language"] = textOrEmpty(track->language);
+  document["label"] = textOrEmpty(track->label);
+  document["mode"] = textOrEmpty(track->mode);
+  document["dispatchtype"] = textOrEmpty(track->dispatch_type);
   const std::string text = document.toStyledString();
 
   VmpImpl* const player = receiver(context);
@@ -60,10 +60,10 @@ void VmpImpl::VmpAddTextCueCb(void* context, VexaMediaPlayerTextCue_t* cue) {
              printable(cue->data));
   Json::Value document(Json::objectValue);
   document["index"] = cue->index;
-  document["id"] = text_or_empty(cue->id);
+  document["id"] = textOrEmpty(cue->id);
   document["start"] = cue->start;
   document["end"] = cue->end;
-  document["cue"] = copy_bytes(cue->data, cue->size);
+  document["cue"] = copyBytes(cue->data, cue->size);
   const std::string text = document.toStyledString();
 
   VmpImpl* const player = receiver(context);

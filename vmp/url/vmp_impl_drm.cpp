@@ -56,7 +56,7 @@ void VmpImpl::VmpDrmInitDataCb(void* context, int type, const char* data, int si
     EVLOG_INFO("NULL point");
     return;
   }
-  const std::string bytes = copy_bytes(data, static_cast<std::size_t>(size));
+  const std::string bytes = copyBytes(data, static_cast<std::size_t>(size));
 
   const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
   const int rows = size / kDumpRow;

@@ -15,7 +15,7 @@ struct DisplaySize {
   uint32_t height;
 };
 
-DisplaySize display_size(const VexaMediaPlayerMetaData_t& data) {
+DisplaySize displaySize(const VexaMediaPlayerMetaData_t& data) {
   DisplaySize size = {static_cast<uint32_t>(data.width), static_cast<uint32_t>(data.height)};
   if (data.pixel_aspect_ratio >= 1.0) {
     size.width = toUint32(data.width * data.pixel_aspect_ratio);
@@ -42,7 +42,7 @@ void VmpImpl::noteNullPoint(const void* object, const char* file, const char* fu
 
 void VmpImpl::NotifyCurrentPlayState(VexaMediaPlayerPlayState state) {
   const VexaMediaPlayerPlayState last = last_state_.load();
-  MLOG_INFO("last state:%s, current state:%s", play_state_text(last), play_state_text(state));
+  MLOG_INFO("last state:%s, current state:%s", playStateText(last), playStateText(state));
   tell([&](IMediaPlayerListener& listener) {
     if (state == last) {
       return;
@@ -59,7 +59,7 @@ void VmpImpl::VexaMediaPlayerState_eChangeCb(void* context, VexaMediaPlayerState
     return;
   }
 
-  const VexaMediaPlayerPlayState play_state = play_state_of(state);
+  const VexaMediaPlayerPlayState play_state = playStateOf(state);
   if (play_state != PLAY_STATE_NULL) {
     player->NotifyCurrentPlayState(play_state);
   } else {
@@ -93,7 +93,7 @@ void VmpImpl::VmpErrorCb(void* context, VexaMediaError_e error, VexaMediaSubErro
   player->NotifyCurrentPlayState(PLAY_STATE_ERROR);
   const int flag = sub_error == VEXA_MEDIA_SUB_ERROR_FLAGGED ? 1 : 0;
   player->tell([=](IMediaPlayerListener& listener) {
-    listener.onError(player->player_id_, browser_error_of(error), flag, 0);
+    listener.onError(player->player_id_, browserErrorOf(error), flag, 0);
   });
   EVLOG_DEBUG("VmpErrorCb Leave");
 }
@@ -145,7 +145,7 @@ void VmpImpl::VexaMediaPlayerMetaData_tCb(void* context, VexaMediaPlayerMetaData
   if (data->type == VEXA_MEDIA_PLAYER_META_DATA_DURATION) {
     player->onMetaDuration(data->duration);
   } else if (data->type == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE) {
-    const DisplaySize size = display_size(*data);
+    const DisplaySize size = displaySize(*data);
     EVLOG_INFO("size:%u-%u duration:%f", size.width, size.height, data->duration);
     player->saveVideoSize(size.width, size.height);
     player->tell([=](IMediaPlayerListener& listener) {

@@ -39,7 +39,7 @@ class Language {
   bool found_;
 };
 
-int flag_of(int value) { return value != 0 ? 1 : 0; }
+int flagOf(int value) { return value != 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -59,7 +59,7 @@ int VmpImpl::setParam(const ParamType& type, const void* data, unsigned int size
     case E_PARAM_TYPE_SELECT_SUBTITLE_URL:
     case E_PARAM_TYPE_SET_FONT:
     case E_PARAM_TYPE_USER_AGENT:
-      return setText(type, copy_bytes(data, size));
+      return setText(type, copyBytes(data, size));
     default:
       MLOG_INFO("imcompleted type:%d", type);
       return kFailed;
@@ -164,8 +164,7 @@ void VmpImpl::SetDeviceConfig() {
   if (!subtitle_language.found()) {
     MLOG_ERROR("cannot read PrefSubLang from sql");
   }
-  if (vexa_media_player_set_device_config(engine, audio_language.c_str(),
-                                          flag_of(audio_description),
+  if (vexa_media_player_set_device_config(engine, audio_language.c_str(), flagOf(audio_description),
                                           subtitle_language.c_str()) != 0) {
     MLOG_ERROR("set device config failed");
   }
@@ -173,7 +172,7 @@ void VmpImpl::SetDeviceConfig() {
   int subtitles = 0;
   if (vexa_config_get_int("SubEnabled", &subtitles) != 0) {
     MLOG_ERROR("cannot read SubEnabled from sql");
-  } else if (vexa_media_player_enable_subtitle(engine, flag_of(subtitles)) != 0) {
+  } else if (vexa_media_player_enable_subtitle(engine, flagOf(subtitles)) != 0) {
     MLOG_ERROR("set subtitle enable failed");
   }
 

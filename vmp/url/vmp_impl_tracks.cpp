@@ -12,32 +12,32 @@ constexpr int kEventTracksChanged = 8;
 
 // A text field of the engine: ends at the terminator or with the field.
 template <std::size_t kSize>
-std::string field_text(const char (&field)[kSize]) {
+std::string fieldText(const char (&field)[kSize]) {
   return std::string(field, strnlen(field, kSize));
 }
 
 template <std::size_t kSize>
-std::string language_text(const char (&field)[kSize]) {
-  return field[0] == '\0' ? "unknow" : field_text(field);
+std::string languageText(const char (&field)[kSize]) {
+  return field[0] == '\0' ? "unknow" : fieldText(field);
 }
 
-VexaTrackInfoHeader header_of(const VexaMediaPlayerTrackInfo_t& track, VexaTrackType type,
-                              int index) {
+VexaTrackInfoHeader headerOf(const VexaMediaPlayerTrackInfo_t& track, VexaTrackType type,
+                             int index) {
   VexaTrackInfoHeader header;
   header.index = index;
   header.extra2 = track.extra2;
   header.selected = track.selected != 0;
   header.reserved_flag = false;
-  header.kind = track_kind_text(track.kind);
+  header.kind = trackKindText(track.kind);
   header.type = type;
   header.extra1 = track.extra1;
   header.extra3 = track.has_extra3 != 0 ? track.extra3 : 0;
-  header.text = field_text(track.text);
+  header.text = fieldText(track.text);
   return header;
 }
 
 // Only the side that the pixels stretch is written; the browser has initialised the other.
-void fill_video(const VexaMediaPlayerTrackInfo_t& track, VexaVideoTrackInfo* info) {
+void fillVideo(const VexaMediaPlayerTrackInfo_t& track, VexaVideoTrackInfo* info) {
   if (track.pixel_aspect_ratio >= 1.0) {
     info->width = toUint32(track.width * track.pixel_aspect_ratio);
   } else if (track.pixel_aspect_ratio > 0.0) {
@@ -45,21 +45,21 @@ void fill_video(const VexaMediaPlayerTrackInfo_t& track, VexaVideoTrackInfo* inf
   }
 }
 
-void fill_audio(const VexaMediaPlayerTrackInfo_t& track, VexaAudioTrackInfo* info) {
+void fillAudio(const VexaMediaPlayerTrackInfo_t& track, VexaAudioTrackInfo* info) {
   info->audioDescription = track.audio_description;
   info->audioChannels = track.audio_channels;
-  info->language = language_text(track.language);
+  info->language = languageText(track.language);
 }
 
-void fill_subtitle(const VexaMediaPlayerTrackInfo_t& track, VexaSubtitleTrackInfo* info) {
+void fillSubtitle(const VexaMediaPlayerTrackInfo_t& track, VexaSubtitleTrackInfo* info) {
   info->hearingImpaired = track.hearing_impaired != 0;
-  info->language = language_text(track.language);
-  info->label = field_text(track.label);
+  info->language = languageText(track.language);
+  info->label = fieldText(track.label);
 }
 
 // The caller's record, with the part that all kinds share already written.
 template <typename Info>
-Info* begin_record(void* record, VexaTrackInfoHeader&& header) {
+Info* beginRecord(void* record, VexaTrackInfoHeader&& header) {
   auto* const info = static_cast<Info*>(record);
   static_cast<VexaTrackInfoHeader&>(*info) = std::move(header);
   return info;
@@ -71,7 +71,7 @@ int VmpImpl::getTrackCount(const VexaTrackType& type, unsigned int* count) {
   if (count == nullptr) {
     return kFailed;
   }
-  if (vexa_media_player_get_track_count(engine_.load(), engine_track_type(type), count) != 0) {
+  if (vexa_media_player_get_track_count(engine_.load(), engineTrackType(type), count) != 0) {
     MLOG_INFO("failed !!!");
     return kFailed;
   }
@@ -83,24 +83,24 @@ int VmpImpl::getTrackByIndex(const VexaTrackType& type, int index, void* info) {
   MLOG_INFO("type:%d, index:%d", type, index);
   VexaMediaPlayerTrackInfo_t track = {};
   const int result =
-      vexa_media_player_get_track_info(engine_.load(), engine_track_type(type), index, &track);
+      vexa_media_player_get_track_info(engine_.load(), engineTrackType(type), index, &track);
   if (info == nullptr || result != 0) {  // the engine is asked even without a record to fill
     MLOG_INFO("call vexa_media_player_get_track_info failed: type:%d, index:%d", type, index);
     return kFailed;
   }
-  VexaTrackInfoHeader header = header_of(track, type, index);
+  VexaTrackInfoHeader header = headerOf(track, type, index);
   if (type == TRACK_TYPE_VIDEO) {
-    auto* const video = begin_record<VexaVideoTrackInfo>(info, std::move(header));
-    fill_video(track, video);
+    auto* const video = beginRecord<VexaVideoTrackInfo>(info, std::move(header));
+    fillVideo(track, video);
     MLOG_INFO("type video. width:%u, height:%u", video->width, video->height);
   } else if (type == TRACK_TYPE_AUDIO) {
-    auto* const audio = begin_record<VexaAudioTrackInfo>(info, std::move(header));
-    fill_audio(track, audio);
+    auto* const audio = beginRecord<VexaAudioTrackInfo>(info, std::move(header));
+    fillAudio(track, audio);
     MLOG_INFO("type audio. audioDescription:%d, audioChannels:%d, language:%s",
               audio->audioDescription, audio->audioChannels, audio->language.c_str());
   } else if (type == TRACK_TYPE_SUBTITLE) {
-    auto* const subtitle = begin_record<VexaSubtitleTrackInfo>(info, std::move(header));
-    fill_subtitle(track, subtitle);
+    auto* const subtitle = beginRecord<VexaSubtitleTrackInfo>(info, std::move(header));
+    fillSubtitle(track, subtitle);
     MLOG_INFO("type subtitle. hearingImpaired:%d, kind:%s, label:%s, language:%s",
               subtitle->hearingImpaired, subtitle->kind.c_str(), subtitle->label.c_str(),
               subtitle->language.c_str());
@@ -117,7 +117,7 @@ int VmpImpl::selectTrack(const VexaTrackType& type, int index) {
   if (type == TRACK_TYPE_VIDEO) {
     sendVideoRect(window_.load());
   }
-  if (vexa_media_player_select_track(engine_.load(), engine_track_type(type), index) != 0) {
+  if (vexa_media_player_select_track(engine_.load(), engineTrackType(type), index) != 0) {
     return kFailed;
   }
   tell([&](IMediaPlayerListener& listener) {
@@ -142,7 +142,7 @@ int VmpImpl::unselectTrack(const VexaTrackType& type, int index) {
       blankVideo();
     }
   }
-  if (vexa_media_player_unselect_track(engine, engine_track_type(type), index) != 0) {
+  if (vexa_media_player_unselect_track(engine, engineTrackType(type), index) != 0) {
     MLOG_INFO("failed !!!");
     return kFailed;
   }
@@ -165,8 +165,7 @@ void VmpImpl::VexaMediaPlayerTrackInfo_tChangeCb(void* context, VexaMediaPlayerT
     return;
   }
   player->tell([=](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player->player_id_, kEventTracksChanged, browser_track_type(type), 0,
-                           "");
+    listener.onPlayerEvent(player->player_id_, kEventTracksChanged, browserTrackType(type), 0, "");
   });
   EVLOG_DEBUG("VexaMediaPlayerTrackInfo_tChangeCb Leave");
 }

@@ -112,11 +112,11 @@ int VmpImpl::getVideoSize(unsigned int* width, unsigned int* height) {
   if (width == nullptr || height == nullptr) {
     return kFailed;
   }
-  if (width_of(size) == kUnknownSize || height_of(size) == kUnknownSize) {
+  if (widthOf(size) == kUnknownSize || heightOf(size) == kUnknownSize) {
     return kFailed;
   }
-  *width = width_of(size);
-  *height = height_of(size);
+  *width = widthOf(size);
+  *height = heightOf(size);
   return kOk;
 }
 

@@ -27,7 +27,7 @@ int VmpImpl::getVideoWindow(VexaRect* rect) {
 
 int VmpImpl::saveVideoSize(unsigned int width, unsigned int height) {
   MLOG_INFO("width:%u, height:%u", width, height);
-  video_size_.store(pack_size(width, height));
+  video_size_.store(packSize(width, height));
   return UpdateVideoWindowByAspectRatio();
 }
 
@@ -35,7 +35,7 @@ int VmpImpl::UpdateVideoWindowByAspectRatio() {
   for (;;) {
     const VexaRect window = window_.load();
     const uint64_t size = video_size_.load();
-    const FittedWindow fitted = fit_video_window(window, width_of(size), height_of(size));
+    const FittedWindow fitted = fitVideoWindow(window, widthOf(size), heightOf(size));
     if (fitted.compared) {
       MLOG_INFO("layout_ratio:%f video_ratio:%f", fitted.layout_ratio, fitted.video_ratio);
     }

@@ -1,6 +1,6 @@
 // Where sound goes.
-#ifndef PLATFORM_GSTREAMER_AUDIO_SINK_H_
-#define PLATFORM_GSTREAMER_AUDIO_SINK_H_
+#ifndef PLATFORM_GSTREAMER_BASE_AUDIO_SINK_H_
+#define PLATFORM_GSTREAMER_BASE_AUDIO_SINK_H_
 
 #include "platform/gstreamer/base/gst_ref.h"
 
@@ -12,4 +12,4 @@ GstRef<GstElement> makeAudioSink();
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_AUDIO_SINK_H_
+#endif  // PLATFORM_GSTREAMER_BASE_AUDIO_SINK_H_

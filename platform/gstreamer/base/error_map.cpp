@@ -63,7 +63,9 @@ VexaMediaError_e errorOfHttpStatus(int status) {
     default:
       break;
   }
-  if (status >= 400 && status < 500) return VEXA_MEDIA_ERROR_NOT_FOUND;
+  if (status >= 400 && status < 500) {
+    return VEXA_MEDIA_ERROR_NOT_FOUND;
+  }
   return status >= 500 ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_NONE;
 }
 
@@ -81,10 +83,16 @@ VexaMediaError_e errorOfMessage(GstMessage* message, bool is_network, int http_s
   const bool is_resource = error->domain == GST_RESOURCE_ERROR;
   if (is_resource && http_status != kNoHttpStatus) {
     const VexaMediaError_e mapped = errorOfHttpStatus(http_status);
-    if (mapped != VEXA_MEDIA_ERROR_NONE) return mapped;
+    if (mapped != VEXA_MEDIA_ERROR_NONE) {
+      return mapped;
+    }
   }
-  if (is_resource) return errorOfResource(error->code, is_network);
-  if (error->domain == GST_STREAM_ERROR) return errorOfStream(error->code);
+  if (is_resource) {
+    return errorOfResource(error->code, is_network);
+  }
+  if (error->domain == GST_STREAM_ERROR) {
+    return errorOfStream(error->code);
+  }
   if (error->domain == GST_CORE_ERROR) {
     const bool is_format = error->code == GST_CORE_ERROR_MISSING_PLUGIN ||
                            error->code == GST_CORE_ERROR_NEGOTIATION ||

@@ -1,6 +1,6 @@
 // What the framework's errors mean to the library.
-#ifndef PLATFORM_GSTREAMER_ERROR_MAP_H_
-#define PLATFORM_GSTREAMER_ERROR_MAP_H_
+#ifndef PLATFORM_GSTREAMER_BASE_ERROR_MAP_H_
+#define PLATFORM_GSTREAMER_BASE_ERROR_MAP_H_
 
 #include <gst/gst.h>
 
@@ -21,4 +21,4 @@ VexaMediaError_e errorOfMessage(GstMessage* message, bool is_network, int http_s
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_ERROR_MAP_H_
+#endif  // PLATFORM_GSTREAMER_BASE_ERROR_MAP_H_

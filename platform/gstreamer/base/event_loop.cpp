@@ -16,7 +16,9 @@ void EventLoop::start(std::shared_ptr<void> owner, Task tick) {
 void EventLoop::post(Task task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) return;
+    if (stopped_) {
+      return;
+    }
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
@@ -39,7 +41,9 @@ void EventLoop::stop() {
     discarded.swap(tasks_);
   }
   wake_.notify_one();
-  if (!thread_.joinable()) return;
+  if (!thread_.joinable()) {
+    return;
+  }
   if (thread_.get_id() == std::this_thread::get_id()) {
     thread_.detach();
   } else {
@@ -63,7 +67,9 @@ void EventLoop::run(const Task& tick) {
     } else {
       wake_.wait_until(lock, next_tick);
     }
-    if (stopped_ || !ticking_ || std::chrono::steady_clock::now() < next_tick) continue;
+    if (stopped_ || !ticking_ || std::chrono::steady_clock::now() < next_tick) {
+      continue;
+    }
     next_tick = std::chrono::steady_clock::now() + kTickPeriod;
     lock.unlock();
     tick();

@@ -1,6 +1,6 @@
 // The one thread on which a player handles its pipeline's messages and reports to the library.
-#ifndef PLATFORM_GSTREAMER_EVENT_LOOP_H_
-#define PLATFORM_GSTREAMER_EVENT_LOOP_H_
+#ifndef PLATFORM_GSTREAMER_BASE_EVENT_LOOP_H_
+#define PLATFORM_GSTREAMER_BASE_EVENT_LOOP_H_
 
 #include <condition_variable>
 #include <deque>
@@ -52,4 +52,4 @@ class EventLoop {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_EVENT_LOOP_H_
+#endif  // PLATFORM_GSTREAMER_BASE_EVENT_LOOP_H_

@@ -21,7 +21,9 @@ constexpr int kDefaultLogLevel = 2;
 void writeLogLine(GstDebugCategory* category, GstDebugLevel level, const gchar* file,
                   const gchar* function, gint line, GObject* object, GstDebugMessage* message,
                   gpointer log) {
-  if (level > gst_debug_category_get_threshold(category)) return;
+  if (level > gst_debug_category_get_threshold(category)) {
+    return;
+  }
   const std::string text =
       takeText(gst_debug_log_get_line(category, level, file, function, line, object, message));
   std::fputs(text.c_str(), static_cast<FILE*>(log));
@@ -32,7 +34,9 @@ void writeLogLine(GstDebugCategory* category, GstDebugLevel level, const gchar* 
 FILE* openLog(const char* path) {
   const int descriptor =
       open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) {
+    return nullptr;
+  }
   FILE* log = fdopen(descriptor, "a");
   if (log == nullptr) {
     close(descriptor);
@@ -46,7 +50,9 @@ FILE* openLog(const char* path) {
 
 bool ensureFramework() {
   static const bool ready = [] {
-    if (gst_init_check(nullptr, nullptr, nullptr) == FALSE) return false;
+    if (gst_init_check(nullptr, nullptr, nullptr) == FALSE) {
+      return false;
+    }
     registerDecryptor();
     return true;
   }();
@@ -54,25 +60,35 @@ bool ensureFramework() {
 }
 
 bool configureFramework(const VexaMediaInitParam& param) {
-  if (!ensureFramework()) return false;
+  if (!ensureFramework()) {
+    return false;
+  }
   const bool has_config = param.gst_debug != nullptr && param.gst_debug[0] != '\0';
-  if (!has_config && param.log_level <= kDefaultLogLevel) return true;
+  if (!has_config && param.log_level <= kDefaultLogLevel) {
+    return true;
+  }
   static std::once_flag redirected;
   std::call_once(redirected, [&param] {
     FILE* log = param.log_path == nullptr ? nullptr : openLog(param.log_path);
-    if (log == nullptr) return;
+    if (log == nullptr) {
+      return;
+    }
     gst_debug_remove_log_function(gst_debug_log_default);
     gst_debug_add_log_function(writeLogLine, log, nullptr);
   });
   const int level = CLAMP(param.log_level, GST_LEVEL_NONE, GST_LEVEL_MEMDUMP);
   gst_debug_set_active(TRUE);
   gst_debug_set_default_threshold(static_cast<GstDebugLevel>(level));
-  if (has_config) gst_debug_set_threshold_from_string(param.gst_debug, FALSE);
+  if (has_config) {
+    gst_debug_set_threshold_from_string(param.gst_debug, FALSE);
+  }
   return true;
 }
 
 std::string mediaUri(const std::string& url) {
-  if (gst_uri_is_valid(url.c_str()) == TRUE) return url;
+  if (gst_uri_is_valid(url.c_str()) == TRUE) {
+    return url;
+  }
   return takeText(gst_filename_to_uri(url.c_str(), nullptr));
 }
 

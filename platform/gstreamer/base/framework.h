@@ -1,6 +1,6 @@
 // The media framework below both engines.
-#ifndef PLATFORM_GSTREAMER_FRAMEWORK_H_
-#define PLATFORM_GSTREAMER_FRAMEWORK_H_
+#ifndef PLATFORM_GSTREAMER_BASE_FRAMEWORK_H_
+#define PLATFORM_GSTREAMER_BASE_FRAMEWORK_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ std::string mediaUri(const std::string& url);
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_FRAMEWORK_H_
+#endif  // PLATFORM_GSTREAMER_BASE_FRAMEWORK_H_

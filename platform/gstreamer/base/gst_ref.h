@@ -1,6 +1,6 @@
 // Owners for the reference-counted things of GStreamer.
-#ifndef PLATFORM_GSTREAMER_GST_REF_H_
-#define PLATFORM_GSTREAMER_GST_REF_H_
+#ifndef PLATFORM_GSTREAMER_BASE_GST_REF_H_
+#define PLATFORM_GSTREAMER_BASE_GST_REF_H_
 
 #include <gst/gst.h>
 
@@ -45,10 +45,12 @@ inline bool hasProperty(GstElement* element, const char* name) {
 // A new element that the caller owns outright; null when its plugin is not installed.
 inline GstRef<GstElement> makeElement(const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
-  if (element == nullptr) return nullptr;
+  if (element == nullptr) {
+    return nullptr;
+  }
   return GstRef<GstElement>(GST_ELEMENT(gst_object_ref_sink(element)));
 }
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_GST_REF_H_
+#endif  // PLATFORM_GSTREAMER_BASE_GST_REF_H_

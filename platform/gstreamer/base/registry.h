@@ -1,6 +1,6 @@
 // Handles of one kind of player.
-#ifndef PLATFORM_GSTREAMER_REGISTRY_H_
-#define PLATFORM_GSTREAMER_REGISTRY_H_
+#ifndef PLATFORM_GSTREAMER_BASE_REGISTRY_H_
+#define PLATFORM_GSTREAMER_BASE_REGISTRY_H_
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,9 @@ class Registry {
   std::shared_ptr<Player> take(void* handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = players_.find(handle);
-    if (found == players_.end()) return nullptr;
+    if (found == players_.end()) {
+      return nullptr;
+    }
     std::shared_ptr<Player> player = std::move(found->second);
     players_.erase(found);
     return player;
@@ -50,4 +52,4 @@ class Registry {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_REGISTRY_H_
+#endif  // PLATFORM_GSTREAMER_BASE_REGISTRY_H_

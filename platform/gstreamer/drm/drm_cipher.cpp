@@ -25,8 +25,12 @@ bool begin(EVP_CIPHER_CTX* cipher, const EVP_CIPHER* type, const ContentKey& key
 
 bool decrypt(EVP_CIPHER_CTX* cipher, uint8_t* data, size_t size) {
   int written = 0;
-  if (size == 0) return true;
-  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+  if (size == 0) {
+    return true;
+  }
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    return false;
+  }
   return EVP_DecryptUpdate(cipher, data, &written, data, static_cast<int>(size)) == 1 &&
          written == static_cast<int>(size);
 }
@@ -35,11 +39,15 @@ bool decrypt(EVP_CIPHER_CTX* cipher, uint8_t* data, size_t size) {
 bool decryptPattern(EVP_CIPHER_CTX* cipher, const SampleProtection& protection, uint8_t* data,
                     size_t size) {
   const size_t whole = size - size % kBlock;
-  if (protection.crypt_blocks == 0) return decrypt(cipher, data, whole);
+  if (protection.crypt_blocks == 0) {
+    return decrypt(cipher, data, whole);
+  }
   const size_t crypt = protection.crypt_blocks * kBlock;
   const size_t step = crypt + protection.skip_blocks * kBlock;
   for (size_t at = 0; at < whole; at += step) {
-    if (!decrypt(cipher, data + at, std::min(crypt, whole - at))) return false;
+    if (!decrypt(cipher, data + at, std::min(crypt, whole - at))) {
+      return false;
+    }
   }
   return true;
 }
@@ -51,16 +59,22 @@ bool decryptSample(const ContentKey& key, const SampleProtection& protection, ui
   const bool is_cbcs = protection.scheme == SampleProtection::Scheme::kCbcs;
   const EVP_CIPHER* type = is_cbcs ? EVP_aes_128_cbc() : EVP_aes_128_ctr();
   const Cipher cipher(EVP_CIPHER_CTX_new());
-  if (cipher == nullptr || !begin(cipher.get(), type, key, protection)) return false;
+  if (cipher == nullptr || !begin(cipher.get(), type, key, protection)) {
+    return false;
+  }
   const std::vector<Subsample> whole = {{0, size}};
   for (const Subsample& part : protection.subsamples.empty() ? whole : protection.subsamples) {
-    if (part.clear > size || part.encrypted > size - part.clear) return false;
+    if (part.clear > size || part.encrypted > size - part.clear) {
+      return false;
+    }
     data += part.clear;
     const bool is_decrypted =
         is_cbcs ? begin(cipher.get(), type, key, protection) &&
                       decryptPattern(cipher.get(), protection, data, part.encrypted)
                 : decrypt(cipher.get(), data, part.encrypted);
-    if (!is_decrypted) return false;
+    if (!is_decrypted) {
+      return false;
+    }
     data += part.encrypted;
     size -= part.clear + part.encrypted;
   }

@@ -1,6 +1,6 @@
 // Decryption of one sample as ISO/IEC 23001-7 (Common Encryption) describes it.
-#ifndef PLATFORM_GSTREAMER_DRM_CIPHER_H_
-#define PLATFORM_GSTREAMER_DRM_CIPHER_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_CIPHER_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_CIPHER_H_
 
 #include <array>
 #include <cstddef>
@@ -37,4 +37,4 @@ bool decryptSample(const ContentKey& key, const SampleProtection& protection, ui
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_CIPHER_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_CIPHER_H_

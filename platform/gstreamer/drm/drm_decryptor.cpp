@@ -57,10 +57,14 @@ Held* heldOf(gpointer instance) { return static_cast<VexaDrmDecryptor*>(instance
 
 GstStructure* unprotected(const GstStructure* structure) {
   const gchar* name = gst_structure_get_string(structure, kOriginalType);
-  if (name == nullptr) return nullptr;
+  if (name == nullptr) {
+    return nullptr;
+  }
   GstStructure* media = gst_structure_copy(structure);
   gst_structure_set_name(media, name);
-  for (const char* field : kProtectionFields) gst_structure_remove_field(media, field);
+  for (const char* field : kProtectionFields) {
+    gst_structure_remove_field(media, field);
+  }
   return media;
 }
 
@@ -76,7 +80,9 @@ GstCaps* transformCaps(GstBaseTransform* element, GstPadDirection direction, Gst
     const GstStructure* structure = gst_caps_get_structure(caps, i);
     if (direction == GST_PAD_SINK) {
       GstStructure* media = unprotected(structure);
-      if (media != nullptr) gst_caps_append_structure(result, media);
+      if (media != nullptr) {
+        gst_caps_append_structure(result, media);
+      }
       continue;
     }
     for (const char* type : kProtectedTypes) {
@@ -88,7 +94,9 @@ GstCaps* transformCaps(GstBaseTransform* element, GstPadDirection direction, Gst
       gst_caps_append_structure(result, sealed);
     }
   }
-  if (filter == nullptr) return result;
+  if (filter == nullptr) {
+    return result;
+  }
   GstCaps* common = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
   gst_caps_unref(result);
   return common;
@@ -108,9 +116,13 @@ gboolean setCaps(GstBaseTransform* element, GstCaps* protected_caps, GstCaps* me
 // The bytes of a buffer field; empty when there is none.
 std::string bytesOf(const GstStructure* info, const char* field) {
   const GValue* value = gst_structure_get_value(info, field);
-  if (value == nullptr || !GST_VALUE_HOLDS_BUFFER(value)) return {};
+  if (value == nullptr || !GST_VALUE_HOLDS_BUFFER(value)) {
+    return {};
+  }
   GstBuffer* buffer = gst_value_get_buffer(value);
-  if (buffer == nullptr) return {};
+  if (buffer == nullptr) {
+    return {};
+  }
   std::string bytes(gst_buffer_get_size(buffer), '\0');
   gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
   return bytes;
@@ -128,7 +140,9 @@ bool readSubsamples(const GstStructure* info, std::vector<vexa_gst::Subsample>* 
   constexpr size_t kClearSize = 2;
   const size_t count = numberOf(info, "subsample_count");
   const std::string bytes = bytesOf(info, "subsamples");
-  if (count > bytes.size() / kEntry) return false;
+  if (count > bytes.size() / kEntry) {
+    return false;
+  }
   for (size_t i = 0; i < count; ++i) {
     size_t fields[2] = {};
     for (size_t byte = 0; byte < kEntry; ++byte) {
@@ -143,7 +157,9 @@ bool readSubsamples(const GstStructure* info, std::vector<vexa_gst::Subsample>* 
 bool readProtection(const GstStructure* info, bool is_cbcs, KeyId* id, SampleProtection* result) {
   const std::string id_bytes = bytesOf(info, "kid");
   const std::string iv = bytesOf(info, "iv");
-  if (id_bytes.size() != id->size() || iv.empty() || iv.size() > result->iv.size()) return false;
+  if (id_bytes.size() != id->size() || iv.empty() || iv.size() > result->iv.size()) {
+    return false;
+  }
   std::memcpy(id->data(), id_bytes.data(), id->size());
   // An IV of 8 bytes is the upper half; the lower one counts the blocks.
   std::memcpy(result->iv.data(), iv.data(), iv.size());
@@ -159,7 +175,9 @@ GstFlowReturn obtainKey(GstBaseTransform* element, const KeyId& id) {
   // Asked for each sample: a key goes with its session, and a licence may be renewed.
   switch (KeyStore::instance().await(id, held->is_cancelled, kKeyLimit, &key)) {
     case KeyStore::Wait::kFound:
-      if (held->key != key) held->is_key_proven = false;
+      if (held->key != key) {
+        held->is_key_proven = false;
+      }
       held->key = key;
       return GST_FLOW_OK;
     case KeyStore::Wait::kCancelled:
@@ -188,9 +206,13 @@ GstFlowReturn transformInPlace(GstBaseTransform* element, GstBuffer* buffer) {
     return GST_FLOW_ERROR;
   }
   const GstFlowReturn result = obtainKey(element, id);
-  if (result != GST_FLOW_OK) return result;
+  if (result != GST_FLOW_OK) {
+    return result;
+  }
   GstMapInfo map;
-  if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE) == FALSE) return GST_FLOW_ERROR;
+  if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE) == FALSE) {
+    return GST_FLOW_ERROR;
+  }
   Held* held = heldOf(element);
   const bool is_decrypted = vexa_gst::decryptSample(held->key, protection, map.data, map.size);
   // One sample that stands for itself tells; trying all of them would decode everything twice.
@@ -218,7 +240,9 @@ void postInitData(GstBaseTransform* element, GstEvent* event) {
   const gchar* system = nullptr;
   GstBuffer* data = nullptr;
   gst_event_parse_protection(event, &system, &data, nullptr);
-  if (data == nullptr || g_ascii_strcasecmp(system, vexa_gst::kPlayReadySystemId) != 0) return;
+  if (data == nullptr || g_ascii_strcasecmp(system, vexa_gst::kPlayReadySystemId) != 0) {
+    return;
+  }
   GstStructure* structure =
       gst_structure_new(kMessageName, kDataField, GST_TYPE_BUFFER, data, nullptr);
   gst_element_post_message(GST_ELEMENT(element),
@@ -227,7 +251,9 @@ void postInitData(GstBaseTransform* element, GstEvent* event) {
 
 void cancel(gpointer instance, bool is_cancelled) {
   heldOf(instance)->is_cancelled = is_cancelled;
-  if (is_cancelled) KeyStore::instance().wake();
+  if (is_cancelled) {
+    KeyStore::instance().wake();
+  }
 }
 
 gboolean onSinkEvent(GstBaseTransform* element, GstEvent* event) {
@@ -249,8 +275,12 @@ gboolean onSinkEvent(GstBaseTransform* element, GstEvent* event) {
 
 // Before the pads are shut: shutting them waits for the streaming thread, which may wait for a key.
 GstStateChangeReturn changeState(GstElement* element, GstStateChange change) {
-  if (change == GST_STATE_CHANGE_READY_TO_PAUSED) cancel(element, false);
-  if (change == GST_STATE_CHANGE_PAUSED_TO_READY) cancel(element, true);
+  if (change == GST_STATE_CHANGE_READY_TO_PAUSED) {
+    cancel(element, false);
+  }
+  if (change == GST_STATE_CHANGE_PAUSED_TO_READY) {
+    cancel(element, true);
+  }
   return GST_ELEMENT_CLASS(vexa_drm_decryptor_parent_class)->change_state(element, change);
 }
 
@@ -306,8 +336,9 @@ void registerDecryptor() {
 
 bool readInitDataMessage(GstMessage* message, InitDataType* type, std::string* data) {
   const GstStructure* structure = gst_message_get_structure(message);
-  if (structure == nullptr || gst_structure_has_name(structure, kMessageName) == FALSE)
+  if (structure == nullptr || gst_structure_has_name(structure, kMessageName) == FALSE) {
     return false;
+  }
   *data = bytesOf(structure, kDataField);
   *type = InitDataType::kUnknown;
   if (playReadyObjectOfBoxes(*data)) {

@@ -1,6 +1,6 @@
 // The pipeline's decryptor for streams under Common Encryption.
-#ifndef PLATFORM_GSTREAMER_DRM_DECRYPTOR_H_
-#define PLATFORM_GSTREAMER_DRM_DECRYPTOR_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_DECRYPTOR_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_DECRYPTOR_H_
 
 #include <gst/gst.h>
 
@@ -27,4 +27,4 @@ bool readInitDataMessage(GstMessage* message, InitDataType* type, std::string* d
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_DECRYPTOR_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_DECRYPTOR_H_

@@ -28,7 +28,9 @@ template <typename... Parameters, typename... Arguments>
 int call(VexaDrmSystemHandle handle, bool (DrmSystem::*operation)(Parameters...),
          Arguments... arguments) {
   const std::shared_ptr<DrmSystem> system = systems().find(handle);
-  if (system == nullptr) return kFailed;
+  if (system == nullptr) {
+    return kFailed;
+  }
   return ((*system).*operation)(arguments...) ? kOk : kFailed;
 }
 
@@ -60,14 +62,18 @@ int vexa_drm_create_drm_system(const char* key_system, void* user_data, VexaDrmC
     return kFailed;
   }
   std::shared_ptr<DrmSystem> system = DrmSystem::create(user_data, callbacks);
-  if (system == nullptr) return kFailed;
+  if (system == nullptr) {
+    return kFailed;
+  }
   *out = systems().add(std::move(system));
   return kOk;
 }
 
 int vexa_drm_destroy_drm_system(VexaDrmSystemHandle drm_system) {
   const std::shared_ptr<DrmSystem> taken = systems().take(drm_system);
-  if (taken == nullptr) return kFailed;
+  if (taken == nullptr) {
+    return kFailed;
+  }
   taken->shutdown();
   // What a page has set goes with the system that it has set it for.
   KeyStore::instance().setInitiator(DrmInitiator());

@@ -35,7 +35,9 @@ void KeyStore::removeAllOf(const void* owner) {
 bool KeyStore::find(const KeyId& id, ContentKey* key) const {
   const auto found = std::find_if(keys_.rbegin(), keys_.rend(),
                                   [&id](const Held& held) { return held.entry.id == id; });
-  if (found == keys_.rend()) return false;
+  if (found == keys_.rend()) {
+    return false;
+  }
   *key = found->entry.key;
   return true;
 }
@@ -46,7 +48,9 @@ KeyStore::Wait KeyStore::await(const KeyId& id, const std::atomic<bool>& cancell
   std::unique_lock<std::mutex> lock(mutex_);
   const bool is_over =
       changed_.wait_until(lock, deadline, [&] { return cancelled.load() || find(id, key); });
-  if (!is_over) return Wait::kTimedOut;
+  if (!is_over) {
+    return Wait::kTimedOut;
+  }
   return cancelled.load() ? Wait::kCancelled : Wait::kFound;
 }
 

@@ -1,6 +1,6 @@
 // The content keys that licences have brought into this process.
-#ifndef PLATFORM_GSTREAMER_DRM_KEY_STORE_H_
-#define PLATFORM_GSTREAMER_DRM_KEY_STORE_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_KEY_STORE_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_KEY_STORE_H_
 
 #include <array>
 #include <atomic>
@@ -69,4 +69,4 @@ class KeyStore {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_KEY_STORE_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_KEY_STORE_H_

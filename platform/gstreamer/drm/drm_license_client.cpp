@@ -30,7 +30,9 @@ curl_slist* licenseHeaders() {
         // Servers that do not know it would make the transfer wait a second for their assent.
         "Expect:"}) {
     curl_slist* longer = curl_slist_append(headers, line);
-    if (longer == nullptr) break;
+    if (longer == nullptr) {
+      break;
+    }
     headers = longer;
   }
   return headers;
@@ -39,7 +41,9 @@ curl_slist* licenseHeaders() {
 size_t onBody(char* bytes, size_t one, size_t count, void* answer) {
   auto* body = static_cast<std::string*>(answer);
   const size_t size = one * count;
-  if (size > kMaxAnswer - body->size()) return 0;  // ends the transfer as failed
+  if (size > kMaxAnswer - body->size()) {
+    return 0;  // ends the transfer as failed
+  }
   body->append(bytes, size);
   return size;
 }
@@ -55,7 +59,9 @@ struct LicenseClient::Transfer {
 
   bool setUp(const std::string& url) {
     CURL* const to = easy.get();
-    if (to == nullptr || headers == nullptr) return false;
+    if (to == nullptr || headers == nullptr) {
+      return false;
+    }
     // Signals would reach the browser; without them the name look-up runs on a thread.
     const CURLcode results[] = {
         curl_easy_setopt(to, CURLOPT_URL, url.c_str()),
@@ -80,14 +86,18 @@ struct LicenseClient::Transfer {
 
 std::unique_ptr<LicenseClient> LicenseClient::create() {
   CURLM* const multi = curl_multi_init();
-  if (multi == nullptr) return nullptr;
+  if (multi == nullptr) {
+    return nullptr;
+  }
   return std::unique_ptr<LicenseClient>(new LicenseClient(multi));
 }
 
 LicenseClient::LicenseClient(CURLM* multi) : multi_(multi) {}
 
 LicenseClient::~LicenseClient() {
-  for (const auto& transfer : transfers_) curl_multi_remove_handle(multi_, transfer->easy.get());
+  for (const auto& transfer : transfers_) {
+    curl_multi_remove_handle(multi_, transfer->easy.get());
+  }
   transfers_.clear();
   curl_multi_cleanup(multi_);
 }
@@ -110,7 +120,9 @@ std::vector<LicenseClient::Answer> LicenseClient::wait() {
   int running = 0;
   curl_multi_perform(multi_, &running);
   collect(&answers);
-  if (!answers.empty()) return answers;
+  if (!answers.empty()) {
+    return answers;
+  }
   curl_multi_poll(multi_, nullptr, 0, kIdlePoll, nullptr);
   curl_multi_perform(multi_, &running);
   collect(&answers);
@@ -122,13 +134,17 @@ void LicenseClient::wake() { curl_multi_wakeup(multi_); }
 void LicenseClient::collect(std::vector<Answer>* answers) {
   int left = 0;
   while (const CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-    if (message->msg != CURLMSG_DONE) continue;
+    if (message->msg != CURLMSG_DONE) {
+      continue;
+    }
     const bool success = message->data.result == CURLE_OK;
     const auto done = std::find_if(transfers_.begin(), transfers_.end(),
                                    [easy = message->easy_handle](const auto& transfer) {
                                      return transfer->easy.get() == easy;
                                    });
-    if (done == transfers_.end()) continue;
+    if (done == transfers_.end()) {
+      continue;
+    }
     curl_multi_remove_handle(multi_, (*done)->easy.get());
     answers->push_back({(*done)->ticket, success, std::move((*done)->body)});
     transfers_.erase(done);

@@ -1,6 +1,6 @@
 // The way to licence servers.
-#ifndef PLATFORM_GSTREAMER_DRM_LICENSE_CLIENT_H_
-#define PLATFORM_GSTREAMER_DRM_LICENSE_CLIENT_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_LICENSE_CLIENT_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_LICENSE_CLIENT_H_
 
 #include <curl/curl.h>
 
@@ -52,4 +52,4 @@ class LicenseClient {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_LICENSE_CLIENT_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_LICENSE_CLIENT_H_

@@ -32,7 +32,9 @@ void onStart(GMarkupParseContext* /*context*/, const gchar* name, const gchar** 
     return;
   }
   MarkupElement element;
-  if (!reader->open.empty()) element.path = reader->elements[reader->open.back()].path + '/';
+  if (!reader->open.empty()) {
+    element.path = reader->elements[reader->open.back()].path + '/';
+  }
   element.path += localName(name);
   for (; *attribute_names != nullptr; ++attribute_names, ++attribute_values) {
     element.attributes.emplace_back(localName(*attribute_names), *attribute_values);
@@ -49,7 +51,9 @@ void onEnd(GMarkupParseContext* /*context*/, const gchar* /*name*/, gpointer dat
 void onText(GMarkupParseContext* /*context*/, const gchar* text, gsize size, gpointer data,
             GError** /*error*/) {
   auto* reader = static_cast<Reader*>(data);
-  if (!reader->open.empty()) reader->elements[reader->open.back()].text.append(text, size);
+  if (!reader->open.empty()) {
+    reader->elements[reader->open.back()].text.append(text, size);
+  }
 }
 
 struct ContextRelease {
@@ -62,20 +66,26 @@ constexpr GMarkupParser kParser = {onStart, onEnd, onText, nullptr, nullptr};
 
 const std::string* MarkupElement::attribute(std::string_view name) const {
   for (const auto& [key, value] : attributes) {
-    if (key == name) return &value;
+    if (key == name) {
+      return &value;
+    }
   }
   return nullptr;
 }
 
 bool MarkupElement::endsWith(std::string_view path_end) const {
-  if (path.size() < path_end.size()) return false;
+  if (path.size() < path_end.size()) {
+    return false;
+  }
   const size_t start = path.size() - path_end.size();
   return path.compare(start, path_end.size(), path_end) == 0 &&
          (start == 0 || path[start - 1] == '/');
 }
 
 std::optional<std::vector<MarkupElement>> readMarkup(std::string_view document) {
-  if (document.empty() || document.size() > kMaxSize) return std::nullopt;
+  if (document.empty() || document.size() > kMaxSize) {
+    return std::nullopt;
+  }
   Reader reader;
   const std::unique_ptr<GMarkupParseContext, ContextRelease> context(
       g_markup_parse_context_new(&kParser, G_MARKUP_TREAT_CDATA_AS_TEXT, &reader, nullptr));
@@ -84,7 +94,9 @@ std::optional<std::vector<MarkupElement>> readMarkup(std::string_view document) 
                                                     static_cast<gssize>(document.size()), &error) &&
                        g_markup_parse_context_end_parse(context.get(), &error);
   const GstRef<GError> owned_error(error);
-  if (!is_read) return std::nullopt;
+  if (!is_read) {
+    return std::nullopt;
+  }
   return std::move(reader.elements);
 }
 

@@ -1,6 +1,6 @@
 // Small XML documents from outside: headers and licence answers.
-#ifndef PLATFORM_GSTREAMER_DRM_MARKUP_H_
-#define PLATFORM_GSTREAMER_DRM_MARKUP_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_MARKUP_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_MARKUP_H_
 
 #include <optional>
 #include <string>
@@ -30,4 +30,4 @@ std::string escapeMarkup(const std::string& text);
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_MARKUP_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_MARKUP_H_

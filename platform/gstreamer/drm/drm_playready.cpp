@@ -41,7 +41,9 @@ class ByteReader {
   }
   uint32_t bigEndian(size_t count) {
     uint32_t value = 0;
-    for (const char byte : take(count)) value = (value << 8) | static_cast<uint8_t>(byte);
+    for (const char byte : take(count)) {
+      value = (value << 8) | static_cast<uint8_t>(byte);
+    }
     return value;
   }
   uint32_t littleEndian(size_t count) {
@@ -64,7 +66,9 @@ template <size_t kSize>
 std::optional<std::array<uint8_t, kSize>> readBase64(const std::string& text) {
   gsize size = 0;
   const GstRef<gchar> bytes(reinterpret_cast<gchar*>(g_base64_decode(text.c_str(), &size)));
-  if (bytes == nullptr || size != kSize) return std::nullopt;
+  if (bytes == nullptr || size != kSize) {
+    return std::nullopt;
+  }
   std::array<uint8_t, kSize> value;
   std::memcpy(value.data(), bytes.get(), kSize);
   return value;
@@ -80,16 +84,22 @@ KeyId swapGuid(KeyId id) {
 
 std::optional<KeyDescription> describeKey(const std::string& id, const std::string* checksum) {
   const auto guid = readBase64<16>(id);
-  if (!guid) return std::nullopt;
+  if (!guid) {
+    return std::nullopt;
+  }
   KeyDescription key{swapGuid(*guid), std::nullopt};
-  if (checksum != nullptr) key.checksum = readBase64<8>(*checksum);
+  if (checksum != nullptr) {
+    key.checksum = readBase64<8>(*checksum);
+  }
   return key;
 }
 
 // UTF-16LE; an odd byte at the end is none of it. Empty when it is no UTF-16.
 std::string toUtf8(std::string_view utf16) {
   std::vector<gunichar2> units(utf16.size() / 2);
-  if (units.empty()) return {};
+  if (units.empty()) {
+    return {};
+  }
   for (size_t i = 0; i < units.size(); ++i) {
     units[i] = static_cast<gunichar2>(static_cast<uint8_t>(utf16[2 * i]) |
                                       static_cast<uint8_t>(utf16[2 * i + 1]) << 8);
@@ -102,12 +112,18 @@ std::string toUtf8(std::string_view utf16) {
 // 4.2 on there are several below KIDS.
 std::optional<RightsHeader> readRightsHeader(const std::string& xml) {
   const auto elements = readMarkup(xml);
-  if (!elements || elements->empty() || elements->front().path != "WRMHEADER") return std::nullopt;
+  if (!elements || elements->empty() || elements->front().path != "WRMHEADER") {
+    return std::nullopt;
+  }
   RightsHeader header;
   const std::string* checksum = nullptr;
   for (const MarkupElement& element : *elements) {
-    if (element.path == "WRMHEADER/DATA/LA_URL") header.la_url = element.text;
-    if (element.path == "WRMHEADER/DATA/CHECKSUM") checksum = &element.text;
+    if (element.path == "WRMHEADER/DATA/LA_URL") {
+      header.la_url = element.text;
+    }
+    if (element.path == "WRMHEADER/DATA/CHECKSUM") {
+      checksum = &element.text;
+    }
   }
   for (const MarkupElement& element : *elements) {
     std::optional<KeyDescription> key;
@@ -115,13 +131,19 @@ std::optional<RightsHeader> readRightsHeader(const std::string& xml) {
       key = describeKey(element.text, checksum);
     } else if (element.endsWith("PROTECTINFO/KID") || element.endsWith("PROTECTINFO/KIDS/KID")) {
       const std::string* value = element.attribute("VALUE");
-      if (value != nullptr) key = describeKey(*value, element.attribute("CHECKSUM"));
+      if (value != nullptr) {
+        key = describeKey(*value, element.attribute("CHECKSUM"));
+      }
     }
-    if (key) header.keys.push_back(*key);
+    if (key) {
+      header.keys.push_back(*key);
+    }
   }
   // It becomes part of another document: without what may stand before it.
   const size_t start = xml.find("<WRMHEADER");
-  if (start == std::string::npos) return std::nullopt;
+  if (start == std::string::npos) {
+    return std::nullopt;
+  }
   header.xml = xml.substr(start);
   return header;
 }
@@ -137,10 +159,16 @@ std::optional<std::string_view> playReadyObjectOfBoxes(std::string_view boxes) {
   while (!reader.rest().empty()) {
     const size_t size = reader.bigEndian(4);
     const std::string_view type = reader.take(4);
-    if (size < 8) return std::nullopt;
+    if (size < 8) {
+      return std::nullopt;
+    }
     ByteReader box(reader.take(size - 8));
-    if (reader.failed()) return std::nullopt;
-    if (type != "pssh") continue;
+    if (reader.failed()) {
+      return std::nullopt;
+    }
+    if (type != "pssh") {
+      continue;
+    }
     const uint32_t version = box.bigEndian(1);
     box.take(3);
     const std::string_view system = box.take(sizeof kSystemId);
@@ -150,8 +178,12 @@ std::optional<std::string_view> playReadyObjectOfBoxes(std::string_view boxes) {
       box.take(count > box.rest().size() ? SIZE_MAX : count * sizeof(KeyId));
     }
     const std::string_view data = box.take(box.bigEndian(4));
-    if (box.failed()) return std::nullopt;
-    if (std::memcmp(system.data(), kSystemId, sizeof kSystemId) == 0) return data;
+    if (box.failed()) {
+      return std::nullopt;
+    }
+    if (std::memcmp(system.data(), kSystemId, sizeof kSystemId) == 0) {
+      return data;
+    }
   }
   return std::nullopt;
 }
@@ -168,16 +200,24 @@ std::optional<RightsHeader> readPlayReadyObject(std::string_view object) {
     const uint32_t type = records.littleEndian(2);
     size_t length = records.littleEndian(2);
     // A record's length has 16 bits only. The only record is as long as the object says.
-    if (count == 1) length = records.rest().size();
+    if (count == 1) {
+      length = records.rest().size();
+    }
     const std::string_view record = records.take(length);
-    if (records.failed()) return std::nullopt;
-    if (type == kRightsHeaderRecord) return readRightsHeader(toUtf8(record));
+    if (records.failed()) {
+      return std::nullopt;
+    }
+    if (type == kRightsHeaderRecord) {
+      return readRightsHeader(toUtf8(record));
+    }
   }
   return std::nullopt;
 }
 
 bool matches(const KeyDescription& description, const ContentKey& key) {
-  if (!description.checksum) return true;
+  if (!description.checksum) {
+    return true;
+  }
   const KeyId guid = swapGuid(description.id);
   std::array<uint8_t, 32> sealed{};
   int size = 0;
@@ -209,13 +249,19 @@ std::string licenseRequest(const RightsHeader& header, const std::string& custom
 std::vector<KeyEntry> keysOfAnswer(std::string_view answer) {
   std::vector<KeyEntry> keys;
   const auto elements = readMarkup(answer);
-  if (!elements) return keys;
+  if (!elements) {
+    return keys;
+  }
   for (const MarkupElement& element : *elements) {
-    if (!element.endsWith("AcquireLicenseResult/Response/ClearKeyLicense/ContentKey")) continue;
+    if (!element.endsWith("AcquireLicenseResult/Response/ClearKeyLicense/ContentKey")) {
+      continue;
+    }
     const std::string* id = element.attribute("KID");
     const auto guid = id == nullptr ? std::nullopt : readBase64<16>(*id);
     const auto key = readBase64<16>(element.text);
-    if (guid && key) keys.push_back({swapGuid(*guid), *key});
+    if (guid && key) {
+      keys.push_back({swapGuid(*guid), *key});
+    }
   }
   return keys;
 }

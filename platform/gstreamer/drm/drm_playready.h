@@ -4,8 +4,8 @@
 // an AcquireLicense request), the content protection is not: there is no certificate, the request
 // is not signed, and the answer carries content keys in the clear. Only a licence server of this
 // platform answers that way.
-#ifndef PLATFORM_GSTREAMER_DRM_PLAYREADY_H_
-#define PLATFORM_GSTREAMER_DRM_PLAYREADY_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_PLAYREADY_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_PLAYREADY_H_
 
 #include <array>
 #include <cstdint>
@@ -53,4 +53,4 @@ std::vector<KeyEntry> keysOfAnswer(std::string_view answer);
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_PLAYREADY_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_PLAYREADY_H_

@@ -29,7 +29,9 @@ std::string copyOf(const void* bytes, size_t size) {
 
 std::shared_ptr<DrmSystem> DrmSystem::create(void* user_data, const VexaDrmCallbacks& callbacks) {
   std::unique_ptr<LicenseClient> client = LicenseClient::create();
-  if (client == nullptr) return nullptr;
+  if (client == nullptr) {
+    return nullptr;
+  }
   const std::shared_ptr<DrmSystem> system(new DrmSystem(user_data, callbacks, std::move(client)));
   try {
     system->thread_ = std::thread([system] { system->run(); });
@@ -61,13 +63,17 @@ void DrmSystem::shutdown() {
     thread_.join();
   }
   // A decryptor must not find what a licence of this system has brought, whoever still holds it.
-  for (const SharedSession& session : ended) KeyStore::instance().removeAllOf(session.get());
+  for (const SharedSession& session : ended) {
+    KeyStore::instance().removeAllOf(session.get());
+  }
 }
 
 bool DrmSystem::post(Task task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (is_stopped_) return false;
+    if (is_stopped_) {
+      return false;
+    }
     tasks_.push_back(std::move(task));
   }
   client_->wake();
@@ -76,7 +82,9 @@ bool DrmSystem::post(Task task) {
 
 bool DrmSystem::takeTask(Task* task) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (tasks_.empty()) return false;
+  if (tasks_.empty()) {
+    return false;
+  }
   *task = std::move(tasks_.front());
   tasks_.pop_front();
   return true;
@@ -85,11 +93,17 @@ bool DrmSystem::takeTask(Task* task) {
 void DrmSystem::run() {
   while (!is_stopped_) {
     Task task;
-    while (!is_stopped_ && takeTask(&task)) task();
+    while (!is_stopped_ && takeTask(&task)) {
+      task();
+    }
     task = nullptr;
-    if (is_stopped_) return;
+    if (is_stopped_) {
+      return;
+    }
     for (const LicenseClient::Answer& answer : client_->wait()) {
-      if (is_stopped_) return;
+      if (is_stopped_) {
+        return;
+      }
       callbacks_.server_response(user_data_, answer.ticket, statusOf(answer.success),
                                  answer.body.data(), static_cast<int>(answer.body.size()),
                                  answer.success);
@@ -98,7 +112,9 @@ void DrmSystem::run() {
 }
 
 DrmSystem::SharedSession DrmSystem::find(const void* id, int size) {
-  if (id == nullptr || size <= 0) return nullptr;
+  if (id == nullptr || size <= 0) {
+    return nullptr;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   for (const SharedSession& session : sessions_) {
     if (session->idSize() == size && std::memcmp(session->id.data(), id, session->id.size()) == 0) {
@@ -116,12 +132,16 @@ bool DrmSystem::createSession() {
   SharedSession session;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (is_stopped_) return false;
+    if (is_stopped_) {
+      return false;
+    }
     session = std::make_shared<Session>("vexa-session-" + std::to_string(++session_count_));
     sessions_.push_back(session);
   }
   return post([this, session] {
-    if (session->is_closed) return;
+    if (session->is_closed) {
+      return;
+    }
     callbacks_.session_created(user_data_, 0, VEXA_DRM_STATUS_OK, session->id.data(),
                                session->idSize(), true);
   });
@@ -129,7 +149,9 @@ bool DrmSystem::createSession() {
 
 bool DrmSystem::closeSession(const void* session_id, int session_size) {
   const SharedSession session = find(session_id, session_size);
-  if (session == nullptr) return false;
+  if (session == nullptr) {
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     session->is_closed = true;
@@ -183,7 +205,9 @@ void DrmSystem::refuseRequest(int ticket, const SharedSession& session) {
 }
 
 bool DrmSystem::requestKey(int ticket, const char* url, const void* request, int request_size) {
-  if (url == nullptr || url[0] == '\0' || request == nullptr || request_size <= 0) return false;
+  if (url == nullptr || url[0] == '\0' || request == nullptr || request_size <= 0) {
+    return false;
+  }
   return post([this, ticket, to = std::string(url),
                body = copyOf(request, static_cast<size_t>(request_size))] {
     client_->post(ticket, to, body);
@@ -206,7 +230,9 @@ void DrmSystem::reportUpdate(int ticket, const SharedSession& session,
   if (session != nullptr) {
     reportKeys(session, success ? VEXA_DRM_KEY_STATUS_USABLE : VEXA_DRM_KEY_STATUS_INTERNAL_ERROR);
   }
-  if (is_stopped_) return;
+  if (is_stopped_) {
+    return;
+  }
   callbacks_.session_update(user_data_, ticket, statusOf(success),
                             session ? session->id.data() : nullptr, session ? session->idSize() : 0,
                             success);
@@ -225,13 +251,17 @@ bool DrmSystem::install(const SharedSession& session, const std::string& respons
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (is_stopped_ || session->is_closed) return false;
+  if (is_stopped_ || session->is_closed) {
+    return false;
+  }
   KeyStore::instance().put(session.get(), keys);
   return true;
 }
 
 void DrmSystem::reportKeys(const SharedSession& session, VexaDrmKeyStatus_e status) {
-  if (session->wanted.empty()) return;
+  if (session->wanted.empty()) {
+    return;
+  }
   std::vector<VexaDrmKeyID_t> ids;
   for (const KeyDescription& key : session->wanted) {
     VexaDrmKeyID_t id;

@@ -1,6 +1,6 @@
 // One DRM system: its sessions, its way to licence servers and the thread that reports.
-#ifndef PLATFORM_GSTREAMER_DRM_SYSTEM_H_
-#define PLATFORM_GSTREAMER_DRM_SYSTEM_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_SYSTEM_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_SYSTEM_H_
 
 #include <atomic>
 #include <deque>
@@ -90,4 +90,4 @@ bool isDrmSession(VexaDrmSystemHandle drm_system, const void* session, int sessi
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_SYSTEM_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_SYSTEM_H_

@@ -42,16 +42,23 @@ Owned<AVCodecContext> openDecoder(GstCaps* media) {
     return gst_structure_has_name(structure, name.media) == TRUE;
   });
   const GValue* value = gst_structure_get_value(structure, "codec_data");
-  if (row == std::end(kCodecs) || value == nullptr || !GST_VALUE_HOLDS_BUFFER(value))
+  if (row == std::end(kCodecs) || value == nullptr || !GST_VALUE_HOLDS_BUFFER(value)) {
     return nullptr;
+  }
   const AVCodec* codec = avcodec_find_decoder(row->codec);
   Owned<AVCodecContext> decoder(codec == nullptr ? nullptr : avcodec_alloc_context3(codec));
-  if (decoder == nullptr) return nullptr;
+  if (decoder == nullptr) {
+    return nullptr;
+  }
   GstBuffer* codec_data = gst_value_get_buffer(value);
   const gsize size = gst_buffer_get_size(codec_data);
-  if (size > std::numeric_limits<int>::max() / 2) return nullptr;
+  if (size > std::numeric_limits<int>::max() / 2) {
+    return nullptr;
+  }
   decoder->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-  if (decoder->extradata == nullptr) return nullptr;
+  if (decoder->extradata == nullptr) {
+    return nullptr;
+  }
   gst_buffer_extract(codec_data, 0, decoder->extradata, size);
   decoder->extradata_size = static_cast<int>(size);
   decoder->thread_count = 1;
@@ -77,12 +84,18 @@ bool makesSense(GstCaps* media, const guint8* data, gsize size) {
   const Owned<AVCodecContext> decoder = openDecoder(media);
   const Owned<AVPacket> packet = makePacket(data, size);
   const Owned<AVFrame> frame(av_frame_alloc());
-  if (decoder == nullptr || packet == nullptr || frame == nullptr) return true;
-  if (avcodec_send_packet(decoder.get(), packet.get()) == AVERROR_INVALIDDATA) return false;
+  if (decoder == nullptr || packet == nullptr || frame == nullptr) {
+    return true;
+  }
+  if (avcodec_send_packet(decoder.get(), packet.get()) == AVERROR_INVALIDDATA) {
+    return false;
+  }
   // The end of the stream brings out what the decoder would hold back.
   avcodec_send_packet(decoder.get(), nullptr);
   const int result = avcodec_receive_frame(decoder.get(), frame.get());
-  if (result == AVERROR_INVALIDDATA) return false;
+  if (result == AVERROR_INVALIDDATA) {
+    return false;
+  }
   return result != 0 || frame->decode_error_flags == 0;
 }
 

@@ -1,6 +1,6 @@
 // Whether decrypted samples make sense.
-#ifndef PLATFORM_GSTREAMER_DRM_TRIAL_H_
-#define PLATFORM_GSTREAMER_DRM_TRIAL_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_TRIAL_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_TRIAL_H_
 
 #include <gst/gst.h>
 
@@ -13,4 +13,4 @@ bool makesSense(GstCaps* media, const guint8* data, gsize size);
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_TRIAL_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_TRIAL_H_

@@ -2,8 +2,8 @@
 //
 // An assumption of this platform: the ids follow no published numbering as a whole. A box has its
 // own meaning for them; nothing but this table has to change.
-#ifndef PLATFORM_GSTREAMER_MSE_CODECS_H_
-#define PLATFORM_GSTREAMER_MSE_CODECS_H_
+#ifndef PLATFORM_GSTREAMER_MSE_MSE_CODECS_H_
+#define PLATFORM_GSTREAMER_MSE_MSE_CODECS_H_
 
 #include "vexa_mse_engine.h"
 
@@ -45,11 +45,13 @@ constexpr MseCodecRow kMseCodecs[] = {
 // Null for an id that is not played, or not as a stream of that kind.
 constexpr const MseCodecRow* findMseCodec(VexaMseFrameType_e kind, int engine_id) {
   for (const MseCodecRow& row : kMseCodecs) {
-    if (row.engine_id == engine_id && row.kind == kind) return &row;
+    if (row.engine_id == engine_id && row.kind == kind) {
+      return &row;
+    }
   }
   return nullptr;
 }
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_MSE_CODECS_H_
+#endif  // PLATFORM_GSTREAMER_MSE_MSE_CODECS_H_

@@ -28,23 +28,31 @@ int ask(VexaMsePlayerHandle handle, bool (MsePlayer::*operation)(Parameters...),
 }  // namespace
 
 int vexa_mse_player_create(VexaMsePlayerHandle* player) {
-  if (player == nullptr) return kFailed;
+  if (player == nullptr) {
+    return kFailed;
+  }
   std::shared_ptr<MsePlayer> made = MsePlayer::create();
-  if (made == nullptr) return kFailed;
+  if (made == nullptr) {
+    return kFailed;
+  }
   *player = players().add(std::move(made));
   return kOk;
 }
 
 int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
   const std::shared_ptr<MsePlayer> taken = players().take(player);
-  if (taken == nullptr) return kFailed;
+  if (taken == nullptr) {
+    return kFailed;
+  }
   taken->shutdown();
   return kOk;
 }
 
 int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
                                       const VexaMsePlayerCallbacks* callbacks) {
-  if (callbacks == nullptr) return kFailed;
+  if (callbacks == nullptr) {
+    return kFailed;
+  }
   return ask(player, &MsePlayer::registerCallbacks, *callbacks);
 }
 

@@ -20,10 +20,14 @@ bool beginsWithStartCode(Bytes data, size_t size) {
 
 // The unit that begins with its length at `offset` ends here; 0 when it exceeds the frame.
 size_t unitEnd(Bytes data, size_t size, size_t offset) {
-  if (size - offset <= kLengthSize) return 0;
+  if (size - offset <= kLengthSize) {
+    return 0;
+  }
   const Bytes at = data + offset;
   const size_t length = size_t{at[0]} << 24 | size_t{at[1]} << 16 | size_t{at[2]} << 8 | at[3];
-  if (length == 0 || length > size - offset - kLengthSize) return 0;
+  if (length == 0 || length > size - offset - kLengthSize) {
+    return 0;
+  }
   return offset + kLengthSize + length;
 }
 
@@ -32,7 +36,9 @@ bool hasLengths(Bytes data, size_t size) {
   size_t offset = 0;
   while (offset < size) {
     offset = unitEnd(data, size, offset);
-    if (offset == 0) return false;
+    if (offset == 0) {
+      return false;
+    }
   }
   return size > 0;
 }
@@ -62,7 +68,9 @@ GstRef<GstBuffer> aacConfig(int rate, int channels) {
                                           22050, 16000, 12000, 11025, 8000,  7350};
   constexpr unsigned kLowComplexity = 2;
   for (unsigned index = 0; index < kRates.size(); ++index) {
-    if (kRates[index] != rate) continue;
+    if (kRates[index] != rate) {
+      continue;
+    }
     const unsigned config =
         kLowComplexity << 11 | index << 7 | static_cast<unsigned>(channels) << 3;
     const unsigned char bytes[] = {static_cast<unsigned char>(config >> 8),
@@ -77,9 +85,13 @@ bool describeAac(const MseDescription& description, Bytes data, size_t size, Gst
     gst_caps_set_simple(caps, "stream-format", G_TYPE_STRING, "adts", nullptr);
     return true;
   }
-  if (description.channels < 1 || description.channels > 7) return false;
+  if (description.channels < 1 || description.channels > 7) {
+    return false;
+  }
   const GstRef<GstBuffer> config = aacConfig(description.rate, description.channels);
-  if (config == nullptr) return false;
+  if (config == nullptr) {
+    return false;
+  }
   gst_caps_set_simple(caps, "stream-format", G_TYPE_STRING, "raw", "rate", G_TYPE_INT,
                       description.rate, "channels", G_TYPE_INT, description.channels, "codec_data",
                       GST_TYPE_BUFFER, config.get(), nullptr);
@@ -112,15 +124,21 @@ bool isPlausibleFrame(MseCodec codec, const unsigned char* data, size_t size) {
 bool describeFrames(const MseDescription& description, const unsigned char* data, size_t size,
                     GstRef<GstCaps>* caps) {
   caps->reset();
-  if (description.codec == nullptr) return true;
+  if (description.codec == nullptr) {
+    return true;
+  }
   const MseCodec codec = description.codec->codec;
   const bool is_enhanced = codec == MseCodec::kAc3 && isEnhancedAc3(data);
   GstRef<GstCaps> made(
       gst_caps_from_string(is_enhanced ? "audio/x-eac3" : description.codec->caps));
-  if (codec == MseCodec::kAac && !describeAac(description, data, size, made.get())) return false;
+  if (codec == MseCodec::kAac && !describeAac(description, data, size, made.get())) {
+    return false;
+  }
   if (codec == MseCodec::kOpus) {
     // More channels need a mapping table, which nothing here carries.
-    if (description.channels < 1 || description.channels > 2) return false;
+    if (description.channels < 1 || description.channels > 2) {
+      return false;
+    }
     gst_caps_set_simple(made.get(), "channels", G_TYPE_INT, description.channels, "rate",
                         G_TYPE_INT, 48000, nullptr);
   }

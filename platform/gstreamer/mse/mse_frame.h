@@ -1,6 +1,6 @@
 // Frames as they come from outside: told apart by their first bytes, and copied.
-#ifndef PLATFORM_GSTREAMER_MSE_FRAME_H_
-#define PLATFORM_GSTREAMER_MSE_FRAME_H_
+#ifndef PLATFORM_GSTREAMER_MSE_MSE_FRAME_H_
+#define PLATFORM_GSTREAMER_MSE_MSE_FRAME_H_
 
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/mse/mse_codecs.h"
@@ -29,4 +29,4 @@ GstRef<GstBuffer> copyFrame(MseCodec codec, const unsigned char* data, size_t si
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_MSE_FRAME_H_
+#endif  // PLATFORM_GSTREAMER_MSE_MSE_FRAME_H_

@@ -25,7 +25,9 @@ GstRef<GstElement> makePipeline() {
 }  // namespace
 
 std::shared_ptr<MsePlayer> MsePlayer::create() {
-  if (!ensureFramework()) return nullptr;
+  if (!ensureFramework()) {
+    return nullptr;
+  }
   auto player = std::make_shared<MsePlayer>();
   try {
     player->loop_.start(player, [raw = player.get()] { raw->onTick(); });
@@ -74,10 +76,14 @@ void MsePlayer::emit(Report report) {
 }
 
 void MsePlayer::reportState(VexaMsePlayerState_e state) {
-  if (reported_ == state) return;
+  if (reported_ == state) {
+    return;
+  }
   reported_ = state;
   emit([state](const VexaMsePlayerCallbacks& to) {
-    if (to.state_changed != nullptr) to.state_changed(to.context, state);
+    if (to.state_changed != nullptr) {
+      to.state_changed(to.context, state);
+    }
   });
 }
 
@@ -110,11 +116,15 @@ bool MsePlayer::stop() {
 }
 
 bool MsePlayer::seek(uint64_t milliseconds) {
-  if (milliseconds > kMaxSeek) return false;
+  if (milliseconds > kMaxSeek) {
+    return false;
+  }
   const GstClockTime target = milliseconds * GST_MSECOND;
   const unsigned timeline = holdStreams(target);
   loop_.post([this, timeline, target] {
-    if (timeline != timeline_) return;  // another seek or a stop has followed
+    if (timeline != timeline_) {
+      return;  // another seek or a stop has followed
+    }
     seekTo(target);
     releaseStreams(timeline);
   });
@@ -122,10 +132,14 @@ bool MsePlayer::seek(uint64_t milliseconds) {
 }
 
 bool MsePlayer::setVolume(int percent) {
-  if (percent < 0 || percent > 100) return false;
+  if (percent < 0 || percent > 100) {
+    return false;
+  }
   loop_.post([this, percent] {
     volume_ = percent;
-    if (volume_element_ == nullptr) return;
+    if (volume_element_ == nullptr) {
+      return;
+    }
     g_object_set(volume_element_.get(), "volume", percent / 100.0, nullptr);
   });
   return true;
@@ -144,7 +158,9 @@ bool MsePlayer::getPosition(double* seconds) {
     if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &now) == TRUE && now >= 0) {
       position = static_cast<GstClockTime>(now);
       lock.lock();
-      if (last_position_) last_position_ = position;
+      if (last_position_) {
+        last_position_ = position;
+      }
     }
   }
   *seconds = static_cast<double>(position) / static_cast<double>(GST_SECOND);
@@ -172,7 +188,9 @@ bool MsePlayer::append(const VexaMseFrame& frame) {
 }
 
 bool MsePlayer::setEndOfStream() {
-  for (MseStream* stream : streams()) stream->markEnd();
+  for (MseStream* stream : streams()) {
+    stream->markEnd();
+  }
   requestEvaluation();
   return true;
 }
@@ -184,22 +202,30 @@ bool MsePlayer::setVideoRect(const VexaRect& rect) { return screen_.setRect(rect
 // Begins a new timeline: frames that come from now on belong to it, and wait for it.
 unsigned MsePlayer::holdStreams(std::optional<GstClockTime> target) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (MseStream* stream : streams()) stream->hold();
+  for (MseStream* stream : streams()) {
+    stream->hold();
+  }
   awaited_position_ = target;
   last_position_.reset();
   return ++timeline_;
 }
 
 void MsePlayer::releaseStreams(unsigned timeline) {
-  if (timeline != timeline_) return;
-  for (MseStream* stream : streams()) stream->release();
+  if (timeline != timeline_) {
+    return;
+  }
+  for (MseStream* stream : streams()) {
+    stream->release();
+  }
   evaluate();
 }
 
 void MsePlayer::stopNow() {
   wants_play_ = runs_ = false;
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-  for (MseStream* stream : streams()) dropBranch(stream);
+  for (MseStream* stream : streams()) {
+    dropBranch(stream);
+  }
   start_ = 0;
   is_buffering_ = true;
   has_ended_ = enough_told_ = false;
@@ -212,10 +238,14 @@ void MsePlayer::seekTo(GstClockTime target) {
   is_buffering_ = true;
   enough_told_ = false;
   // The browser has been told that playback is over: it is told again that it goes on.
-  if (std::exchange(has_ended_, false)) reported_.reset();
+  if (std::exchange(has_ended_, false)) {
+    reported_.reset();
+  }
   applyPlayState();
   for (MseStream* stream : streams()) {
-    if (stream->state().has_branch && !stream->flushTo(target)) removeBranch(stream);
+    if (stream->state().has_branch && !stream->flushTo(target)) {
+      removeBranch(stream);
+    }
   }
 }
 

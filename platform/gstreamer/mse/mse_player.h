@@ -1,6 +1,6 @@
 // One MSE player: what the browser pushes, played.
-#ifndef PLATFORM_GSTREAMER_MSE_PLAYER_H_
-#define PLATFORM_GSTREAMER_MSE_PLAYER_H_
+#ifndef PLATFORM_GSTREAMER_MSE_MSE_PLAYER_H_
+#define PLATFORM_GSTREAMER_MSE_MSE_PLAYER_H_
 
 #include <array>
 #include <atomic>
@@ -118,4 +118,4 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_MSE_PLAYER_H_
+#endif  // PLATFORM_GSTREAMER_MSE_MSE_PLAYER_H_

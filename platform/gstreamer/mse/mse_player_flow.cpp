@@ -36,7 +36,9 @@ GstElement* makeAudioTail(GstRef<GstElement>* volume) {
 
 // From any thread; many requests make one evaluation.
 void MsePlayer::requestEvaluation() {
-  if (evaluation_requested_.exchange(true)) return;
+  if (evaluation_requested_.exchange(true)) {
+    return;
+  }
   loop_.post([this] {
     evaluation_requested_ = false;
     evaluate();
@@ -59,7 +61,9 @@ void MsePlayer::completeBranches() {
       // Its sink has played the end and takes nothing more: a new branch, at the same time.
       removeBranch(stream);
       state = stream->state();
-      if (std::exchange(has_ended_, false)) reported_.reset();
+      if (std::exchange(has_ended_, false)) {
+        reported_.reset();
+      }
     }
     if (state.wants_branch) {
       buildBranch(stream, timeline);
@@ -73,7 +77,9 @@ void MsePlayer::completeBranches() {
 // What was fed on `timeline` cannot be played. Frames that came with a seek since then are others.
 void MsePlayer::giveUp(MseStream* stream, unsigned timeline) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (timeline == timeline_) stream->giveUp();
+  if (timeline == timeline_) {
+    stream->giveUp();
+  }
 }
 
 // The pipeline is held meanwhile, so that the new branch begins together with the other one.
@@ -85,11 +91,15 @@ void MsePlayer::buildBranch(MseStream* stream, unsigned timeline) {
     tail = screen_.makeSink();
   } else {
     tail = makeAudioTail(&volume_element_);
-    if (tail != nullptr) g_object_set(volume_element_.get(), "volume", volume_ / 100.0, nullptr);
+    if (tail != nullptr) {
+      g_object_set(volume_element_.get(), "volume", volume_ / 100.0, nullptr);
+    }
   }
   gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
   loop_.setTicking(true);
-  if (tail != nullptr && stream->build(GST_BIN(pipeline_.get()), tail, start_)) return;
+  if (tail != nullptr && stream->build(GST_BIN(pipeline_.get()), tail, start_)) {
+    return;
+  }
   removeBranch(stream);
   giveUp(stream, timeline);
 }
@@ -106,11 +116,15 @@ void MsePlayer::dropBranch(MseStream* stream) {
 // For one of two: the other goes on.
 void MsePlayer::removeBranch(MseStream* stream) {
   dropBranch(stream);
-  if (!hasBranch()) return;
+  if (!hasBranch()) {
+    return;
+  }
   // A change of state that was waiting for the branch does not go on without it: it begins anew.
   runs_ = false;
   const GstStateChangeReturn result = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-  if (result == GST_STATE_CHANGE_SUCCESS) onPrerolled(timeline_);
+  if (result == GST_STATE_CHANGE_SUCCESS) {
+    onPrerolled(timeline_);
+  }
 }
 
 // Playback waits until every stream has something to start with, and again when one has run out.
@@ -122,7 +136,9 @@ void MsePlayer::decideBuffering() {
   bool any_full = false;
   for (MseStream* stream : streams()) {
     const MseStream::State state = stream->state();
-    if (!state.is_expected) continue;
+    if (!state.is_expected) {
+      continue;
+    }
     all_ready = all_ready && (state.fill >= Fill::kReady || state.is_end_marked);
     any_empty =
         any_empty || (state.has_branch && state.fill == Fill::kEmpty && !state.is_end_marked);
@@ -142,21 +158,31 @@ void MsePlayer::announceEnough() {
   Fill most = Fill::kEmpty;
   for (MseStream* stream : streams()) {
     const MseStream::State state = stream->state();
-    if (!state.is_expected) continue;
+    if (!state.is_expected) {
+      continue;
+    }
     least = std::min(least, state.fill);
     most = std::max(most, state.fill);
   }
-  if (most != Fill::kFull && least <= Fill::kLow) enough_told_ = false;
+  if (most != Fill::kFull && least <= Fill::kLow) {
+    enough_told_ = false;
+  }
   const bool is_enough = most == Fill::kFull || std::min(least, most) >= Fill::kEnough;
-  if (!is_enough || std::exchange(enough_told_, true)) return;
+  if (!is_enough || std::exchange(enough_told_, true)) {
+    return;
+  }
   emit([](const VexaMsePlayerCallbacks& to) {
-    if (to.buffer_state != nullptr) to.buffer_state(to.context, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
+    if (to.buffer_state != nullptr) {
+      to.buffer_state(to.context, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
+    }
   });
 }
 
 void MsePlayer::applyPlayState() {
   const bool runs = wants_play_ && !is_buffering_ && !has_ended_ && hasBranch();
-  if (runs == runs_) return;
+  if (runs == runs_) {
+    return;
+  }
   runs_ = runs;
   stalled_since_.reset();
   gst_element_set_state(pipeline_.get(), runs ? GST_STATE_PLAYING : GST_STATE_PAUSED);
@@ -164,10 +190,14 @@ void MsePlayer::applyPlayState() {
 
 // Everything that was pushed has turned out to be unplayable: the end comes all the same.
 void MsePlayer::finishWithoutPictures() {
-  if (!wants_play_ || has_ended_ || hasBranch()) return;
+  if (!wants_play_ || has_ended_ || hasBranch()) {
+    return;
+  }
   for (MseStream* stream : streams()) {
     const MseStream::State state = stream->state();
-    if (!state.is_end_marked || state.fill != Fill::kEmpty) return;
+    if (!state.is_end_marked || state.fill != Fill::kEmpty) {
+      return;
+    }
   }
   onEndOfStream();
 }
@@ -182,15 +212,23 @@ void MsePlayer::onTick() {
     return;
   }
   const Clock::time_point now = Clock::now();
-  if (!stalled_since_) stalled_since_ = now;
-  if (now - *stalled_since_ < kOutputPatience) return;
+  if (!stalled_since_) {
+    stalled_since_ = now;
+  }
+  if (now - *stalled_since_ < kOutputPatience) {
+    return;
+  }
   stalled_since_.reset();
   const unsigned timeline = timeline_;
   for (MseStream* stream : streams()) {
     const MseStream::State state = stream->state();
-    if (!state.has_branch || state.has_output || state.fill != Fill::kEmpty) continue;
+    if (!state.has_branch || state.has_output || state.fill != Fill::kEmpty) {
+      continue;
+    }
     removeBranch(stream);
-    if (state.was_fed) giveUp(stream, timeline);
+    if (state.was_fed) {
+      giveUp(stream, timeline);
+    }
   }
   evaluate();
 }
@@ -203,7 +241,9 @@ GstBusSyncReply MsePlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gp
   const std::shared_ptr<GstMessage> held(message, GstRelease());
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STATE_CHANGED:
-      if (GST_MESSAGE_SRC(message) != GST_OBJECT(player->pipeline_.get())) break;
+      if (GST_MESSAGE_SRC(message) != GST_OBJECT(player->pipeline_.get())) {
+        break;
+      }
       [[fallthrough]];
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_EOS:
@@ -225,14 +265,18 @@ void MsePlayer::handleMessage(unsigned timeline, GstMessage* message) {
     case GST_MESSAGE_STATE_CHANGED: {
       GstState state = GST_STATE_NULL;
       gst_message_parse_state_changed(message, nullptr, &state, nullptr);
-      if (state == GST_STATE_PLAYING && runs_) reportState(VEXA_MSE_PLAYER_STATE_PLAYING);
+      if (state == GST_STATE_PLAYING && runs_) {
+        reportState(VEXA_MSE_PLAYER_STATE_PLAYING);
+      }
       break;
     }
     case GST_MESSAGE_ASYNC_DONE:
       onPrerolled(timeline);
       break;
     case GST_MESSAGE_EOS:
-      if (timeline == timeline_ && hasBranch()) onEndOfStream();
+      if (timeline == timeline_ && hasBranch()) {
+        onEndOfStream();
+      }
       break;
     case GST_MESSAGE_ERROR:
       onError(timeline, message);
@@ -242,34 +286,50 @@ void MsePlayer::handleMessage(unsigned timeline, GstMessage* message) {
       break;
     default:  // the clock is lost: pausing and playing chooses another
       gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-      if (runs_) gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+      if (runs_) {
+        gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+      }
       break;
   }
 }
 
 // A frame of every stream has reached its sink.
 void MsePlayer::onPrerolled(unsigned timeline) {
-  if (timeline != timeline_ || !hasBranch()) return;
+  if (timeline != timeline_ || !hasBranch()) {
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (timeline != timeline_) return;
+    if (timeline != timeline_) {
+      return;
+    }
     last_position_ = awaited_position_.value_or(last_position_.value_or(start_));
     awaited_position_.reset();
   }
-  if (!video_.state().has_output) return;
+  if (!video_.state().has_output) {
+    return;
+  }
   screen_.onPicture();
-  if (std::exchange(first_frame_told_, true)) return;
+  if (std::exchange(first_frame_told_, true)) {
+    return;
+  }
   emit([](const VexaMsePlayerCallbacks& to) {
-    if (to.first_frame_rendered != nullptr) to.first_frame_rendered(to.context);
+    if (to.first_frame_rendered != nullptr) {
+      to.first_frame_rendered(to.context);
+    }
   });
 }
 
 // The clock stands still from here on: what follows a later start continues at the end.
 void MsePlayer::onEndOfStream() {
-  if (std::exchange(has_ended_, true)) return;
+  if (std::exchange(has_ended_, true)) {
+    return;
+  }
   applyPlayState();
   emit([](const VexaMsePlayerCallbacks& to) {
-    if (to.end_of_stream != nullptr) to.end_of_stream(to.context);
+    if (to.end_of_stream != nullptr) {
+      to.end_of_stream(to.context);
+    }
   });
 }
 
@@ -277,12 +337,16 @@ void MsePlayer::onEndOfStream() {
 // with the branch.
 void MsePlayer::onError(unsigned timeline, GstMessage* message) {
   for (MseStream* stream : streams()) {
-    if (!stream->owns(GST_MESSAGE_SRC(message))) continue;
+    if (!stream->owns(GST_MESSAGE_SRC(message))) {
+      continue;
+    }
     const VexaMediaError_e error = errorOfMessage(message, false, kNoHttpStatus);
     removeBranch(stream);
     giveUp(stream, timeline);
     emit([error](const VexaMsePlayerCallbacks& to) {
-      if (to.error != nullptr) to.error(to.context, error, VEXA_MEDIA_SUB_ERROR_NONE);
+      if (to.error != nullptr) {
+        to.error(to.context, error, VEXA_MEDIA_SUB_ERROR_NONE);
+      }
     });
   }
   evaluate();

@@ -27,7 +27,9 @@ bool MseQueue::admits(size_t size) {
 }
 
 void MseQueue::push(Frame frame, uint64_t timestamp) {
-  if (frames_.empty() && newest_in_ == newest_out_) newest_out_ = timestamp;
+  if (frames_.empty() && newest_in_ == newest_out_) {
+    newest_out_ = timestamp;
+  }
   newest_in_ = std::max(newest_in_, timestamp);
   bytes_ += costOf(gst_buffer_get_size(frame.buffer.get()));
   frames_.push_back(std::move(frame));
@@ -56,10 +58,16 @@ uint64_t MseQueue::span() const {
 }
 
 Fill MseQueue::fill() const {
-  if (frames_.empty()) return Fill::kEmpty;
+  if (frames_.empty()) {
+    return Fill::kEmpty;
+  }
   const uint64_t queued = span();
-  if (has_refused_ || queued >= kMaxSpan) return Fill::kFull;
-  if (queued >= kEnoughSpan || bytes_ >= max_bytes_ / 2) return Fill::kEnough;
+  if (has_refused_ || queued >= kMaxSpan) {
+    return Fill::kFull;
+  }
+  if (queued >= kEnoughSpan || bytes_ >= max_bytes_ / 2) {
+    return Fill::kEnough;
+  }
   return queued >= kReadySpan ? Fill::kReady : Fill::kLow;
 }
 

@@ -1,6 +1,6 @@
 // Frames of one stream that the pipeline has not taken yet.
-#ifndef PLATFORM_GSTREAMER_MSE_QUEUE_H_
-#define PLATFORM_GSTREAMER_MSE_QUEUE_H_
+#ifndef PLATFORM_GSTREAMER_MSE_MSE_QUEUE_H_
+#define PLATFORM_GSTREAMER_MSE_MSE_QUEUE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -53,4 +53,4 @@ class MseQueue {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_MSE_QUEUE_H_
+#endif  // PLATFORM_GSTREAMER_MSE_MSE_QUEUE_H_

@@ -20,7 +20,9 @@ GstRef<GstCaps> share(const GstRef<GstCaps>& caps) {
 }
 
 bool isSame(const GstRef<GstCaps>& one, const GstRef<GstCaps>& other) {
-  if (one == nullptr || other == nullptr) return one == other;
+  if (one == nullptr || other == nullptr) {
+    return one == other;
+  }
   return gst_caps_is_equal(one.get(), other.get()) == TRUE;
 }
 
@@ -40,7 +42,9 @@ void dispose(GstElement* element) {
   gst_element_set_locked_state(element, TRUE);
   gst_element_set_state(element, GST_STATE_NULL);
   GstRef<GstElement> parent(GST_ELEMENT(gst_object_get_parent(GST_OBJECT(element))));
-  if (parent != nullptr) gst_bin_remove(GST_BIN(parent.get()), element);
+  if (parent != nullptr) {
+    gst_bin_remove(GST_BIN(parent.get()), element);
+  }
 }
 
 }  // namespace
@@ -67,7 +71,9 @@ MseStream::State MseStream::state() {
 
 bool MseStream::describe(int engine_codec, int rate, int channels) {
   const MseCodecRow* const codec = findMseCodec(kind_, engine_codec);
-  if (codec == nullptr) return false;
+  if (codec == nullptr) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   description_ = {codec, rate, channels};
   is_format_known_ = false;
@@ -77,19 +83,29 @@ bool MseStream::describe(int engine_codec, int rate, int channels) {
 
 // False for a frame that cannot be played. The first frame of a description completes it.
 bool MseStream::acceptFormat(const VexaMseFrame& frame) {
-  if (!isPlausibleFrame(codecOf(description_), frame.data, frame.size)) return false;
-  if (is_format_known_) return true;
+  if (!isPlausibleFrame(codecOf(description_), frame.data, frame.size)) {
+    return false;
+  }
+  if (is_format_known_) {
+    return true;
+  }
   GstRef<GstCaps> format;
-  if (!describeFrames(description_, frame.data, frame.size, &format)) return false;
+  if (!describeFrames(description_, frame.data, frame.size, &format)) {
+    return false;
+  }
   // An equal format stays the same object, and the branch stays as it is.
-  if (!isSame(format, format_)) format_ = std::move(format);
+  if (!isSame(format, format_)) {
+    format_ = std::move(format);
+  }
   is_format_known_ = true;
   return true;
 }
 
 bool MseStream::enqueue(const VexaMseFrame& frame) {
   GstRef<GstBuffer> buffer = copyFrame(codecOf(description_), frame.data, frame.size);
-  if (buffer == nullptr) return false;
+  if (buffer == nullptr) {
+    return false;
+  }
   GST_BUFFER_PTS(buffer.get()) = frame.timestamp;
   queue_.push({std::move(buffer), share(format_)}, frame.timestamp);
   was_fed_ = true;
@@ -99,20 +115,30 @@ bool MseStream::enqueue(const VexaMseFrame& frame) {
 
 // A frame that nobody can play counts as taken: the browser would come with it again and again.
 bool MseStream::append(const VexaMseFrame& frame) {
-  if (frame.data == nullptr || frame.size == 0 || frame.timestamp > kMaxTimestamp) return false;
+  if (frame.data == nullptr || frame.size == 0 || frame.timestamp > kMaxTimestamp) {
+    return false;
+  }
   bool is_taken = true;
   bool has_changed = false;
   bool is_awaited = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (is_given_up_) return true;
+    if (is_given_up_) {
+      return true;
+    }
     is_taken = queue_.admits(frame.size);
-    if (is_taken && acceptFormat(frame)) is_taken = enqueue(frame);
+    if (is_taken && acceptFormat(frame)) {
+      is_taken = enqueue(frame);
+    }
     has_changed = noteFill();
     is_awaited = is_hungry_ && !queue_.empty();
   }
-  if (is_awaited) feed();
-  if (has_changed) changed_();
+  if (is_awaited) {
+    feed();
+  }
+  if (has_changed) {
+    changed_();
+  }
   return is_taken;
 }
 
@@ -130,7 +156,9 @@ void MseStream::markEnd() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     is_end_marked_ = true;
-    if (!is_hungry_) return;
+    if (!is_hungry_) {
+      return;
+    }
   }
   feed();
 }
@@ -139,7 +167,9 @@ void MseStream::release() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     is_held_ = false;
-    if (!is_hungry_) return;
+    if (!is_hungry_) {
+      return;
+    }
   }
   feed();
 }
@@ -159,9 +189,13 @@ void MseStream::feed() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     is_hungry_ = true;
-    if (source_ == nullptr || is_held_ || is_end_sent_ || is_draining_ || wants_head_) return;
+    if (source_ == nullptr || is_held_ || is_end_sent_ || is_draining_ || wants_head_) {
+      return;
+    }
     if (queue_.empty()) {
-      if (!is_end_marked_) return;
+      if (!is_end_marked_) {
+        return;
+      }
       is_end = is_end_sent_ = true;
     } else if (queue_.front().format == head_format_) {
       buffer = queue_.pop().buffer;
@@ -174,9 +208,15 @@ void MseStream::feed() {
     is_hungry_ = false;
     source = share(source_);
   }
-  if (buffer != nullptr) gst_app_src_push_buffer(GST_APP_SRC(source.get()), buffer.release());
-  if (is_end) gst_app_src_end_of_stream(GST_APP_SRC(source.get()));
-  if (has_changed) changed_();
+  if (buffer != nullptr) {
+    gst_app_src_push_buffer(GST_APP_SRC(source.get()), buffer.release());
+  }
+  if (is_end) {
+    gst_app_src_end_of_stream(GST_APP_SRC(source.get()));
+  }
+  if (has_changed) {
+    changed_();
+  }
 }
 
 // --- Streaming threads ---
@@ -192,7 +232,9 @@ gboolean MseStream::onSeekData(GstAppSrc* /*source*/, guint64 /*offset*/, gpoint
 
 void MseStream::onPadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer entry) {
   auto* const tail = static_cast<GstPad*>(entry);
-  if (gst_pad_is_linked(tail) == FALSE) gst_pad_link(pad, tail);
+  if (gst_pad_is_linked(tail) == FALSE) {
+    gst_pad_link(pad, tail);
+  }
 }
 
 GstPadProbeReturn MseStream::onDecoded(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
@@ -201,11 +243,15 @@ GstPadProbeReturn MseStream::onDecoded(GstPad* /*pad*/, GstPadProbeInfo* info, g
     stream.has_output_ = true;
     return GST_PAD_PROBE_OK;
   }
-  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) return GST_PAD_PROBE_OK;
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
+    return GST_PAD_PROBE_OK;
+  }
   {
     // The end of a format only: the sink must not hear of it.
     std::lock_guard<std::mutex> lock(stream.mutex_);
-    if (!stream.is_draining_) return GST_PAD_PROBE_OK;
+    if (!stream.is_draining_) {
+      return GST_PAD_PROBE_OK;
+    }
     stream.is_draining_ = false;
     stream.wants_head_ = true;
   }
@@ -230,11 +276,15 @@ bool MseStream::build(GstBin* pipeline, GstElement* tail, GstClockTime start) {
 bool MseStream::addHead(GstClockTime start) {
   GstRef<GstElement> source = makeElement("appsrc");
   decoder_ = makeElement("decodebin");
-  if (source == nullptr || decoder_ == nullptr) return false;
+  if (source == nullptr || decoder_ == nullptr) {
+    return false;
+  }
   GstRef<GstCaps> format;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) return false;
+    if (queue_.empty()) {
+      return false;
+    }
     format = share(queue_.front().format);
   }
   g_object_set(source.get(), "format", GST_FORMAT_TIME, nullptr);
@@ -247,10 +297,14 @@ bool MseStream::addHead(GstClockTime start) {
       decoder_.get(), "pad-added", G_CALLBACK(onPadAdded), gst_object_ref(entry_.get()),
       [](gpointer entry, GClosure*) { gst_object_unref(entry); }, static_cast<GConnectFlags>(0));
   gst_bin_add_many(GST_BIN(bin_.get()), source.get(), decoder_.get(), nullptr);
-  if (gst_element_link(source.get(), decoder_.get()) == FALSE) return false;
+  if (gst_element_link(source.get(), decoder_.get()) == FALSE) {
+    return false;
+  }
   // Kept by the source until it starts: its first segment begins there.
   gst_element_set_state(source.get(), GST_STATE_READY);
-  if (start > 0 && !seekSource(source.get(), start)) return false;
+  if (start > 0 && !seekSource(source.get(), start)) {
+    return false;
+  }
   has_output_ = false;
   std::lock_guard<std::mutex> lock(mutex_);
   source_ = std::move(source);
@@ -261,7 +315,9 @@ bool MseStream::addHead(GstClockTime start) {
 
 bool MseStream::rebuildHead(GstClockTime start) {
   removeHead();
-  if (!addHead(start)) return false;
+  if (!addHead(start)) {
+    return false;
+  }
   return gst_element_sync_state_with_parent(decoder_.get()) == TRUE &&
          gst_element_sync_state_with_parent(source_.get()) == TRUE;
 }
@@ -275,8 +331,12 @@ void MseStream::removeHead() {
     is_hungry_ = is_end_sent_ = is_draining_ = wants_head_ = false;
   }
   // From the back: a thread that is inside the decoder comes out, and the source can stop.
-  if (decoder_ != nullptr) dispose(decoder_.get());
-  if (source != nullptr) dispose(source.get());
+  if (decoder_ != nullptr) {
+    dispose(decoder_.get());
+  }
+  if (source != nullptr) {
+    dispose(source.get());
+  }
   decoder_.reset();
 }
 
@@ -284,18 +344,24 @@ bool MseStream::flushTo(GstClockTime start) {
   GstRef<GstElement> source;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (source_ == nullptr || wants_head_) return false;
+    if (source_ == nullptr || wants_head_) {
+      return false;
+    }
     source = share(source_);
     is_held_ = true;
     is_end_sent_ = is_draining_ = false;
   }
-  if (gst_pad_is_linked(entry_.get()) == FALSE || !seekSource(source.get(), start)) return false;
+  if (gst_pad_is_linked(entry_.get()) == FALSE || !seekSource(source.get(), start)) {
+    return false;
+  }
   has_output_ = false;
   return true;
 }
 
 void MseStream::remove() {
-  if (bin_ == nullptr) return;
+  if (bin_ == nullptr) {
+    return;
+  }
   dispose(bin_.get());
   removeHead();
   entry_.reset();

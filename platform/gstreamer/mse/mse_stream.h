@@ -1,6 +1,6 @@
 // One stream of pushed frames: its queue, and the branch of the pipeline that plays it.
-#ifndef PLATFORM_GSTREAMER_MSE_STREAM_H_
-#define PLATFORM_GSTREAMER_MSE_STREAM_H_
+#ifndef PLATFORM_GSTREAMER_MSE_MSE_STREAM_H_
+#define PLATFORM_GSTREAMER_MSE_MSE_STREAM_H_
 
 #include <gst/app/gstappsrc.h>
 
@@ -131,4 +131,4 @@ class MseStream {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_MSE_STREAM_H_
+#endif  // PLATFORM_GSTREAMER_MSE_MSE_STREAM_H_

@@ -37,7 +37,9 @@ Screens& screens() {
 
 int64_t pictureTime(GstPad* pad, GstBuffer* buffer) {
   GstRef<GstEvent> event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
-  if (event == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) return -1;
+  if (event == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+    return -1;
+  }
   const GstSegment* segment = nullptr;
   gst_event_parse_segment(event.get(), &segment);
   const guint64 time = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
@@ -46,16 +48,22 @@ int64_t pictureTime(GstPad* pad, GstBuffer* buffer) {
 
 GstElement* addElement(GstBin* bin, const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
-  if (element != nullptr) gst_bin_add(bin, element);
+  if (element != nullptr) {
+    gst_bin_add(bin, element);
+  }
   return element;
 }
 
 // Null where no window can be opened.
 GstRef<GstElement> makeWindow() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') return nullptr;
+  if (display == nullptr || display[0] == '\0') {
+    return nullptr;
+  }
   GstRef<GstElement> window = makeElement("ximagesink");
-  if (window == nullptr) return nullptr;
+  if (window == nullptr) {
+    return nullptr;
+  }
   if (gst_element_set_state(window.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
     gst_element_set_state(window.get(), GST_STATE_NULL);
     return nullptr;
@@ -88,9 +96,13 @@ GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer 
 
 GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer hooks) {
   const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
-  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) {
+    return GST_PAD_PROBE_OK;
+  }
   std::lock_guard<std::mutex> lock(shared->mutex);
-  if (shared->screen != nullptr) shared->screen->caps_changed_();
+  if (shared->screen != nullptr) {
+    shared->screen->caps_changed_();
+  }
   return GST_PAD_PROBE_OK;
 }
 
@@ -137,11 +149,15 @@ GstElement* Screen::makeSink() {
 // The window's own rectangle does not scale: a compositor places the picture on the screen.
 bool Screen::addWindow(GstBin* bin, GstElement* from) {
   GstRef<GstElement> window = makeWindow();
-  if (window == nullptr) return false;
+  if (window == nullptr) {
+    return false;
+  }
   GstElement* compositor = addElement(bin, "compositor");
   GstElement* filter = addElement(bin, "capsfilter");
   GstElement* convert = addElement(bin, "videoconvert");
-  if (compositor == nullptr || filter == nullptr || convert == nullptr) return false;
+  if (compositor == nullptr || filter == nullptr || convert == nullptr) {
+    return false;
+  }
   gst_bin_add(bin, window.get());
   GstRef<GstCaps> caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, kScreenWidth,
                                            "height", G_TYPE_INT, kScreenHeight,
@@ -189,7 +205,9 @@ void Screen::onPicture() {
 }
 
 bool Screen::setRect(const VexaRect& rect) {
-  if (rect.w > kMaxRectSize || rect.h > kMaxRectSize) return false;
+  if (rect.w > kMaxRectSize || rect.h > kMaxRectSize) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   rect_ = rect;
   placePicture();
@@ -209,21 +227,29 @@ bool Screen::needsPictureToUpdate() {
 
 // A size of 0 means "natural size" to the compositor: such a picture is made transparent instead.
 void Screen::placePicture() {
-  if (compositor_pad_ == nullptr) return;
+  if (compositor_pad_ == nullptr) {
+    return;
+  }
   const bool visible = !hidden_ && isOnScreen(rect_);
   g_object_set(compositor_pad_.get(), "alpha", visible ? 1.0 : 0.0, nullptr);
-  if (!visible) return;
+  if (!visible) {
+    return;
+  }
   g_object_set(compositor_pad_.get(), "xpos", rect_.x, "ypos", rect_.y, "width", rect_.w, "height",
                rect_.h, nullptr);
 }
 
 bool Screen::pictureSize(PictureSize* size) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (sink_ == nullptr) return false;
+  if (sink_ == nullptr) {
+    return false;
+  }
   GstRef<GstPad> pad(gst_element_get_static_pad(sink_.get(), "sink"));
   GstRef<GstCaps> caps(gst_pad_get_current_caps(pad.get()));
   GstVideoInfo info;
-  if (caps == nullptr || gst_video_info_from_caps(&info, caps.get()) == FALSE) return false;
+  if (caps == nullptr || gst_video_info_from_caps(&info, caps.get()) == FALSE) {
+    return false;
+  }
   size->width = GST_VIDEO_INFO_WIDTH(&info);
   size->height = GST_VIDEO_INFO_HEIGHT(&info);
   size->pixel_aspect_ratio =
@@ -233,7 +259,9 @@ bool Screen::pictureSize(PictureSize* size) {
 
 GstRef<GstElement> Screen::sink() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (sink_ == nullptr) return nullptr;
+  if (sink_ == nullptr) {
+    return nullptr;
+  }
   return GstRef<GstElement>(GST_ELEMENT(gst_object_ref(sink_.get())));
 }
 
@@ -243,12 +271,16 @@ bool Screen::look(View* view) {
   const auto& living = screens().living;
   for (auto screen = living.rbegin(); screen != living.rend(); ++screen) {
     std::lock_guard<std::mutex> lock((*screen)->mutex_);
-    if (!(*screen)->has_picture_) continue;
+    if (!(*screen)->has_picture_) {
+      continue;
+    }
     GstSample* sample = nullptr;
     g_object_get((*screen)->output_.get(), "last-sample", &sample, nullptr);
     view->picture.reset(sample);
     const bool is_composed = (*screen)->compositor_pad_ != nullptr;
-    if (!is_composed) view->rect = (*screen)->hidden_ ? VexaRect{} : (*screen)->rect_;
+    if (!is_composed) {
+      view->rect = (*screen)->hidden_ ? VexaRect{} : (*screen)->rect_;
+    }
     return sample != nullptr;
   }
   return true;
@@ -257,7 +289,9 @@ bool Screen::look(View* view) {
 bool Screen::savePng(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(screens().mutex);
-    if (!screens().any_picture) return false;
+    if (!screens().any_picture) {
+      return false;
+    }
   }
   View view;
   const auto deadline = std::chrono::steady_clock::now() + kFirstPictureLimit;
@@ -271,6 +305,8 @@ bool Screen::savePng(const std::string& path) {
 }  // namespace vexa_gst
 
 int vexa_screen_save_png(const char* path) {
-  if (path == nullptr || path[0] == '\0') return -1;
+  if (path == nullptr || path[0] == '\0') {
+    return -1;
+  }
   return vexa_gst::Screen::savePng(path) ? 0 : -1;
 }

@@ -1,6 +1,6 @@
 // The 1280x720 screen of a player.
-#ifndef PLATFORM_GSTREAMER_SCREEN_H_
-#define PLATFORM_GSTREAMER_SCREEN_H_
+#ifndef PLATFORM_GSTREAMER_SCREEN_SCREEN_H_
+#define PLATFORM_GSTREAMER_SCREEN_SCREEN_H_
 
 #include <functional>
 #include <memory>
@@ -105,4 +105,4 @@ class Screen {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_SCREEN_H_
+#endif  // PLATFORM_GSTREAMER_SCREEN_SCREEN_H_

@@ -64,7 +64,9 @@ bool stretch(GstSample* sample, const VexaRect& rect, GstVideoInfo screen_info, 
   const Span down = clip(rect.y, rect.h, kScreenHeight, GST_VIDEO_INFO_HEIGHT(&picture_info));
   GstVideoConverter* converter =
       gst_video_converter_new(&picture_info, &screen_info, placement(across, down));
-  if (converter == nullptr) return false;
+  if (converter == nullptr) {
+    return false;
+  }
   GstVideoFrame from;
   GstVideoFrame to;
   bool mapped = gst_video_frame_map(&from, &picture_info, picture, GST_MAP_READ) == TRUE;
@@ -92,10 +94,14 @@ GstRef<GstSample> composeScreen(GstSample* sample, const VexaRect& rect) {
   gst_video_info_init(&info);
   gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, kScreenWidth, kScreenHeight);
   GstRef<GstBuffer> screen(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
-  if (screen == nullptr) return nullptr;
+  if (screen == nullptr) {
+    return nullptr;
+  }
   gst_buffer_memset(screen.get(), 0, 0, GST_VIDEO_INFO_SIZE(&info));
   const bool has_picture = sample != nullptr && isOnScreen(rect);
-  if (has_picture && !stretch(sample, rect, info, screen.get())) return nullptr;
+  if (has_picture && !stretch(sample, rect, info, screen.get())) {
+    return nullptr;
+  }
   GstRef<GstCaps> caps(gst_video_info_to_caps(&info));
   return GstRef<GstSample>(gst_sample_new(screen.get(), caps.get(), nullptr, nullptr));
 }
@@ -116,7 +122,9 @@ bool writePng(GstSample* sample, const std::string& path) {
   file.write(reinterpret_cast<const char*>(map.data), static_cast<std::streamsize>(map.size));
   file.close();
   gst_buffer_unmap(gst_sample_get_buffer(png.get()), &map);
-  if (file.good() && std::rename(part.c_str(), path.c_str()) == 0) return true;
+  if (file.good() && std::rename(part.c_str(), path.c_str()) == 0) {
+    return true;
+  }
   std::remove(part.c_str());
   return false;
 }

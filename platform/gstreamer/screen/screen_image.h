@@ -1,6 +1,6 @@
 // Still images of the screen.
-#ifndef PLATFORM_GSTREAMER_SCREEN_IMAGE_H_
-#define PLATFORM_GSTREAMER_SCREEN_IMAGE_H_
+#ifndef PLATFORM_GSTREAMER_SCREEN_SCREEN_IMAGE_H_
+#define PLATFORM_GSTREAMER_SCREEN_SCREEN_IMAGE_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ bool writePng(GstSample* sample, const std::string& path);
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_SCREEN_IMAGE_H_
+#endif  // PLATFORM_GSTREAMER_SCREEN_SCREEN_IMAGE_H_

@@ -32,7 +32,9 @@ std::string withoutMarkup(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '<') {
       const std::size_t end = text.find('>', i);
-      if (end == std::string::npos) break;
+      if (end == std::string::npos) {
+        break;
+      }
       i = end + 1;
       continue;
     }
@@ -57,7 +59,9 @@ std::string drawable(const Cue& cue) {
 
 int64_t streamTime(GstPad* pad, GstClockTime time) {
   GstRef<GstEvent> event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
-  if (event == nullptr) return static_cast<int64_t>(time);
+  if (event == nullptr) {
+    return static_cast<int64_t>(time);
+  }
   const GstSegment* segment = nullptr;
   gst_event_parse_segment(event.get(), &segment);
   const guint64 converted = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, time);
@@ -68,17 +72,25 @@ int64_t streamTime(GstPad* pad, GstClockTime time) {
 
 bool readCue(GstPad* pad, GstBuffer* buffer, Cue* cue) {
   GstRef<GstCaps> caps(gst_pad_get_current_caps(pad));
-  if (caps == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) return false;
+  if (caps == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+    return false;
+  }
   const GstStructure* structure = gst_caps_get_structure(caps.get(), 0);
-  if (!gst_structure_has_name(structure, "text/x-raw")) return false;
+  if (!gst_structure_has_name(structure, "text/x-raw")) {
+    return false;
+  }
   GstMapInfo map;
-  if (gst_buffer_map(buffer, &map, GST_MAP_READ) == FALSE) return false;
+  if (gst_buffer_map(buffer, &map, GST_MAP_READ) == FALSE) {
+    return false;
+  }
   cue->text.assign(reinterpret_cast<const char*>(map.data), map.size);
   gst_buffer_unmap(buffer, &map);
   while (!cue->text.empty() && (cue->text.back() == '\0' || cue->text.back() == '\n')) {
     cue->text.pop_back();
   }
-  if (cue->text.empty()) return false;
+  if (cue->text.empty()) {
+    return false;
+  }
   const gchar* format = gst_structure_get_string(structure, "format");
   cue->is_markup = format != nullptr && g_str_equal(format, "pango-markup");
   const int64_t start = streamTime(pad, GST_BUFFER_PTS(buffer));
@@ -104,7 +116,9 @@ void SubtitleOverlay::attach(GstElement* element) {
 void SubtitleOverlay::setFontFamily(const std::string& family) {
   std::lock_guard<std::mutex> lock(mutex_);
   font_ = family + ", 18";
-  if (element_ != nullptr) g_object_set(element_.get(), "font-desc", font_.c_str(), nullptr);
+  if (element_ != nullptr) {
+    g_object_set(element_.get(), "font-desc", font_.c_str(), nullptr);
+  }
 }
 
 void SubtitleOverlay::show(Source source) {
@@ -115,11 +129,17 @@ void SubtitleOverlay::show(Source source) {
 void SubtitleOverlay::addInBand(Cue cue) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (Cue& known : in_band_) {
-    if (known.start == cue.start && known.text == cue.text) return;
+    if (known.start == cue.start && known.text == cue.text) {
+      return;
+    }
     const bool is_replaced = known.end == kOpenEnd && known.start < cue.start;
-    if (is_replaced) known.end = cue.start;
+    if (is_replaced) {
+      known.end = cue.start;
+    }
   }
-  if (in_band_.size() >= kKeptCues) in_band_.pop_front();
+  if (in_band_.size() >= kKeptCues) {
+    in_band_.pop_front();
+  }
   in_band_.push_back(std::move(cue));
 }
 
@@ -140,9 +160,13 @@ void SubtitleOverlay::setOrigin(int64_t time) {
 
 void SubtitleOverlay::onPicture(int64_t time) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (element_ == nullptr) return;
+  if (element_ == nullptr) {
+    return;
+  }
   std::string text = textAt(time);
-  if (text == drawn_) return;
+  if (text == drawn_) {
+    return;
+  }
   drawn_ = std::move(text);
   g_object_set(element_.get(), "text", drawn_.c_str(), "silent", drawn_.empty() ? TRUE : FALSE,
                nullptr);
@@ -151,15 +175,23 @@ void SubtitleOverlay::onPicture(int64_t time) {
 std::string SubtitleOverlay::textAt(int64_t time) const {
   std::string text;
   const auto append = [&text](const Cue& cue, int64_t at) {
-    if (at < cue.start || at >= cue.end) return;
-    if (!text.empty()) text += '\n';
+    if (at < cue.start || at >= cue.end) {
+      return;
+    }
+    if (!text.empty()) {
+      text += '\n';
+    }
     text += drawable(cue);
   };
   if (source_ == Source::kInBand) {
-    for (const Cue& cue : in_band_) append(cue, time);
+    for (const Cue& cue : in_band_) {
+      append(cue, time);
+    }
   }
   if (source_ == Source::kExternal && external_ != nullptr) {
-    for (const Cue& cue : *external_) append(cue, time - origin_);
+    for (const Cue& cue : *external_) {
+      append(cue, time - origin_);
+    }
   }
   return text;
 }

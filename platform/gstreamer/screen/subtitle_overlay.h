@@ -1,6 +1,6 @@
 // Subtitles that the engine draws itself.
-#ifndef PLATFORM_GSTREAMER_SUBTITLE_OVERLAY_H_
-#define PLATFORM_GSTREAMER_SUBTITLE_OVERLAY_H_
+#ifndef PLATFORM_GSTREAMER_SCREEN_SUBTITLE_OVERLAY_H_
+#define PLATFORM_GSTREAMER_SCREEN_SUBTITLE_OVERLAY_H_
 
 #include <cstdint>
 #include <deque>
@@ -66,4 +66,4 @@ class SubtitleOverlay {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_SUBTITLE_OVERLAY_H_
+#endif  // PLATFORM_GSTREAMER_SCREEN_SUBTITLE_OVERLAY_H_

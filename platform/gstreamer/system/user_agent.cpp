@@ -8,8 +8,10 @@
 #include "platform/gstreamer/system/config_store.h"
 
 extern "C" int vexa_ua_get_user_agent(int /*zero*/, const char** user_agent) {
-  const std::optional<std::string> text = gst_platform::ReadConfig("UserAgent");
-  if (!text || user_agent == nullptr) return -1;
+  const std::optional<std::string> text = vexa_gst::readConfig("UserAgent");
+  if (!text || user_agent == nullptr) {
+    return -1;
+  }
 
   // Every text that was ever handed out stays: a caller may keep it until the process ends. Never
   // destroyed, because engine threads may outlive static destruction.

@@ -17,7 +17,9 @@ void EndGate::open() {
     holds_since_.reset();
     held.swap(held_);
   }
-  for (const auto& probe : held) gst_pad_remove_probe(probe.first.get(), probe.second);
+  for (const auto& probe : held) {
+    gst_pad_remove_probe(probe.first.get(), probe.second);
+  }
 }
 
 void EndGate::close() {
@@ -31,7 +33,9 @@ std::optional<EndGate::Clock::time_point> EndGate::holdsSince() {
 }
 
 void EndGate::onPadAdded(GstElement* /*source*/, GstPad* pad, gpointer gate) {
-  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+    return;
+  }
   constexpr auto kEvents =
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
   const auto& shared = *static_cast<std::shared_ptr<EndGate>*>(gate);
@@ -42,11 +46,19 @@ void EndGate::onPadAdded(GstElement* /*source*/, GstPad* pad, gpointer gate) {
 GstPadProbeReturn EndGate::onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate) {
   const auto& shared = *static_cast<std::shared_ptr<EndGate>*>(gate);
   std::lock_guard<std::mutex> lock(shared->mutex_);
-  if (shared->is_open_) return GST_PAD_PROBE_REMOVE;
+  if (shared->is_open_) {
+    return GST_PAD_PROBE_REMOVE;
+  }
   GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-  if (GST_EVENT_TYPE(event) != GST_EVENT_EOS) return GST_PAD_PROBE_PASS;
-  if (shared->is_closed_) return GST_PAD_PROBE_DROP;
-  if (!shared->holds_since_) shared->holds_since_ = Clock::now();
+  if (GST_EVENT_TYPE(event) != GST_EVENT_EOS) {
+    return GST_PAD_PROBE_PASS;
+  }
+  if (shared->is_closed_) {
+    return GST_PAD_PROBE_DROP;
+  }
+  if (!shared->holds_since_) {
+    shared->holds_since_ = Clock::now();
+  }
   shared->held_.emplace_back(GST_PAD(gst_object_ref(pad)), GST_PAD_PROBE_INFO_ID(info));
   return GST_PAD_PROBE_OK;  // which blocks until the probe is removed
 }

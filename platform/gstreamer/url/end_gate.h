@@ -1,6 +1,6 @@
 // Keeps the end of short streams back until playback is set up.
-#ifndef PLATFORM_GSTREAMER_END_GATE_H_
-#define PLATFORM_GSTREAMER_END_GATE_H_
+#ifndef PLATFORM_GSTREAMER_URL_END_GATE_H_
+#define PLATFORM_GSTREAMER_URL_END_GATE_H_
 
 #include <chrono>
 #include <memory>
@@ -49,4 +49,4 @@ class EndGate {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_END_GATE_H_
+#endif  // PLATFORM_GSTREAMER_URL_END_GATE_H_

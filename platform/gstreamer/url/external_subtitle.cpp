@@ -27,18 +27,28 @@ ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& s
                                    std::function<void(Cues)> done)
     : done_(std::move(done)) {
   GstElement* source = gst_element_make_from_uri(GST_URI_SRC, uri.c_str(), nullptr, nullptr);
-  if (source == nullptr) return;
+  if (source == nullptr) {
+    return;
+  }
   applyHttpSettings(source, settings);
   GstElement* parser = gst_element_factory_make("subparse", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
   GstBin* bin = GST_BIN(pipeline_.get());
   gst_bin_add(bin, source);
-  if (parser != nullptr) gst_bin_add(bin, parser);
-  if (sink != nullptr) gst_bin_add(bin, sink);
-  if (parser == nullptr || sink == nullptr) return;
+  if (parser != nullptr) {
+    gst_bin_add(bin, parser);
+  }
+  if (sink != nullptr) {
+    gst_bin_add(bin, sink);
+  }
+  if (parser == nullptr || sink == nullptr) {
+    return;
+  }
   g_object_set(sink, "sync", FALSE, nullptr);
-  if (gst_element_link_many(source, parser, sink, nullptr) == FALSE) return;
+  if (gst_element_link_many(source, parser, sink, nullptr) == FALSE) {
+    return;
+  }
   GstRef<GstPad> pad(gst_element_get_static_pad(sink, "sink"));
   gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
   GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
@@ -47,7 +57,9 @@ ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& s
 }
 
 ExternalSubtitle::~ExternalSubtitle() {
-  if (pipeline_ == nullptr) return;
+  if (pipeline_ == nullptr) {
+    return;
+  }
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
@@ -56,9 +68,13 @@ ExternalSubtitle::~ExternalSubtitle() {
 GstPadProbeReturn ExternalSubtitle::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
   auto* subtitle = static_cast<ExternalSubtitle*>(self);
   Cue cue;
-  if (!readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) return GST_PAD_PROBE_OK;
+  if (!readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) {
+    return GST_PAD_PROBE_OK;
+  }
   std::lock_guard<std::mutex> lock(subtitle->mutex_);
-  if (subtitle->cues_.size() < kMaxCues) subtitle->cues_.push_back(std::move(cue));
+  if (subtitle->cues_.size() < kMaxCues) {
+    subtitle->cues_.push_back(std::move(cue));
+  }
   return GST_PAD_PROBE_OK;
 }
 

@@ -1,6 +1,6 @@
 // A subtitle file that lies beside the media.
-#ifndef PLATFORM_GSTREAMER_EXTERNAL_SUBTITLE_H_
-#define PLATFORM_GSTREAMER_EXTERNAL_SUBTITLE_H_
+#ifndef PLATFORM_GSTREAMER_URL_EXTERNAL_SUBTITLE_H_
+#define PLATFORM_GSTREAMER_URL_EXTERNAL_SUBTITLE_H_
 
 #include <functional>
 #include <memory>
@@ -50,4 +50,4 @@ class ExternalSubtitle {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_EXTERNAL_SUBTITLE_H_
+#endif  // PLATFORM_GSTREAMER_URL_EXTERNAL_SUBTITLE_H_

@@ -32,10 +32,14 @@ void PipelineGrowth::setSource(GstElement* source) {
 // A playlist is read, and further ones are fetched, inside the push of its last bytes.
 void PipelineGrowth::holdSource() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (source_ == nullptr) return;
+  if (source_ == nullptr) {
+    return;
+  }
   GstRef<GstPad> pad(gst_element_get_static_pad(source_.get(), "src"));
   source_.reset();
-  if (pad == nullptr) return;
+  if (pad == nullptr) {
+    return;
+  }
   is_source_busy_ = true;
   const GDestroyNotify release = [](gpointer data) {
     delete static_cast<std::shared_ptr<PipelineGrowth>*>(data);
@@ -50,7 +54,9 @@ void PipelineGrowth::holdSource() {
 
 GstPadProbeReturn PipelineGrowth::onHeld(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer growth) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineGrowth>*>(growth);
-  if (shared->is_source_busy_.exchange(false)) shared->note();
+  if (shared->is_source_busy_.exchange(false)) {
+    shared->note();
+  }
   const bool is_idle = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_IDLE) != 0;
   return is_idle ? GST_PAD_PROBE_REMOVE : GST_PAD_PROBE_OK;
 }

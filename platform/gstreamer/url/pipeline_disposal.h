@@ -1,6 +1,6 @@
 // The end of pipelines.
-#ifndef PLATFORM_GSTREAMER_PIPELINE_DISPOSAL_H_
-#define PLATFORM_GSTREAMER_PIPELINE_DISPOSAL_H_
+#ifndef PLATFORM_GSTREAMER_URL_PIPELINE_DISPOSAL_H_
+#define PLATFORM_GSTREAMER_URL_PIPELINE_DISPOSAL_H_
 
 #include <atomic>
 #include <chrono>
@@ -73,4 +73,4 @@ class Disposal {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_PIPELINE_DISPOSAL_H_
+#endif  // PLATFORM_GSTREAMER_URL_PIPELINE_DISPOSAL_H_

@@ -40,10 +40,14 @@ GstStreamType streamType(VexaMediaPlayerTrackType_e type) {
 }
 
 std::string tagOf(const Track& track, const char* tag) {
-  if (track.stream == nullptr) return {};
+  if (track.stream == nullptr) {
+    return {};
+  }
   GstRef<GstTagList> tags(gst_stream_get_tags(track.stream.get()));
   gchar* text = nullptr;
-  if (tags == nullptr || gst_tag_list_get_string(tags.get(), tag, &text) == FALSE) return {};
+  if (tags == nullptr || gst_tag_list_get_string(tags.get(), tag, &text) == FALSE) {
+    return {};
+  }
   return takeText(text);
 }
 
@@ -65,9 +69,13 @@ bool isForHardOfHearing(const Track& track) {
 }
 
 std::string codecOf(const Track& track) {
-  if (track.stream == nullptr) return {};
+  if (track.stream == nullptr) {
+    return {};
+  }
   GstRef<GstCaps> caps(gst_stream_get_caps(track.stream.get()));
-  if (caps == nullptr || gst_caps_is_fixed(caps.get()) == FALSE) return {};
+  if (caps == nullptr || gst_caps_is_fixed(caps.get()) == FALSE) {
+    return {};
+  }
   return takeText(gst_pb_utils_get_codec_description(caps.get()));
 }
 
@@ -77,16 +85,22 @@ void copyText(const std::string& text, char (&field)[Size]) {
   std::size_t length = std::min(text.size(), Size - 1);
   const auto is_continuation = [&text](std::size_t at) { return (text[at] & 0xC0) == 0x80; };
   if (length < text.size()) {
-    while (length > 0 && is_continuation(length)) --length;
+    while (length > 0 && is_continuation(length)) {
+      --length;
+    }
   }
   std::memcpy(field, text.data(), length);
   field[length] = '\0';
 }
 
 void fillFromCaps(const Track& track, VexaMediaPlayerTrackInfo_t* info) {
-  if (track.stream == nullptr) return;
+  if (track.stream == nullptr) {
+    return;
+  }
   GstRef<GstCaps> caps(gst_stream_get_caps(track.stream.get()));
-  if (caps == nullptr || gst_caps_get_size(caps.get()) == 0) return;
+  if (caps == nullptr || gst_caps_get_size(caps.get()) == 0) {
+    return;
+  }
   const GstStructure* structure = gst_caps_get_structure(caps.get(), 0);
   gst_structure_get_int(structure, "width", &info->width);
   gst_structure_get_int(structure, "height", &info->height);
@@ -102,7 +116,9 @@ void fillFromCaps(const Track& track, VexaMediaPlayerTrackInfo_t* info) {
 }  // namespace
 
 std::string languageCode(const std::string& language) {
-  if (language.empty() || language == "und") return {};
+  if (language.empty() || language == "und") {
+    return {};
+  }
   const gchar* code = gst_tag_get_language_code_iso_639_2T(language.c_str());
   return code == nullptr ? language : code;
 }
@@ -114,7 +130,9 @@ unsigned TrackList::update(GstStreamCollection* collection) {
     std::vector<bool> seen(list.size(), false);
     for (guint i = 0; i < gst_stream_collection_get_size(collection); ++i) {
       GstStream* stream = gst_stream_collection_get_stream(collection, i);
-      if ((gst_stream_get_stream_type(stream) & streamType(type)) == 0) continue;
+      if ((gst_stream_get_stream_type(stream) & streamType(type)) == 0) {
+        continue;
+      }
       const std::string id = gst_stream_get_stream_id(stream);
       const int index = indexOf(type, id);
       GstRef<GstStream> owned(GST_STREAM(gst_object_ref(stream)));
@@ -127,13 +145,19 @@ unsigned TrackList::update(GstStreamCollection* collection) {
         continue;
       }
       const auto place = static_cast<std::size_t>(index);
-      if (place < seen.size()) seen[place] = true;
-      if (!list[place].is_present) changed |= 1u << type;
+      if (place < seen.size()) {
+        seen[place] = true;
+      }
+      if (!list[place].is_present) {
+        changed |= 1u << type;
+      }
       list[place].is_present = true;
       list[place].stream = std::move(owned);
     }
     for (std::size_t i = 0; i < seen.size(); ++i) {
-      if (seen[i] || list[i].isExternal() || !list[i].is_present) continue;
+      if (seen[i] || list[i].isExternal() || !list[i].is_present) {
+        continue;
+      }
       list[i].is_present = false;
       changed |= 1u << type;
     }
@@ -146,7 +170,9 @@ void TrackList::addExternal(Track track) {
 }
 
 void TrackList::clear() {
-  for (std::vector<Track>& list : tracks_) list.clear();
+  for (std::vector<Track>& list : tracks_) {
+    list.clear();
+  }
 }
 
 const std::vector<Track>* TrackList::ofType(VexaMediaPlayerTrackType_e type) const {
@@ -164,7 +190,9 @@ const Track* TrackList::find(VexaMediaPlayerTrackType_e type, int index) const {
 
 int TrackList::indexOf(VexaMediaPlayerTrackType_e type, const std::string& id) const {
   const std::vector<Track>* list = ofType(type);
-  if (list == nullptr) return kNoTrack;
+  if (list == nullptr) {
+    return kNoTrack;
+  }
   const auto found = std::find_if(list->begin(), list->end(),
                                   [&id](const Track& track) { return track.id == id; });
   return found == list->end() ? kNoTrack : static_cast<int>(found - list->begin());
@@ -177,13 +205,19 @@ int TrackList::preferredAudio(const TrackPreferences& preferences, int fallback)
   int best_score = -1;
   for (int index = 0; index < static_cast<int>(list.size()); ++index) {
     const Track& track = list[static_cast<std::size_t>(index)];
-    if (!track.is_present) continue;
+    if (!track.is_present) {
+      continue;
+    }
     int score = index == fallback ? 1 : 0;
-    if (describesPicture(track) == preferences.audio_description) score += 2;
+    if (describesPicture(track) == preferences.audio_description) {
+      score += 2;
+    }
     if (!preferences.audio_language.empty() && trackLanguage(track) == preferences.audio_language) {
       score += 4;
     }
-    if (score <= best_score) continue;
+    if (score <= best_score) {
+      continue;
+    }
     best = index;
     best_score = score;
   }
@@ -191,7 +225,9 @@ int TrackList::preferredAudio(const TrackPreferences& preferences, int fallback)
 }
 
 int TrackList::preferredSubtitle(const TrackPreferences& preferences, int fallback) const {
-  if (preferences.subtitle_language.empty()) return fallback;
+  if (preferences.subtitle_language.empty()) {
+    return fallback;
+  }
   const std::vector<Track>& list = *ofType(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE);
   const auto found = std::find_if(list.begin(), list.end(), [&preferences](const Track& track) {
     return track.is_present && trackLanguage(track) == preferences.subtitle_language;
@@ -201,11 +237,15 @@ int TrackList::preferredSubtitle(const TrackPreferences& preferences, int fallba
 
 int trackKind(VexaMediaPlayerTrackType_e type, const Track& track, int index) {
   const auto named = std::find(kKindNames.begin(), kKindNames.end(), track.kind);
-  if (named != kKindNames.end()) return static_cast<int>(named - kKindNames.begin()) + 1;
+  if (named != kKindNames.end()) {
+    return static_cast<int>(named - kKindNames.begin()) + 1;
+  }
   if (type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE) {
     return isForHardOfHearing(track) ? kCaptions : kSubtitles;
   }
-  if (describesPicture(track)) return kDescriptions;
+  if (describesPicture(track)) {
+    return kDescriptions;
+  }
   return index == 0 ? kMain : kAlternative;
 }
 

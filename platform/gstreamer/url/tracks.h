@@ -1,6 +1,6 @@
 // The tracks of one load.
-#ifndef PLATFORM_GSTREAMER_TRACKS_H_
-#define PLATFORM_GSTREAMER_TRACKS_H_
+#ifndef PLATFORM_GSTREAMER_URL_TRACKS_H_
+#define PLATFORM_GSTREAMER_URL_TRACKS_H_
 
 #include <array>
 #include <string>
@@ -76,4 +76,4 @@ void fillTrackInfo(VexaMediaPlayerTrackType_e type, const Track& track, int inde
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_TRACKS_H_
+#endif  // PLATFORM_GSTREAMER_URL_TRACKS_H_

@@ -1,6 +1,6 @@
 // Keeps a pipeline from being stopped in the middle of growing.
-#ifndef PLATFORM_GSTREAMER_TYPEFIND_GUARD_H_
-#define PLATFORM_GSTREAMER_TYPEFIND_GUARD_H_
+#ifndef PLATFORM_GSTREAMER_URL_TYPEFIND_GUARD_H_
+#define PLATFORM_GSTREAMER_URL_TYPEFIND_GUARD_H_
 
 #include <condition_variable>
 #include <memory>
@@ -35,4 +35,4 @@ class TypefindGuard {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_TYPEFIND_GUARD_H_
+#endif  // PLATFORM_GSTREAMER_URL_TYPEFIND_GUARD_H_

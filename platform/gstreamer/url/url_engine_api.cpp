@@ -25,28 +25,38 @@ template <typename... Parameters, typename... Arguments>
 int call(VexaMediaPlayerHandle handle, bool (GstPlayer::*operation)(Parameters...),
          Arguments... arguments) {
   const std::shared_ptr<GstPlayer> player = players().find(handle);
-  if (player == nullptr) return kFailed;
+  if (player == nullptr) {
+    return kFailed;
+  }
   return ((*player).*operation)(arguments...) ? kOk : kFailed;
 }
 
 }  // namespace
 
 int vexa_media_init(VexaMediaInitParam* param) {
-  if (param == nullptr) return kFailed;
+  if (param == nullptr) {
+    return kFailed;
+  }
   return vexa_gst::configureFramework(*param) ? kOk : kFailed;
 }
 
 int vexa_media_player_create(VexaMediaPlayerHandle* player) {
-  if (player == nullptr || !vexa_gst::ensureFramework()) return kFailed;
+  if (player == nullptr || !vexa_gst::ensureFramework()) {
+    return kFailed;
+  }
   std::shared_ptr<GstPlayer> created = GstPlayer::create();
-  if (created == nullptr) return kFailed;
+  if (created == nullptr) {
+    return kFailed;
+  }
   *player = players().add(std::move(created));
   return kOk;
 }
 
 int vexa_media_player_destroy(VexaMediaPlayerHandle player) {
   const std::shared_ptr<GstPlayer> taken = players().take(player);
-  if (taken == nullptr) return kFailed;
+  if (taken == nullptr) {
+    return kFailed;
+  }
   taken->shutdown();
   return kOk;
 }
@@ -54,7 +64,9 @@ int vexa_media_player_destroy(VexaMediaPlayerHandle player) {
 int vexa_media_player_register_callback(VexaMediaPlayerHandle player,
                                         const VexaMediaPlayerCallbacks* callbacks) {
   const std::shared_ptr<GstPlayer> found = players().find(player);
-  if (found == nullptr || callbacks == nullptr) return kFailed;
+  if (found == nullptr || callbacks == nullptr) {
+    return kFailed;
+  }
   return found->registerCallbacks(*callbacks) ? kOk : kFailed;
 }
 
@@ -136,7 +148,9 @@ int vexa_media_player_get_start_date(VexaMediaPlayerHandle player, double* one) 
 int vexa_media_player_set_video_rect(VexaMediaPlayerHandle player, const VexaRect* rect,
                                      int /*one*/) {
   const std::shared_ptr<GstPlayer> found = players().find(player);
-  if (found == nullptr || rect == nullptr) return kFailed;
+  if (found == nullptr || rect == nullptr) {
+    return kFailed;
+  }
   return found->setVideoRect(*rect) ? kOk : kFailed;
 }
 

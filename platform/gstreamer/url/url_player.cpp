@@ -26,7 +26,9 @@ std::string textOr(const char* text) { return text == nullptr ? std::string() : 
 void shareProxy(const std::string& proxy) {
   for (const char* name : {"http_proxy", "https_proxy"}) {
     const char* present = std::getenv(name);
-    if (present == nullptr || proxy != present) setenv(name, proxy.c_str(), 1);
+    if (present == nullptr || proxy != present) {
+      setenv(name, proxy.c_str(), 1);
+    }
   }
 }
 
@@ -35,7 +37,9 @@ std::string registerFont(const char* path) {
   const auto* file = reinterpret_cast<const FcChar8*>(path);
   int faces = 0;
   FcPattern* pattern = FcFreeTypeQuery(file, 0, nullptr, &faces);
-  if (pattern == nullptr) return {};
+  if (pattern == nullptr) {
+    return {};
+  }
   FcChar8* family = nullptr;
   std::string name;
   if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
@@ -70,7 +74,9 @@ void GstPlayer::shutdown() {
   // threads and files once it returns, but for a call from inside a report, which must not wait.
   const bool may_wait = !loop_.isOwnThread();
   loop_.stop();
-  if (may_wait && last_disposal_ != nullptr) last_disposal_->wait();
+  if (may_wait && last_disposal_ != nullptr) {
+    last_disposal_->wait();
+  }
 }
 
 bool GstPlayer::registerCallbacks(const VexaMediaPlayerCallbacks& callbacks) {
@@ -87,7 +93,9 @@ void GstPlayer::deliver(uint64_t load, const Report& report) {
   VexaMediaPlayerCallbacks callbacks;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (load != load_ || is_shut_down_) return;
+    if (load != load_ || is_shut_down_) {
+      return;
+    }
     callbacks = callbacks_;
   }
   report(callbacks);
@@ -97,15 +105,21 @@ void GstPlayer::deliver(uint64_t load, const Report& report) {
 void GstPlayer::post(uint64_t load, void (GstPlayer::*step)()) {
   loop_.post([this, load, step] {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (load == load_ && pipeline_ != nullptr) (this->*step)();
+    if (load == load_ && pipeline_ != nullptr) {
+      (this->*step)();
+    }
   });
 }
 
 void GstPlayer::reportState(VexaMediaPlayerState_e state) {
-  if (state == reported_) return;
+  if (state == reported_) {
+    return;
+  }
   reported_ = state;
   emit([state](const VexaMediaPlayerCallbacks& to) {
-    if (to.state_changed != nullptr) to.state_changed(to.context, state);
+    if (to.state_changed != nullptr) {
+      to.state_changed(to.context, state);
+    }
   });
 }
 
@@ -114,7 +128,9 @@ void GstPlayer::reportState(VexaMediaPlayerState_e state) {
 bool GstPlayer::setProxy(const char* proxy) {
   std::lock_guard<std::mutex> lock(mutex_);
   http_.proxy = textOr(proxy);
-  if (!http_.proxy.empty()) shareProxy(http_.proxy);
+  if (!http_.proxy.empty()) {
+    shareProxy(http_.proxy);
+  }
   return true;
 }
 
@@ -147,16 +163,22 @@ bool GstPlayer::enableSubtitle(bool on) {
 }
 
 bool GstPlayer::setAudienceAge(int age) {
-  if (age < 0) return false;
+  if (age < 0) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   audience_age_ = age;
   return true;
 }
 
 bool GstPlayer::setFontPath(const char* path) {
-  if (path == nullptr || path[0] == '\0') return false;
+  if (path == nullptr || path[0] == '\0') {
+    return false;
+  }
   const std::string family = registerFont(path);
-  if (family.empty()) return false;
+  if (family.empty()) {
+    return false;
+  }
   screen_.subtitles().setFontFamily(family);
   return true;
 }
@@ -178,7 +200,9 @@ bool GstPlayer::start() {
   switch (phase_) {
     case Phase::kIdle:
       // After `stop` the media is rewound: it plays from its start, which takes a new pipeline.
-      if (uri_.empty() || !beginLoad(uri_)) return false;
+      if (uri_.empty() || !beginLoad(uri_)) {
+        return false;
+      }
       wants_play_ = true;
       return true;
     case Phase::kFailed:
@@ -188,7 +212,9 @@ bool GstPlayer::start() {
       pause_asked_ = false;
       return true;
     case Phase::kEnded:
-      if (!seekOrQueue(rate_ < 0 ? duration_ : 0, std::nullopt)) return false;
+      if (!seekOrQueue(rate_ < 0 ? duration_ : 0, std::nullopt)) {
+        return false;
+      }
       phase_ = Phase::kReady;
       passes_left_ = passes_;
       break;
@@ -203,11 +229,17 @@ bool GstPlayer::start() {
 
 bool GstPlayer::pause() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) return false;
+  if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
+    return false;
+  }
   wants_play_ = false;
   pause_asked_ = true;
-  if (phase_ == Phase::kEnded) reportState(VEXA_MEDIA_PLAYER_STATE_PAUSED);
-  if (phase_ == Phase::kReady) applyPlayState();
+  if (phase_ == Phase::kEnded) {
+    reportState(VEXA_MEDIA_PLAYER_STATE_PAUSED);
+  }
+  if (phase_ == Phase::kReady) {
+    applyPlayState();
+  }
   return true;
 }
 
@@ -224,19 +256,29 @@ bool GstPlayer::stop() {
 }
 
 bool GstPlayer::seek(double milliseconds) {
-  if (!std::isfinite(milliseconds) || milliseconds < 0) return false;
+  if (!std::isfinite(milliseconds) || milliseconds < 0) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) return false;
+  if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
+    return false;
+  }
   const double nanoseconds = milliseconds * static_cast<double>(GST_MSECOND);
-  if (nanoseconds >= static_cast<double>(std::numeric_limits<gint64>::max())) return false;
+  if (nanoseconds >= static_cast<double>(std::numeric_limits<gint64>::max())) {
+    return false;
+  }
   auto target = static_cast<GstClockTime>(nanoseconds);
   if (phase_ == Phase::kLoading) {
     start_target_ = target;
     ++flight_.seeks_to_report;
     return true;
   }
-  if (GST_CLOCK_TIME_IS_VALID(duration_)) target = std::min(target, duration_);
-  if (!isSeekable() || !seekOrQueue(target, std::nullopt)) return false;
+  if (GST_CLOCK_TIME_IS_VALID(duration_)) {
+    target = std::min(target, duration_);
+  }
+  if (!isSeekable() || !seekOrQueue(target, std::nullopt)) {
+    return false;
+  }
   phase_ = Phase::kReady;
   ++flight_.seeks_to_report;
   reportState(VEXA_MEDIA_PLAYER_STATE_SEEKING);
@@ -244,9 +286,13 @@ bool GstPlayer::seek(double milliseconds) {
 }
 
 bool GstPlayer::setPlayRate(double rate) {
-  if (!std::isfinite(rate) || rate == 0.0 || std::fabs(rate) > kMaxRate) return false;
+  if (!std::isfinite(rate) || rate == 0.0 || std::fabs(rate) > kMaxRate) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) return false;
+  if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
+    return false;
+  }
   if (phase_ == Phase::kLoading) {
     rate_ = rate;
     flight_.report_rate = true;
@@ -254,20 +300,28 @@ bool GstPlayer::setPlayRate(double rate) {
   }
   if (rate == rate_ && !flight_.is_active) {
     emit([rate](const VexaMediaPlayerCallbacks& to) {
-      if (to.start_rate_changed != nullptr) to.start_rate_changed(to.context, rate);
+      if (to.start_rate_changed != nullptr) {
+        to.start_rate_changed(to.context, rate);
+      }
     });
     return true;
   }
-  if (!isSeekable() || !seekOrQueue(std::nullopt, rate)) return false;
+  if (!isSeekable() || !seekOrQueue(std::nullopt, rate)) {
+    return false;
+  }
   flight_.report_rate = true;
   return true;
 }
 
 bool GstPlayer::setVolume(int percent) {
-  if (percent < 0 || percent > 100) return false;
+  if (percent < 0 || percent > 100) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   volume_ = percent;
-  if (pipeline_ != nullptr) g_object_set(pipeline_.get(), "volume", percent / 100.0, nullptr);
+  if (pipeline_ != nullptr) {
+    g_object_set(pipeline_.get(), "volume", percent / 100.0, nullptr);
+  }
   return true;
 }
 
@@ -275,7 +329,9 @@ bool GstPlayer::setVolume(int percent) {
 
 bool GstPlayer::isSeekable() {
   GstRef<GstQuery> query(gst_query_new_seeking(GST_FORMAT_TIME));
-  if (gst_element_query(pipeline_.get(), query.get()) == FALSE) return false;
+  if (gst_element_query(pipeline_.get(), query.get()) == FALSE) {
+    return false;
+  }
   gboolean seekable = FALSE;
   gst_query_parse_seeking(query.get(), nullptr, &seekable, nullptr, nullptr);
   return seekable == TRUE;
@@ -293,7 +349,9 @@ bool GstPlayer::launchSeek(GstClockTime target, double rate) {
                                   position, GST_SEEK_TYPE_SET, -1) == TRUE
                : gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, kFlags, GST_SEEK_TYPE_SET,
                                   0, GST_SEEK_TYPE_SET, position) == TRUE;
-  if (!accepted) return false;
+  if (!accepted) {
+    return false;
+  }
   flight_.is_active = true;
   last_position_ = target;
   rate_ = rate;
@@ -305,34 +363,48 @@ bool GstPlayer::launchSeek(GstClockTime target, double rate) {
 
 bool GstPlayer::seekOrQueue(std::optional<GstClockTime> target, std::optional<double> rate) {
   if (flight_.is_active) {
-    if (target) flight_.next_target = target;
-    if (rate) flight_.next_rate = rate;
+    if (target) {
+      flight_.next_target = target;
+    }
+    if (rate) {
+      flight_.next_rate = rate;
+    }
     return true;
   }
   GstClockTime position = 0;
-  if (!target && !queryPosition(&position)) return false;
+  if (!target && !queryPosition(&position)) {
+    return false;
+  }
   return launchSeek(target.value_or(position), rate.value_or(rate_));
 }
 
 void GstPlayer::finishFlight() {
-  if (!flight_.is_active) return;
+  if (!flight_.is_active) {
+    return;
+  }
   flight_.is_active = false;
   if (flight_.next_target || flight_.next_rate) {
     const GstClockTime target = flight_.next_target.value_or(last_position_);
     const double rate = flight_.next_rate.value_or(rate_);
     flight_.next_target.reset();
     flight_.next_rate.reset();
-    if (launchSeek(target, rate)) return;
+    if (launchSeek(target, rate)) {
+      return;
+    }
   }
   if (flight_.report_rate) {
     emit([rate = rate_](const VexaMediaPlayerCallbacks& to) {
-      if (to.start_rate_changed != nullptr) to.start_rate_changed(to.context, rate);
+      if (to.start_rate_changed != nullptr) {
+        to.start_rate_changed(to.context, rate);
+      }
     });
   }
   flight_.report_rate = false;
   for (; flight_.seeks_to_report > 0; --flight_.seeks_to_report) {
     emit([](const VexaMediaPlayerCallbacks& to) {
-      if (to.seek_done != nullptr) to.seek_done(to.context);
+      if (to.seek_done != nullptr) {
+        to.seek_done(to.context);
+      }
     });
   }
   settle();
@@ -340,8 +412,12 @@ void GstPlayer::finishFlight() {
 
 // Shows what has changed about a picture that stands still.
 void GstPlayer::refreshPicture() {
-  if (phase_ != Phase::kReady || wants_play_ || flight_.is_active) return;
-  if (isSeekable()) seekOrQueue(std::nullopt, std::nullopt);
+  if (phase_ != Phase::kReady || wants_play_ || flight_.is_active) {
+    return;
+  }
+  if (isSeekable()) {
+    seekOrQueue(std::nullopt, std::nullopt);
+  }
 }
 
 // --- State ---
@@ -356,7 +432,9 @@ void GstPlayer::applyPlayState() {
 // state that it has really reached. One change of state at a time: a pipeline that is paused while
 // it is still on its way to playing after a seek loses count of its running time.
 void GstPlayer::settle() {
-  if (phase_ != Phase::kReady || flight_.is_active) return;
+  if (phase_ != Phase::kReady || flight_.is_active) {
+    return;
+  }
   const GstState wanted = wants_play_ && !is_buffering_ ? GST_STATE_PLAYING : GST_STATE_PAUSED;
   GstState current = GST_STATE_NULL;
   GstState pending = GST_STATE_VOID_PENDING;
@@ -369,7 +447,9 @@ void GstPlayer::settle() {
     reportState(VEXA_MEDIA_PLAYER_STATE_BUFFERING);
     return;
   }
-  if (pending != GST_STATE_VOID_PENDING || current != wanted) return;
+  if (pending != GST_STATE_VOID_PENDING || current != wanted) {
+    return;
+  }
   if (wants_play_) {
     reportState(VEXA_MEDIA_PLAYER_STATE_PLAYING);
   } else if (reported_ != VEXA_MEDIA_PLAYER_STATE_LOADED || pause_asked_) {
@@ -378,9 +458,13 @@ void GstPlayer::settle() {
 }
 
 bool GstPlayer::setVideoRect(const VexaRect& rect) {
-  if (!screen_.setRect(rect)) return false;
+  if (!screen_.setRect(rect)) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (screen_.needsPictureToUpdate()) refreshPicture();
+  if (screen_.needsPictureToUpdate()) {
+    refreshPicture();
+  }
   return true;
 }
 

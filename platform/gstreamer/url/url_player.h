@@ -1,6 +1,6 @@
 // One URL player on a playbin3 pipeline.
-#ifndef PLATFORM_GSTREAMER_GST_PLAYER_H_
-#define PLATFORM_GSTREAMER_GST_PLAYER_H_
+#ifndef PLATFORM_GSTREAMER_URL_URL_PLAYER_H_
+#define PLATFORM_GSTREAMER_URL_URL_PLAYER_H_
 
 #include <array>
 #include <atomic>
@@ -269,4 +269,4 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_GST_PLAYER_H_
+#endif  // PLATFORM_GSTREAMER_URL_URL_PLAYER_H_

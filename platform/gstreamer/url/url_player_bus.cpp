@@ -68,10 +68,16 @@ bool isGrowth(GstMessageType type) {
 GstBusSyncReply GstPlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer context) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   std::shared_ptr<GstMessage> held(message, GstRelease());
-  if (isGrowth(GST_MESSAGE_TYPE(message))) shared->growth->note();
-  if (!isOfInterest(GST_MESSAGE_TYPE(message))) return GST_BUS_DROP;
+  if (isGrowth(GST_MESSAGE_TYPE(message))) {
+    shared->growth->note();
+  }
+  if (!isOfInterest(GST_MESSAGE_TYPE(message))) {
+    return GST_BUS_DROP;
+  }
   const std::shared_ptr<GstPlayer> player = shared->player.lock();
-  if (player == nullptr) return GST_BUS_DROP;
+  if (player == nullptr) {
+    return GST_BUS_DROP;
+  }
   player->loop_.post(
       [raw = player.get(), load = shared->load, seek_number = shared->seek_number.load(),
        held = std::move(held)] { raw->handleMessage(load, seek_number, held.get()); });
@@ -80,7 +86,9 @@ GstBusSyncReply GstPlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gp
 
 void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (load != load_ || pipeline_ == nullptr) return;
+  if (load != load_ || pipeline_ == nullptr) {
+    return;
+  }
   // Told before the latest seek began: true of a position that has been left.
   const bool is_outdated = seek_number != context_->seek_number;
   switch (GST_MESSAGE_TYPE(message)) {
@@ -88,16 +96,24 @@ void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* m
       const bool lacks_codec = phase_ == Phase::kLoading && !missing_codecs_.empty();
       const bool lacks_server = isNetwork() && http_status_ == 0;
       VexaMediaError_e error = errorOfMessage(message, isNetwork(), http_status_);
-      if (lacks_codec) error = VEXA_MEDIA_ERROR_FORMAT;
-      if (lacks_server || isFailedFetch(message)) error = VEXA_MEDIA_ERROR_CONNECTION;
+      if (lacks_codec) {
+        error = VEXA_MEDIA_ERROR_FORMAT;
+      }
+      if (lacks_server || isFailedFetch(message)) {
+        error = VEXA_MEDIA_ERROR_CONNECTION;
+      }
       fail(error);
       break;
     }
     case GST_MESSAGE_EOS:
-      if (!is_outdated) onEndOfStream();
+      if (!is_outdated) {
+        onEndOfStream();
+      }
       break;
     case GST_MESSAGE_ASYNC_DONE:
-      if (is_outdated) break;
+      if (is_outdated) {
+        break;
+      }
       if (phase_ == Phase::kLoading) {
         onPrerolled();
       } else {
@@ -106,7 +122,9 @@ void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* m
       }
       break;
     case GST_MESSAGE_STATE_CHANGED:
-      if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get())) settle();
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get())) {
+        settle();
+      }
       break;
     case GST_MESSAGE_BUFFERING:
       onBuffering(message);
@@ -124,7 +142,9 @@ void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* m
       onElementMessage(message);
       break;
     case GST_MESSAGE_DURATION_CHANGED:
-      if (isActive()) reportDurationIfGrown();
+      if (isActive()) {
+        reportDurationIfGrown();
+      }
       break;
     case GST_MESSAGE_LATENCY:
       gst_bin_recalculate_latency(GST_BIN(pipeline_.get()));
@@ -146,7 +166,9 @@ bool GstPlayer::isNetwork() const { return uri_.compare(0, 5, "file:") != 0; }
 void GstPlayer::onElementMessage(GstMessage* message) {
   ++message_count_;
   const GstStructure* structure = gst_message_get_structure(message);
-  if (structure == nullptr || onInitData(message)) return;
+  if (structure == nullptr || onInitData(message)) {
+    return;
+  }
   if (gst_structure_has_name(structure, "http-headers")) {
     guint status = 0;
     if (gst_structure_get_uint(structure, "http-status-code", &status) == TRUE) {
@@ -160,18 +182,26 @@ void GstPlayer::onElementMessage(GstMessage* message) {
     return;
   }
   missing_codecs_.insert(takeText(gst_structure_to_string(structure)));
-  if (!nothing_to_play_since_) nothing_to_play_since_ = Clock::now();
+  if (!nothing_to_play_since_) {
+    nothing_to_play_since_ = Clock::now();
+  }
 }
 
 // Every stream of the media tells the same protection data; the page hears it once.
 bool GstPlayer::onInitData(GstMessage* message) {
   InitDataType type{};
   std::string data;
-  if (!readInitDataMessage(message, &type, &data)) return false;
-  if (!told_init_data_.insert(data).second) return true;
+  if (!readInitDataMessage(message, &type, &data)) {
+    return false;
+  }
+  if (!told_init_data_.insert(data).second) {
+    return true;
+  }
   emit([type, data,
         request = static_cast<int>(told_init_data_.size())](const VexaMediaPlayerCallbacks& to) {
-    if (to.drm_init_data == nullptr) return;
+    if (to.drm_init_data == nullptr) {
+      return;
+    }
     to.drm_init_data(to.context, static_cast<int>(type), data.data(), static_cast<int>(data.size()),
                      request);
   });
@@ -188,14 +218,18 @@ void GstPlayer::onBuffering(GstMessage* message) {
   }
   const bool was_buffering = is_buffering_;
   is_buffering_ = !buffer_levels_.empty();
-  if (was_buffering != is_buffering_) applyPlayState();
+  if (was_buffering != is_buffering_) {
+    applyPlayState();
+  }
 }
 
 void GstPlayer::onStreamCollection(GstMessage* message) {
   GstStreamCollection* raw = nullptr;
   gst_message_parse_stream_collection(message, &raw);
   GstRef<GstStreamCollection> collection(raw);
-  if (collection == nullptr) return;
+  if (collection == nullptr) {
+    return;
+  }
   // Several collections come while the media is examined; the last one counts.
   if (!tracks_known_) {
     tracks_.clear();
@@ -208,16 +242,24 @@ void GstPlayer::onStreamCollection(GstMessage* message) {
     int& current = current_[slot(type)];
     if (current == kNoTrack && tracks_.find(type, 0) != nullptr) {
       // The framework begins with the first stream of a kind, until it tells otherwise.
-      if (!tracks_.find(type, 0)->isExternal()) current = 0;
+      if (!tracks_.find(type, 0)->isExternal()) {
+        current = 0;
+      }
     }
-    if (tracks_known_ && (changed & (1u << type)) != 0) reportTracks(type);
+    if (tracks_known_ && (changed & (1u << type)) != 0) {
+      reportTracks(type);
+    }
   }
-  if (tracks_known_) announceCueTracks();
+  if (tracks_known_) {
+    announceCueTracks();
+  }
 }
 
 void GstPlayer::onStreamsSelected(GstMessage* message) {
   streams_connected_ = true;
-  if (phase_ != Phase::kLoading) context_->growth->end_gate->open();
+  if (phase_ != Phase::kLoading) {
+    context_->growth->end_gate->open();
+  }
   unsigned confirmed = 0;
   for (guint i = 0; i < gst_message_streams_selected_get_size(message); ++i) {
     GstRef<GstStream> stream(gst_message_streams_selected_get_stream(message, i));
@@ -225,16 +267,26 @@ void GstPlayer::onStreamsSelected(GstMessage* message) {
          {VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO,
           VEXA_MEDIA_PLAYER_TRACK_SUBTITLE}) {
       const int index = tracks_.indexOf(type, gst_stream_get_stream_id(stream.get()));
-      if (index == kNoTrack) continue;
-      if (current_[slot(type)] == index) ++confirmed;
-      if (selection_awaited_since_ || current_[slot(type)] == index) continue;
+      if (index == kNoTrack) {
+        continue;
+      }
+      if (current_[slot(type)] == index) {
+        ++confirmed;
+      }
+      if (selection_awaited_since_ || current_[slot(type)] == index) {
+        continue;
+      }
       current_[slot(type)] = index;
-      if (tracks_known_) reportTracks(type);
+      if (tracks_known_) {
+        reportTracks(type);
+      }
     }
   }
   const auto wanted = static_cast<unsigned>(
       std::count_if(current_.begin(), current_.end(), [](int index) { return index != kNoTrack; }));
-  if (selection_awaited_since_ && confirmed == wanted) announceLoaded();
+  if (selection_awaited_since_ && confirmed == wanted) {
+    announceLoaded();
+  }
 }
 
 void GstPlayer::onTags(GstMessage* message) {
@@ -242,16 +294,22 @@ void GstPlayer::onTags(GstMessage* message) {
   gst_message_parse_tag(message, &raw);
   GstRef<GstTagList> tags(raw);
   GstDateTime* raw_date = nullptr;
-  if (gst_tag_list_get_date_time(tags.get(), GST_TAG_DATE_TIME, &raw_date) == FALSE) return;
+  if (gst_tag_list_get_date_time(tags.get(), GST_TAG_DATE_TIME, &raw_date) == FALSE) {
+    return;
+  }
   GstRef<GstDateTime> date(raw_date);
   GstRef<GDateTime> instant(gst_date_time_to_g_date_time(date.get()));
-  if (instant == nullptr) return;
+  if (instant == nullptr) {
+    return;
+  }
   start_date_ = static_cast<double>(g_date_time_to_unix(instant.get())) * 1000.0 +
                 g_date_time_get_microsecond(instant.get()) / 1000;
 }
 
 void GstPlayer::onEndOfStream() {
-  if (phase_ != Phase::kReady || !wants_play_) return;
+  if (phase_ != Phase::kReady || !wants_play_) {
+    return;
+  }
   if (endsEarly()) {
     fail(isNetwork() ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT);
     return;
@@ -259,7 +317,9 @@ void GstPlayer::onEndOfStream() {
   const bool is_endless = passes_ <= 0;
   if (is_endless || --passes_left_ > 0) {
     const GstClockTime origin = rate_ < 0 && GST_CLOCK_TIME_IS_VALID(duration_) ? duration_ : 0;
-    if (isSeekable() && launchSeek(origin, rate_)) return;
+    if (isSeekable() && launchSeek(origin, rate_)) {
+      return;
+    }
   }
   phase_ = Phase::kEnded;
   wants_play_ = false;
@@ -273,7 +333,9 @@ void GstPlayer::onEndOfStream() {
 // The sinks answer with the full duration once they have seen the end: the last look counts.
 bool GstPlayer::endsEarly() const {
   const bool is_known = tells_duration_ && GST_CLOCK_TIME_IS_VALID(duration_);
-  if (!is_known || rate_ < 0 || last_progress_.position < 0) return false;
+  if (!is_known || rate_ < 0 || last_progress_.position < 0) {
+    return false;
+  }
   const auto between_looks = static_cast<GstClockTime>(rate_ * static_cast<double>(kEarlyEnd));
   const auto position = static_cast<GstClockTime>(last_progress_.position);
   return position + std::max(kEarlyEnd, between_looks) + duration_ / 100 < duration_;
@@ -281,7 +343,9 @@ bool GstPlayer::endsEarly() const {
 
 void GstPlayer::onTick() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (pipeline_ == nullptr) return;
+  if (pipeline_ == nullptr) {
+    return;
+  }
   const auto now = Clock::now();
   if (selection_awaited_since_ && now - *selection_awaited_since_ > kSelectionLimit) {
     announceLoaded();
@@ -291,7 +355,9 @@ void GstPlayer::onTick() {
     return;
   }
   const auto held_since = context_->growth->end_gate->holdsSince();
-  if (held_since && now - *held_since > kHeldEndLimit) context_->growth->end_gate->open();
+  if (held_since && now - *held_since > kHeldEndLimit) {
+    context_->growth->end_gate->open();
+  }
   watchPlayback();
 }
 
@@ -319,18 +385,24 @@ void GstPlayer::watchPlayback() {
 GstPlayer::Progress GstPlayer::progress() {
   Progress seen;
   GstClockTime position = 0;
-  if (queryPosition(&position)) seen.position = static_cast<gint64>(position);
+  if (queryPosition(&position)) {
+    seen.position = static_cast<gint64>(position);
+  }
   if (http_source_ != nullptr) {
     gst_element_query_position(http_source_.get(), GST_FORMAT_BYTES, &seen.bytes);
   }
-  for (const auto& level : buffer_levels_) seen.buffered += level.second;
+  for (const auto& level : buffer_levels_) {
+    seen.buffered += level.second;
+  }
   if (adaptive_demuxer_ != nullptr) {
     guint64 level = 0;
     g_object_get(adaptive_demuxer_.get(), "current-level-time-video", &level, nullptr);
     seen.bytes += static_cast<gint64>(level);
   }
   // Later on they tell of fruitless attempts as well.
-  if (phase_ == Phase::kLoading) seen.messages = message_count_;
+  if (phase_ == Phase::kLoading) {
+    seen.messages = message_count_;
+  }
   return seen;
 }
 

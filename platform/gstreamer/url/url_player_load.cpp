@@ -38,7 +38,9 @@ void startDecoder(GstBin* bin) {
       elements,
       [](const GValue* item, gpointer) {
         auto* const element = static_cast<GstElement*>(g_value_get_object(item));
-        if (isA(element, "decodebin3")) gst_element_set_state(element, GST_STATE_PAUSED);
+        if (isA(element, "decodebin3")) {
+          gst_element_set_state(element, GST_STATE_PAUSED);
+        }
       },
       nullptr);
   gst_iterator_free(elements);
@@ -47,17 +49,25 @@ void startDecoder(GstBin* bin) {
 }  // namespace
 
 bool GstPlayer::load(const char* url) {
-  if (url == nullptr || url[0] == '\0') return false;
+  if (url == nullptr || url[0] == '\0') {
+    return false;
+  }
   const std::string uri = mediaUri(url);
-  if (uri.empty()) return false;
+  if (uri.empty()) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   return beginLoad(uri);
 }
 
 bool GstPlayer::beginLoad(const std::string& uri) {
-  if (is_shut_down_) return false;
+  if (is_shut_down_) {
+    return false;
+  }
   // After `stop` nothing is left to be dropped, and its report may still be on its way.
-  if (phase_ != Phase::kIdle) ++load_;
+  if (phase_ != Phase::kIdle) {
+    ++load_;
+  }
   releasePipeline();
   removeCueTracks();
   uri_ = uri;
@@ -77,7 +87,9 @@ bool GstPlayer::beginLoad(const std::string& uri) {
     // The reason is a message that is queued already; this comes behind it, should there be none.
     loop_.post([this, load = load_.load()] {
       std::lock_guard<std::mutex> late_lock(mutex_);
-      if (load == load_ && phase_ == Phase::kLoading) fail(VEXA_MEDIA_ERROR_FORMAT);
+      if (load == load_ && phase_ == Phase::kLoading) {
+        fail(VEXA_MEDIA_ERROR_FORMAT);
+      }
     });
   }
   return true;
@@ -86,10 +98,14 @@ bool GstPlayer::beginLoad(const std::string& uri) {
 bool GstPlayer::buildPipeline(const std::string& uri) {
   pipeline_ = makeElement("playbin3");
   audio_sink_ = makeAudioSink();
-  if (pipeline_ == nullptr || audio_sink_ == nullptr) return false;
+  if (pipeline_ == nullptr || audio_sink_ == nullptr) {
+    return false;
+  }
   GstElement* video_sink = screen_.makeSink();
   GstElement* text_sink = gst_element_factory_make("fakesink", nullptr);
-  if (video_sink == nullptr || text_sink == nullptr) return false;
+  if (video_sink == nullptr || text_sink == nullptr) {
+    return false;
+  }
   context_ = std::make_shared<PipelineContext>();
   context_->player = weak_from_this();
   context_->load = load_;
@@ -125,12 +141,16 @@ void GstPlayer::postElement(gpointer context, GstElement* element,
                             void (GstPlayer::*step)(GstElement*)) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   const std::shared_ptr<GstPlayer> player = shared->player.lock();
-  if (player == nullptr) return;
+  if (player == nullptr) {
+    return;
+  }
   player->loop_.post(
       [raw = player.get(), load = shared->load, step,
        held = std::shared_ptr<GstElement>(GST_ELEMENT(gst_object_ref(element)), GstRelease())] {
         std::lock_guard<std::mutex> lock(raw->mutex_);
-        if (load == raw->load_ && raw->pipeline_ != nullptr) (raw->*step)(held.get());
+        if (load == raw->load_ && raw->pipeline_ != nullptr) {
+          (raw->*step)(held.get());
+        }
       });
 }
 
@@ -138,7 +158,9 @@ void GstPlayer::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpoin
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   applyHttpSettings(source, shared->http);
   shared->growth->setSource(source);
-  if (hasProperty(source, "user-agent")) postElement(context, source, &GstPlayer::onSource);
+  if (hasProperty(source, "user-agent")) {
+    postElement(context, source, &GstPlayer::onSource);
+  }
 }
 
 void GstPlayer::onSource(GstElement* source) {
@@ -148,7 +170,9 @@ void GstPlayer::onSource(GstElement* source) {
 void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* element,
                                    gpointer context) {
   const GstElementFactory* factory = gst_element_get_factory(element);
-  if (factory == nullptr) return;
+  if (factory == nullptr) {
+    return;
+  }
   const std::string name = GST_OBJECT_NAME(factory);
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   shared->growth->note();
@@ -187,7 +211,9 @@ GstPadProbeReturn GstPlayer::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gp
   const std::string stream_id = takeText(gst_pad_get_stream_id(pad));
   player->loop_.post([raw = player.get(), load = shared->load, stream_id, cue] {
     std::lock_guard<std::mutex> lock(raw->mutex_);
-    if (load == raw->load_ && raw->pipeline_ != nullptr) raw->onCue(stream_id, cue);
+    if (load == raw->load_ && raw->pipeline_ != nullptr) {
+      raw->onCue(stream_id, cue);
+    }
   });
   return GST_PAD_PROBE_OK;
 }
@@ -243,8 +269,12 @@ void GstPlayer::releasePipeline() {
 // The first frame of every stream is there. The viewer's choice of tracks comes first: playbin3
 // accepts a selection from here on only, and a page that hears "loaded" finds it made.
 void GstPlayer::onPrerolled() {
-  if (selection_awaited_since_) return;
-  if (streams_connected_) context_->growth->end_gate->open();
+  if (selection_awaited_since_) {
+    return;
+  }
+  if (streams_connected_) {
+    context_->growth->end_gate->open();
+  }
   if (!hasDecodedStream()) {
     // Streams without a decoder preroll by having nothing to show. Another may still be coming.
     if (!missing_codecs_.empty()) {
@@ -266,12 +296,16 @@ void GstPlayer::onPrerolled() {
   current_[slot(VEXA_MEDIA_PLAYER_TRACK_AUDIO)] = wanted_audio;
   current_[slot(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE)] = wanted_text;
   selection_awaited_since_ = Clock::now();
-  if (!sendSelection()) announceLoaded();
+  if (!sendSelection()) {
+    announceLoaded();
+  }
 }
 
 bool GstPlayer::hasDecodedStream() {
   PictureSize size;
-  if (screen_.pictureSize(&size)) return true;
+  if (screen_.pictureSize(&size)) {
+    return true;
+  }
   GstRef<GstPad> pad(gst_element_get_static_pad(audio_sink_.get(), "sink"));
   return pad != nullptr && GstRef<GstCaps>(gst_pad_get_current_caps(pad.get())) != nullptr;
 }
@@ -283,7 +317,9 @@ void GstPlayer::announceLoaded() {
   reportDurationIfGrown();
   reportSizeIfChanged();
   announceTracks();
-  if (picture_size_.width > 0) screen_.onPicture();
+  if (picture_size_.width > 0) {
+    screen_.onPicture();
+  }
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADED);
   phase_ = Phase::kReady;
   applySubtitles();
@@ -294,10 +330,14 @@ void GstPlayer::announceLoaded() {
 // What was asked for while the media was loading.
 void GstPlayer::applyEarlyRequests() {
   const bool has_seek = flight_.seeks_to_report > 0;
-  if (!has_seek && !flight_.report_rate) return;
+  if (!has_seek && !flight_.report_rate) {
+    return;
+  }
   const GstClockTime origin = rate_ < 0 && GST_CLOCK_TIME_IS_VALID(duration_) ? duration_ : 0;
   if (isSeekable() && launchSeek(start_target_.value_or(origin), rate_)) {
-    if (has_seek) reportState(VEXA_MEDIA_PLAYER_STATE_SEEKING);
+    if (has_seek) {
+      reportState(VEXA_MEDIA_PLAYER_STATE_SEEKING);
+    }
     return;
   }
   rate_ = 1.0;
@@ -308,25 +348,35 @@ void GstPlayer::applyEarlyRequests() {
 
 void GstPlayer::announceTracks() {
   tracks_known_ = true;
-  for (Track& track : external_before_load_) tracks_.addExternal(std::move(track));
+  for (Track& track : external_before_load_) {
+    tracks_.addExternal(std::move(track));
+  }
   external_before_load_.clear();
   const int chosen = tracks_.indexOf(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE, chosen_before_load_);
-  if (chosen != kNoTrack) chooseExternal(chosen);
+  if (chosen != kNoTrack) {
+    chooseExternal(chosen);
+  }
   chosen_before_load_.clear();
   for (const VexaMediaPlayerTrackType_e type :
        {VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO,
         VEXA_MEDIA_PLAYER_TRACK_SUBTITLE}) {
-    if (!tracks_.ofType(type)->empty()) reportTracks(type);
+    if (!tracks_.ofType(type)->empty()) {
+      reportTracks(type);
+    }
   }
   announceCueTracks();
 }
 
 void GstPlayer::reportSizeIfChanged() {
   PictureSize size;
-  if (!screen_.pictureSize(&size) || size == picture_size_) return;
+  if (!screen_.pictureSize(&size) || size == picture_size_) {
+    return;
+  }
   picture_size_ = size;
   emit([size](const VexaMediaPlayerCallbacks& to) {
-    if (to.meta_data == nullptr) return;
+    if (to.meta_data == nullptr) {
+      return;
+    }
     VexaMediaPlayerMetaData_t data{};
     data.type = VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE;
     data.width = size.width;
@@ -339,13 +389,21 @@ void GstPlayer::reportSizeIfChanged() {
 // A transport stream estimates less after each seek; the first answer was the right one.
 void GstPlayer::reportDurationIfGrown() {
   gint64 answer = -1;
-  if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &answer) == FALSE) return;
-  if (answer <= 0) return;
+  if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &answer) == FALSE) {
+    return;
+  }
+  if (answer <= 0) {
+    return;
+  }
   const auto duration = static_cast<GstClockTime>(answer);
-  if (GST_CLOCK_TIME_IS_VALID(duration_) && duration < duration_ + kDurationStep) return;
+  if (GST_CLOCK_TIME_IS_VALID(duration_) && duration < duration_ + kDurationStep) {
+    return;
+  }
   duration_ = duration;
   emit([duration](const VexaMediaPlayerCallbacks& to) {
-    if (to.meta_data == nullptr) return;
+    if (to.meta_data == nullptr) {
+      return;
+    }
     VexaMediaPlayerMetaData_t data{};
     data.type = VEXA_MEDIA_PLAYER_META_DATA_DURATION;
     data.duration = static_cast<double>(duration) / static_cast<double>(GST_SECOND);
@@ -355,12 +413,16 @@ void GstPlayer::reportDurationIfGrown() {
 
 // Ends the load with its only error report.
 void GstPlayer::fail(VexaMediaError_e error) {
-  if (phase_ == Phase::kFailed || phase_ == Phase::kIdle) return;
+  if (phase_ == Phase::kFailed || phase_ == Phase::kIdle) {
+    return;
+  }
   releasePipeline();
   removeCueTracks();
   phase_ = Phase::kFailed;
   emit([error](const VexaMediaPlayerCallbacks& to) {
-    if (to.error != nullptr) to.error(to.context, error, VEXA_MEDIA_SUB_ERROR_NONE);
+    if (to.error != nullptr) {
+      to.error(to.context, error, VEXA_MEDIA_SUB_ERROR_NONE);
+    }
   });
 }
 

@@ -18,7 +18,9 @@ constexpr std::size_t kMaxReportedCues = 20000;
 bool GstPlayer::getTrackCount(VexaMediaPlayerTrackType_e type, unsigned int* count) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<Track>* list = tracks_.ofType(type);
-  if (count == nullptr || !tracks_known_ || list == nullptr) return false;
+  if (count == nullptr || !tracks_known_ || list == nullptr) {
+    return false;
+  }
   *count = static_cast<unsigned int>(list->size());
   return true;
 }
@@ -27,7 +29,9 @@ bool GstPlayer::getTrackInfo(VexaMediaPlayerTrackType_e type, int index,
                              VexaMediaPlayerTrackInfo_t* info) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Track* track = tracks_.find(type, index);
-  if (info == nullptr || !tracks_known_ || track == nullptr) return false;
+  if (info == nullptr || !tracks_known_ || track == nullptr) {
+    return false;
+  }
   VexaMediaPlayerTrackInfo_t filled{};
   fillTrackInfo(type, *track, index, &filled);
   filled.selected = isSelected(type, index) ? 1 : 0;
@@ -52,7 +56,9 @@ bool GstPlayer::isSelected(VexaMediaPlayerTrackType_e type, int index) const {
 bool GstPlayer::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Track* track = tracks_.find(type, index);
-  if (!isActive() || track == nullptr || !track->is_present) return false;
+  if (!isActive() || track == nullptr || !track->is_present) {
+    return false;
+  }
   const bool is_subtitle = type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE;
   if (is_subtitle && track->isExternal()) {
     chooseExternal(index);
@@ -67,7 +73,9 @@ bool GstPlayer::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
     return false;
   }
   if (is_subtitle) {
-    if (previous != index) screen_.subtitles().clearInBand();
+    if (previous != index) {
+      screen_.subtitles().clearInBand();
+    }
     leaveExternal();
     subtitle_was_chosen_ = true;
   }
@@ -79,10 +87,18 @@ bool GstPlayer::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
 bool GstPlayer::unselectTrack(VexaMediaPlayerTrackType_e type, int index) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<Track>* list = tracks_.ofType(type);
-  if (!isActive() || list == nullptr || list->empty()) return false;
-  if (index != -1 && tracks_.find(type, index) == nullptr) return false;
-  if (index != -1 && !isSelected(type, index)) return true;
-  if (type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE) leaveExternal();
+  if (!isActive() || list == nullptr || list->empty()) {
+    return false;
+  }
+  if (index != -1 && tracks_.find(type, index) == nullptr) {
+    return false;
+  }
+  if (index != -1 && !isSelected(type, index)) {
+    return true;
+  }
+  if (type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE) {
+    leaveExternal();
+  }
   setKindHidden(type, true);
   reportTracks(type);
   return true;
@@ -93,7 +109,9 @@ void GstPlayer::setKindHidden(VexaMediaPlayerTrackType_e type, bool hidden) {
   switch (type) {
     case VEXA_MEDIA_PLAYER_TRACK_VIDEO:
       screen_.setHidden(hidden);
-      if (screen_.needsPictureToUpdate()) refreshPicture();
+      if (screen_.needsPictureToUpdate()) {
+        refreshPicture();
+      }
       break;
     case VEXA_MEDIA_PLAYER_TRACK_AUDIO:
       g_object_set(pipeline_.get(), "mute", hidden ? TRUE : FALSE, nullptr);
@@ -111,7 +129,9 @@ bool GstPlayer::sendSelection() {
        {VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO,
         VEXA_MEDIA_PLAYER_TRACK_SUBTITLE}) {
     const Track* track = tracks_.find(type, current_[slot(type)]);
-    if (track == nullptr || track->isExternal()) continue;
+    if (track == nullptr || track->isExternal()) {
+      continue;
+    }
     ids = g_list_append(ids, const_cast<char*>(track->id.c_str()));
   }
   const bool sent =
@@ -122,7 +142,9 @@ bool GstPlayer::sendSelection() {
 
 void GstPlayer::reportTracks(VexaMediaPlayerTrackType_e type) {
   emit([type](const VexaMediaPlayerCallbacks& to) {
-    if (to.track_info_changed != nullptr) to.track_info_changed(to.context, type);
+    if (to.track_info_changed != nullptr) {
+      to.track_info_changed(to.context, type);
+    }
   });
 }
 
@@ -135,26 +157,36 @@ void GstPlayer::announceCueTracks() {
     const Track& track = list[static_cast<std::size_t>(index)];
     const bool is_known = std::find(announced_cue_tracks_.begin(), announced_cue_tracks_.end(),
                                     index) != announced_cue_tracks_.end();
-    if (track.isExternal() || is_known) continue;
+    if (track.isExternal() || is_known) {
+      continue;
+    }
     announced_cue_tracks_.push_back(index);
     const char* mode = subtitles_enabled_.value_or(false) ? "showing" : "hidden";
-    if (index != current_[slot(kType)]) mode = "disabled";
+    if (index != current_[slot(kType)]) {
+      mode = "disabled";
+    }
     emit([index, kind = trackKind(kType, track, index), id = track.id,
           language = trackLanguage(track), label = trackLabel(track),
           mode](const VexaMediaPlayerCallbacks& to) {
-      if (to.add_text_cue_track == nullptr) return;
+      if (to.add_text_cue_track == nullptr) {
+        return;
+      }
       VexaMediaPlayerTextCueTrack_t record{index,         kind, id.c_str(), language.c_str(),
                                            label.c_str(), mode, ""};
       to.add_text_cue_track(to.context, &record);
     });
   }
-  for (const auto& early : std::exchange(early_cues_, {})) onCue(early.first, early.second);
+  for (const auto& early : std::exchange(early_cues_, {})) {
+    onCue(early.first, early.second);
+  }
 }
 
 void GstPlayer::removeCueTracks() {
   for (const int index : std::exchange(announced_cue_tracks_, {})) {
     emit([index](const VexaMediaPlayerCallbacks& to) {
-      if (to.remove_text_cue_track != nullptr) to.remove_text_cue_track(to.context, index);
+      if (to.remove_text_cue_track != nullptr) {
+        to.remove_text_cue_track(to.context, index);
+      }
     });
   }
 }
@@ -166,13 +198,23 @@ void GstPlayer::onCue(const std::string& stream_id, const Cue& cue) {
     return;
   }
   int index = tracks_.indexOf(kType, stream_id);
-  if (index == kNoTrack) index = current_[slot(kType)];
-  if (index == kNoTrack || hidden_[slot(kType)]) return;
-  if (reported_cues_.size() >= kMaxReportedCues) reported_cues_.clear();
+  if (index == kNoTrack) {
+    index = current_[slot(kType)];
+  }
+  if (index == kNoTrack || hidden_[slot(kType)]) {
+    return;
+  }
+  if (reported_cues_.size() >= kMaxReportedCues) {
+    reported_cues_.clear();
+  }
   const std::string key = std::to_string(index) + ' ' + std::to_string(cue.start) + ' ' + cue.text;
-  if (!reported_cues_.insert(key).second) return;
+  if (!reported_cues_.insert(key).second) {
+    return;
+  }
   emit([index, cue](const VexaMediaPlayerCallbacks& to) {
-    if (to.add_text_cue == nullptr) return;
+    if (to.add_text_cue == nullptr) {
+      return;
+    }
     VexaMediaPlayerTextCue_t record{};
     record.index = index;
     record.start = static_cast<int32_t>(std::min(cue.start, kOpenEnd));
@@ -202,13 +244,17 @@ void GstPlayer::applySubtitles() {
 
 bool GstPlayer::addSubtitle(const char* url, const char* kind, const char* label,
                             const char* language) {
-  if (url == nullptr || url[0] == '\0') return false;
+  if (url == nullptr || url[0] == '\0') {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   const auto has_url = [url](const Track& track) { return track.id == url; };
   const bool is_known =
       tracks_.indexOf(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE, url) != kNoTrack ||
       std::any_of(external_before_load_.begin(), external_before_load_.end(), has_url);
-  if (is_known) return true;
+  if (is_known) {
+    return true;
+  }
   Track track;
   track.id = url;
   track.kind = kind == nullptr ? "" : kind;
@@ -224,17 +270,23 @@ bool GstPlayer::addSubtitle(const char* url, const char* kind, const char* label
 }
 
 bool GstPlayer::selectSubtitle(const char* url) {
-  if (url == nullptr) return false;
+  if (url == nullptr) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   if (!tracks_known_) {
     const bool is_added = std::any_of(external_before_load_.begin(), external_before_load_.end(),
                                       [url](const Track& track) { return track.id == url; });
-    if (is_added) chosen_before_load_ = url;
+    if (is_added) {
+      chosen_before_load_ = url;
+    }
     return is_added;
   }
   const int index = tracks_.indexOf(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE, url);
   const Track* track = tracks_.find(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE, index);
-  if (track == nullptr || !track->isExternal()) return false;
+  if (track == nullptr || !track->isExternal()) {
+    return false;
+  }
   chooseExternal(index);
   reportTracks(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE);
   return true;
@@ -248,7 +300,9 @@ void GstPlayer::chooseExternal(int index) {
   const auto take_cues = [this, load = load_.load(), index](ExternalSubtitle::Cues cues) {
     loop_.post([this, load, index, cues = std::move(cues)] {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (load != load_ || pipeline_ == nullptr || selected_external_ != index) return;
+      if (load != load_ || pipeline_ == nullptr || selected_external_ != index) {
+        return;
+      }
       screen_.subtitles().setExternal(cues);
       refreshPicture();
     });
