@@ -21,6 +21,7 @@ upward=$(
       done
     done
   done <<'FOLDERS' | grep -v '^interface/media_player\.cpp includes vmp/'
+base base
 platform/include none
 platform/include/base none
 platform/sim platform/sim|base
