@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "platform/gstreamer/base/gst_ref.h"
-#include "platform/gstreamer/drm/drm_decryptor.h"
 
 namespace vexa_gst {
 
@@ -49,13 +48,7 @@ FILE* openLog(const char* path) {
 }  // namespace
 
 bool ensureFramework() {
-  static const bool ready = [] {
-    if (gst_init_check(nullptr, nullptr, nullptr) == FALSE) {
-      return false;
-    }
-    registerDecryptor();
-    return true;
-  }();
+  static const bool ready = gst_init_check(nullptr, nullptr, nullptr) == TRUE;
   return ready;
 }
 

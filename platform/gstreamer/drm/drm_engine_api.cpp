@@ -4,30 +4,23 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gstreamer/base/registry.h"
+#include "platform/gstreamer/drm/drm_initiator.h"
 #include "platform/gstreamer/drm/drm_system.h"
 #include "vexa_drm_engine.h"
 
 namespace {
 
-using vexa_gst::DrmInitiator;
 using vexa_gst::DrmSystem;
-using vexa_gst::KeyStore;
+using vexa_gst::drmSystems;
 
 constexpr int kOk = 0;
 constexpr int kFailed = -1;
-
-// Never destroyed: a system's thread may outlive the end of `main`.
-vexa_gst::Registry<DrmSystem>& systems() {
-  static auto& registry = *new vexa_gst::Registry<DrmSystem>;
-  return registry;
-}
 
 // Calls `operation` on the system behind `handle`. A handle without a system is a failure.
 template <typename... Parameters, typename... Arguments>
 int call(VexaDrmSystemHandle handle, bool (DrmSystem::*operation)(Parameters...),
          Arguments... arguments) {
-  const std::shared_ptr<DrmSystem> system = systems().find(handle);
+  const std::shared_ptr<DrmSystem> system = drmSystems().find(handle);
   if (system == nullptr) {
     return kFailed;
   }
@@ -41,14 +34,6 @@ bool isComplete(const VexaDrmCallbacks& callbacks) {
 }
 
 }  // namespace
-
-namespace vexa_gst {
-
-bool isDrmSession(VexaDrmSystemHandle drm_system, const void* session, int session_size) {
-  return call(drm_system, &DrmSystem::hasSession, session, session_size) == kOk;
-}
-
-}  // namespace vexa_gst
 
 int vexa_drm_init(void) {
   static const bool is_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -65,18 +50,18 @@ int vexa_drm_create_drm_system(const char* key_system, void* user_data, VexaDrmC
   if (system == nullptr) {
     return kFailed;
   }
-  *out = systems().add(std::move(system));
+  *out = drmSystems().add(std::move(system));
   return kOk;
 }
 
 int vexa_drm_destroy_drm_system(VexaDrmSystemHandle drm_system) {
-  const std::shared_ptr<DrmSystem> taken = systems().take(drm_system);
+  const std::shared_ptr<DrmSystem> taken = drmSystems().take(drm_system);
   if (taken == nullptr) {
     return kFailed;
   }
   taken->shutdown();
   // What a page has set goes with the system that it has set it for.
-  KeyStore::instance().setInitiator(DrmInitiator());
+  vexa_gst::setDrmInitiator({});
   return kOk;
 }
 

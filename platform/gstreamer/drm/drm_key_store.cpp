@@ -1,7 +1,6 @@
 #include "platform/gstreamer/drm/drm_key_store.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace vexa_gst {
 
@@ -58,16 +57,6 @@ KeyStore::Wait KeyStore::await(const KeyId& id, const std::atomic<bool>& cancell
 void KeyStore::wake() {
   { std::lock_guard<std::mutex> lock(mutex_); }
   changed_.notify_all();
-}
-
-void KeyStore::setInitiator(DrmInitiator initiator) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  initiator_ = std::move(initiator);
-}
-
-DrmInitiator KeyStore::initiator() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return initiator_;
 }
 
 }  // namespace vexa_gst

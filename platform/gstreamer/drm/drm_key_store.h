@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace vexa_gst {
@@ -21,12 +20,6 @@ using ContentKey = std::array<uint8_t, 16>;
 struct KeyEntry {
   KeyId id;
   ContentKey key;
-};
-
-// What the page has set instead of the licence server and custom data of the header.
-struct DrmInitiator {
-  std::string la_url;
-  std::string custom_data;
 };
 
 // Sessions put keys in, decryptors take them out by key id, whichever player they belong to. One
@@ -50,9 +43,6 @@ class KeyStore {
              ContentKey* key);
   void wake();
 
-  void setInitiator(DrmInitiator initiator);
-  DrmInitiator initiator();
-
  private:
   struct Held {
     const void* owner;
@@ -64,7 +54,6 @@ class KeyStore {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Held> keys_;  // a handful; the latest one of an id counts
-  DrmInitiator initiator_;
 };
 
 }  // namespace vexa_gst

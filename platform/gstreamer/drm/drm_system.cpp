@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/gstreamer/drm/drm_initiator.h"
+
 namespace vexa_gst {
 
 namespace {
@@ -26,6 +28,11 @@ std::string copyOf(const void* bytes, size_t size) {
 }
 
 }  // namespace
+
+Registry<DrmSystem>& drmSystems() {
+  static auto& registry = *new Registry<DrmSystem>;
+  return registry;
+}
 
 std::shared_ptr<DrmSystem> DrmSystem::create(void* user_data, const VexaDrmCallbacks& callbacks) {
   std::unique_ptr<LicenseClient> client = LicenseClient::create();
@@ -184,7 +191,7 @@ void DrmSystem::reportRequest(int ticket, const SharedSession& session,
     refuseRequest(ticket, session);
     return;
   }
-  const DrmInitiator initiator = KeyStore::instance().initiator();
+  const DrmInitiator initiator = drmInitiator();
   const std::string& url = initiator.la_url.empty() ? header->la_url : initiator.la_url;
   if (url.empty()) {
     refuseRequest(ticket, session);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gstreamer/base/registry.h"
 #include "platform/gstreamer/drm/drm_license_client.h"
 #include "platform/gstreamer/drm/drm_playready.h"
 #include "vexa_drm_engine.h"
@@ -85,8 +86,8 @@ class DrmSystem : public std::enable_shared_from_this<DrmSystem> {
   unsigned session_count_ = 0;  // ever made
 };
 
-// Whether `drm_system` has that session open. Thread: any.
-bool isDrmSession(VexaDrmSystemHandle drm_system, const void* session, int session_size);
+// The systems of the process. Never destroyed: a system's thread may outlive the end of `main`.
+Registry<DrmSystem>& drmSystems();
 
 }  // namespace vexa_gst
 

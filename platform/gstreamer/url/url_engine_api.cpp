@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/gstreamer/base/framework.h"
+#include "platform/gstreamer/base/protection.h"
 #include "platform/gstreamer/base/registry.h"
 #include "platform/gstreamer/url/url_player.h"
 #include "vexa_media_engine.h"
@@ -44,6 +45,7 @@ int vexa_media_player_create(VexaMediaPlayerHandle* player) {
   if (player == nullptr || !vexa_gst::ensureFramework()) {
     return kFailed;
   }
+  vexa_gst::protection().register_decryptor();
   std::shared_ptr<GstPlayer> created = GstPlayer::create();
   if (created == nullptr) {
     return kFailed;

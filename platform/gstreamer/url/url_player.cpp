@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/gstreamer/drm/drm_system.h"
+#include "platform/gstreamer/base/protection.h"
 
 namespace vexa_gst {
 
@@ -185,11 +185,11 @@ bool GstPlayer::setFontPath(const char* path) {
 
 bool GstPlayer::setDrmSystem(uintptr_t drm_system, const void* session, int session_size) {
   // Nothing to remember: a stream finds its keys by their ids, whichever session holds them.
-  return isDrmSession(reinterpret_cast<VexaDrmSystemHandle>(drm_system), session, session_size);
+  return protection().has_session(drm_system, session, session_size);
 }
 
 bool GstPlayer::setDrmInitiator(const char* la_url, const char* custom_data) {
-  KeyStore::instance().setInitiator({textOr(la_url), textOr(custom_data)});
+  protection().set_initiator(textOr(la_url), textOr(custom_data));
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/gstreamer/drm/drm_decryptor.h"
+#include "platform/gstreamer/base/protection.h"
 #include "platform/gstreamer/url/url_player.h"
 
 namespace vexa_gst {
@@ -189,9 +189,9 @@ void GstPlayer::onElementMessage(GstMessage* message) {
 
 // Every stream of the media tells the same protection data; the page hears it once.
 bool GstPlayer::onInitData(GstMessage* message) {
-  InitDataType type{};
+  int type = 0;
   std::string data;
-  if (!readInitDataMessage(message, &type, &data)) {
+  if (!protection().read_init_data(message, &type, &data)) {
     return false;
   }
   if (!told_init_data_.insert(data).second) {
@@ -202,8 +202,7 @@ bool GstPlayer::onInitData(GstMessage* message) {
     if (to.drm_init_data == nullptr) {
       return;
     }
-    to.drm_init_data(to.context, static_cast<int>(type), data.data(), static_cast<int>(data.size()),
-                     request);
+    to.drm_init_data(to.context, type, data.data(), static_cast<int>(data.size()), request);
   });
   return true;
 }
