@@ -51,7 +51,7 @@ std::string acquisitionOf(std::size_t size) {
 class DrmThreads : public testing::Test {
  protected:
   DrmThreads() {
-    sim::setBehaviour(sim::Behaviour::kSelfRunning);
+    sim::setBehaviour(sim::Behaviour::kAutomatic);
     sim::setRecording(false);
     sim::setMinLogLevel(1);
     world_.agent->SetListener(&counter_);
@@ -206,7 +206,7 @@ TEST_F(DrmThreads, AThousandMessagesGetNoIdTwice) {
 
 TEST(DrmLife, ThreeHundredAgentsComeAndGo) {
   World world;
-  sim::setBehaviour(sim::Behaviour::kSelfRunning);
+  sim::setBehaviour(sim::Behaviour::kAutomatic);
   sim::setRecording(false);
   sim::setMinLogLevel(1);
   Counter counter;

@@ -46,19 +46,20 @@ TEST(FirstPlayer, HandsOnWhatIsConfigured) {
   const struct {
     const char* name;
     std::string debug, proxy;
-    sim::Manner manner;
+    sim::TextFault fault;
   } cases[] = {
-      {"short", "3,foo:5", "http://proxy:80", sim::Manner::kProper},
-      {"as long as it may be", std::string(128, 'd'), std::string(512, 'p'), sim::Manner::kProper},
-      {"longer", std::string(300, 'd'), std::string(900, 'p'), sim::Manner::kLengthTooLarge},
+      {"short", "3,foo:5", "http://proxy:80", sim::TextFault::kProper},
+      {"as long as it may be", std::string(128, 'd'), std::string(512, 'p'),
+       sim::TextFault::kProper},
+      {"longer", std::string(300, 'd'), std::string(900, 'p'), sim::TextFault::kLengthTooLarge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     inChild([&c] {
       World world;
-      sim::setText(Store::kBrowser, "vmp_config_gst_debug_config", c.debug, c.manner);
+      sim::setText(Store::kBrowser, "vmp_config_gst_debug_config", c.debug, c.fault);
       sim::setInt(Store::kBrowser, "vmp_config_log_level", 5);
-      sim::setText(Store::kBrowser, "MediaplayerProxy", c.proxy, c.manner);
+      sim::setText(Store::kBrowser, "MediaplayerProxy", c.proxy, c.fault);
       world.player = World::create();
       world.call(world.player.get(), "P");
       const std::string debug = c.debug.substr(0, 128), proxy = c.proxy.substr(0, 512);

@@ -135,7 +135,7 @@ TEST_F(Sim, AFatalViolationAborts) {
 TEST_F(Sim, TwoThreadsInsideOnePlayerAreAViolation) {
   Heard heard;
   VexaMediaPlayerHandle player = create(&heard);
-  sim::during("vexa_media_player_pause", [player] {
+  sim::onCall("vexa_media_player_pause", [player] {
     std::thread([player] { EXPECT_NE(vexa_media_player_start(player), 0); }).join();
   });
   EXPECT_EQ(vexa_media_player_pause(player), 0);
@@ -183,7 +183,7 @@ TEST_F(Sim, ReportsComeInOrderFromOneOtherThread) {
 TEST_F(Sim, ASelfRunningEngineReportsWhatItIsAskedFor) {
   Heard heard;
   VexaMediaPlayerHandle player = create(&heard);
-  sim::setBehaviour(sim::Behaviour::kSelfRunning);
+  sim::setBehaviour(sim::Behaviour::kAutomatic);
   sim::setDuration(60);
   sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_VIDEO, {VexaMediaPlayerTrackInfo_t{}});
   vexa_media_player_load(player, "u");

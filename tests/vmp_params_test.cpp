@@ -213,7 +213,7 @@ TEST(VmpParams, ThePreferencesReachTheEngineAtEachLoad) {
            "audio_lang:deu, audio_desc:5, sub_lang:eng, sub_enable:-1, audience_age:0\n"},
       {"long and unterminated languages",
        [] {
-         sim::setText(Store::kReceiver, "PrefAudLang", "deutsch", sim::Manner::kUnterminated);
+         sim::setText(Store::kReceiver, "PrefAudLang", "deutsch", sim::TextFault::kUnterminated);
          sim::setText(Store::kReceiver, "PrefSubLang", "english");
          sim::setInt(Store::kReceiver, "SubEnabled", 0);
          sim::setInt(Store::kReceiver, "ADEnabled", 0);

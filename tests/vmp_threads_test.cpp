@@ -174,7 +174,7 @@ TEST(VmpThreads, AWindowThatChangesWhileItIsSentIsSentAgain) {
   for (const auto& c : cases) {
     World world;
     IMediaPlayer& player = world.withPlayer();
-    sim::during("vexa_media_player_set_video_rect",
+    sim::onCall("vexa_media_player_set_video_rect",
                 [&] { std::thread([&] { player.setVideoWindow(c.window, false); }).join(); });
     player.setVideoWindow({0, 0, 8, 6}, false);
     const std::string call = std::string("p1.set_video_rect(") + c.sent + ")";
@@ -186,7 +186,7 @@ TEST(VmpThreads, AWindowThatChangesWhileItIsSentIsSentAgain) {
 
 // The engine's thread reports the end while the caller is still inside the engine.
 void doneMeanwhile(VexaMediaPlayerHandle engine) {
-  sim::during("vexa_media_player_seek",
+  sim::onCall("vexa_media_player_seek",
               [engine] { std::thread([engine] { sim::deliverSeekDone(engine); }).join(); });
 }
 

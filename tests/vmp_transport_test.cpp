@@ -283,7 +283,7 @@ TEST(VmpTransport, ConfiguredPatternsForceTheDisplayDuringLoad) {
     std::string patterns;
     const char* url;
     bool forced;
-    sim::Manner manner = sim::Manner::kProper;
+    sim::TextFault fault = sim::TextFault::kProper;
   } cases[] = {
       {"first pattern", "live|tv", "http://x/live/1", true},
       {"second pattern", "live|tv", "http://x/tv", true},
@@ -297,16 +297,17 @@ TEST(VmpTransport, ConfiguredPatternsForceTheDisplayDuringLoad) {
       {"a null URL matches nothing", "|", nullptr, false},
       {"a list that fills the buffer is whole", full + "|abc", "http://ab", false},
       {"a longer list is cut", full + "|abcd", "http://abc", true},
-      {"a length beyond the buffer", "live", "http://x/movie", false, sim::Manner::kLengthTooLarge},
+      {"a length beyond the buffer", "live", "http://x/movie", false,
+       sim::TextFault::kLengthTooLarge},
       {"a length beyond the buffer, full", full + "|abc", "http://abc", true,
-       sim::Manner::kLengthTooLarge},
-      {"a negative length", "live", "http://x/live", false, sim::Manner::kLengthNegative},
+       sim::TextFault::kLengthTooLarge},
+      {"a negative length", "live", "http://x/live", false, sim::TextFault::kLengthNegative},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     World world;
     IMediaPlayer& player = world.withPlayer();
-    sim::setText(Store::kBrowser, "force_load_change_source", c.patterns, c.manner);
+    sim::setText(Store::kBrowser, "force_load_change_source", c.patterns, c.fault);
     player.load(c.url);
     const std::string text = world.take({"2 P.load", "host", "p1.set_device_config"});
     EXPECT_EQ(text.substr(0, text.rfind("p1.set_device_config")),

@@ -38,9 +38,9 @@ void reset();
 
 // What the engine does beside answering.
 enum class Behaviour {
-  kScripted,     // reports nothing by itself
-  kSelfRunning,  // reports on its own what an engine with ideal media would, on the dispatcher
-  kRealTime,     // the same, and time goes by
+  kScripted,   // reports nothing by itself
+  kAutomatic,  // reports on its own what an engine with ideal media would, on the dispatcher
+  kRealTime,   // the same, and time goes by
 };
 
 // A self-running engine answers `load` with state 2, duration, size, tracks and state 4; `start`,
@@ -96,7 +96,7 @@ void delay(const std::string& function, std::chrono::microseconds time);
 
 // Runs `action` inside the next call of `function`, when it has taken effect and before it returns:
 // for what other threads do in the meantime.
-void during(const std::string& function, std::function<void()> action);
+void onCall(const std::string& function, std::function<void()> action);
 
 // --- What the getters answer. Unknown at start; NaN is unknown. Unit: as in the contract ---
 
@@ -119,7 +119,7 @@ enum class Store {
 };
 
 // How a text is handed out. All but the first are platforms that break the contract.
-enum class Manner {
+enum class TextFault {
   kProper,
   kUnterminated,    // fills the whole capacity, blanks behind the text, no terminator
   kLengthTooLarge,  // reports a length far beyond the capacity
@@ -127,7 +127,7 @@ enum class Manner {
 };
 
 void setText(Store store, const std::string& key, const std::string& value,
-             Manner manner = Manner::kProper);
+             TextFault fault = TextFault::kProper);
 void setInt(Store store, const std::string& key, int value);
 void remove(Store store, const std::string& key);
 

@@ -15,7 +15,7 @@ namespace {
 
 struct Text {
   std::string value;
-  Manner manner;
+  TextFault fault;
 };
 
 struct Platform {
@@ -68,7 +68,7 @@ int giveInt(Store store, const char* function, const std::string& key, int* valu
 int copyText(const Text& text, char* buffer, int capacity) {
   const auto room = static_cast<std::size_t>(std::max(0, capacity));
   const std::size_t size = std::min(text.value.size(), room);
-  if (text.manner == Manner::kUnterminated) {
+  if (text.fault == TextFault::kUnterminated) {
     memset(buffer, ' ', room);
   }
   memcpy(buffer, text.value.data(), size);
@@ -87,8 +87,8 @@ void resetConfig() {
   setUserAgent("sim/1.0");
 }
 
-void setText(Store store, const std::string& key, const std::string& value, Manner manner) {
-  set(store, key, Text{value, manner});
+void setText(Store store, const std::string& key, const std::string& value, TextFault fault) {
+  set(store, key, Text{value, fault});
 }
 
 void setInt(Store store, const std::string& key, int value) { set(store, key, value); }
@@ -122,10 +122,10 @@ int vexa_mas_config_get_string(const std::string& key, char* buffer, int* length
   }
   const int capacity = *length;
   *length = sim::copyText(*text, buffer, capacity);
-  if (text->manner == sim::Manner::kLengthTooLarge) {
+  if (text->fault == sim::TextFault::kLengthTooLarge) {
     *length = capacity + 1000000;
   }
-  if (text->manner == sim::Manner::kLengthNegative) {
+  if (text->fault == sim::TextFault::kLengthNegative) {
     *length = -1;
   }
   return sim::kDone;
@@ -142,7 +142,7 @@ int vexa_config_get_string(const char* key, char* buffer, int capacity) {
   if (!text) {
     return sim::kRefused;
   }
-  if (text->manner == sim::Manner::kUnterminated) {
+  if (text->fault == sim::TextFault::kUnterminated) {
     sim::copyText(*text, buffer, capacity);
   } else if (capacity > 0) {
     buffer[sim::copyText(*text, buffer, capacity - 1)] = '\0';

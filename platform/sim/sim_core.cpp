@@ -20,11 +20,11 @@ namespace {
 
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
-// What `fail`, `delay` and `during` have set for one function.
+// What `fail`, `delay` and `onCall` have set for one function.
 struct Rule {
   int failures = 0;
   std::chrono::microseconds delay{0};
-  std::function<void()> during;
+  std::function<void()> on_call;
 };
 
 constexpr std::size_t kMaxPlayers = 256;
@@ -160,8 +160,8 @@ void delay(const std::string& function, std::chrono::microseconds time) {
   setRule(function, [time](Rule& rule) { rule.delay = time; });
 }
 
-void during(const std::string& function, std::function<void()> action) {
-  setRule(function, [&action](Rule& rule) { rule.during = std::move(action); });
+void onCall(const std::string& function, std::function<void()> action) {
+  setRule(function, [&action](Rule& rule) { rule.on_call = std::move(action); });
 }
 
 bool takeFailure(const char* function) {
@@ -189,11 +189,11 @@ void takeDelay(const char* function) {
     const auto found = state().rules.find(function);
     if (found != state().rules.end()) {
       rule.delay = found->second.delay;
-      rule.during = std::exchange(found->second.during, nullptr);
+      rule.on_call = std::exchange(found->second.on_call, nullptr);
     }
   }
-  if (rule.during) {
-    rule.during();
+  if (rule.on_call) {
+    rule.on_call();
   }
   if (rule.delay.count() > 0) {
     std::this_thread::sleep_for(rule.delay);

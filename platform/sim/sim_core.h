@@ -26,7 +26,7 @@ __attribute__((format(printf, 1, 2))) std::string text(const char* format, ...);
 std::string quoted(const char* value);
 void violate(const std::string& what);
 
-// Takes one failure of `function` from what `fail` has set; waits and acts as `delay` and `during`
+// Takes one failure of `function` from what `fail` has set; waits and acts as `delay` and `onCall`
 // have set.
 bool takeFailure(const char* function);
 void takeDelay(const char* function);
@@ -143,7 +143,7 @@ class Call {
 };
 
 Behaviour behaviour();
-inline bool runsByItself() { return behaviour() != Behaviour::kScripted; }
+inline bool isAutomatic() { return behaviour() != Behaviour::kScripted; }
 inline bool inRealTime() { return behaviour() == Behaviour::kRealTime; }
 
 // What a getter answers. NaN: unknown.

@@ -114,7 +114,7 @@ DrmAnswer takeAnswer(DrmStep step) {
 }
 
 void dispatch(DrmSystem* system, bool late, const std::function<void()>& callback) {
-  if (!late && runsByItself()) {
+  if (!late && isAutomatic()) {
     system->line->post(callback);
     return;
   }

@@ -45,9 +45,9 @@ void overlap(VexaMediaPlayerHandle player) {
 void breakRule(const std::string& rule) {
   brokenRule() = rule;
   if (rule == "config-mas-capacity") {
-    setText(Store::kBrowser, "check_text", "text", Manner::kLengthTooLarge);
+    setText(Store::kBrowser, "check_text", "text", TextFault::kLengthTooLarge);
   } else if (rule == "config-capacity") {
-    setText(Store::kReceiver, "check_text", "text", Manner::kUnterminated);
+    setText(Store::kReceiver, "check_text", "text", TextFault::kUnterminated);
   } else if (rule == "user-agent") {
     setUserAgent(std::nullopt);
   } else if (rule == "drm-ticket-request") {

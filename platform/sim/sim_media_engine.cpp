@@ -40,7 +40,7 @@ class PlayerCall : public Call {
             "before register_callback");
   }
 
-  bool selfRunning() const { return player() != nullptr && runsByItself(); }
+  bool automatic() const { return player() != nullptr && isAutomatic(); }
 
   // In real time media must be there first.
   void acceptLoaded() { accept(player() == nullptr || !inRealTime() || player()->loaded_); }
@@ -286,7 +286,7 @@ int vexa_media_player_set_audience_age(VexaMediaPlayerHandle player, int age) {
 int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
   PlayerCall call(__func__, player, "%s", quoted(url).c_str());
   call.accept(url != nullptr && *url != '\0');
-  if (call.granted() && call.selfRunning()) {
+  if (call.granted() && call.automatic()) {
     sim::runLoad(call.player(), url);
   }
   return call.result();
@@ -294,7 +294,7 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
 
 int vexa_media_player_start(VexaMediaPlayerHandle player) {
   PlayerCall call(__func__, player, "%s", "");
-  if (call.granted() && call.selfRunning()) {
+  if (call.granted() && call.automatic()) {
     // Posted, so that it meets a load in progress in order.
     call.player()->post([target = call.player()] {
       target->start_pending_ = !target->loaded_;
@@ -308,7 +308,7 @@ int vexa_media_player_start(VexaMediaPlayerHandle player) {
 
 int vexa_media_player_pause(VexaMediaPlayerHandle player) {
   PlayerCall call(__func__, player, "%s", "");
-  if (call.granted() && call.selfRunning()) {
+  if (call.granted() && call.automatic()) {
     sim::halt(call.player());
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_PAUSED, On::kDispatcher);
   }
@@ -317,7 +317,7 @@ int vexa_media_player_pause(VexaMediaPlayerHandle player) {
 
 int vexa_media_player_stop(VexaMediaPlayerHandle player) {
   PlayerCall call(__func__, player, "%s", "");
-  if (call.granted() && call.selfRunning()) {
+  if (call.granted() && call.automatic()) {
     call.player()->loaded_ = false;
     sim::halt(call.player());
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_STOPPED, On::kDispatcher);
@@ -329,7 +329,7 @@ int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
   PlayerCall call(__func__, player, "%.10g", milliseconds);
   call.require(std::isfinite(milliseconds) && milliseconds >= 0, "negative or no number");
   call.acceptLoaded();
-  if (call.granted() && call.selfRunning()) {
+  if (call.granted() && call.automatic()) {
     sim::moveTo(call.player(), milliseconds / 1000.0);
     sim::deliverSeekDone(player, On::kDispatcher);
   }
@@ -340,7 +340,7 @@ int vexa_media_player_set_play_rate(VexaMediaPlayerHandle player, double rate) {
   PlayerCall call(__func__, player, "%.10g", rate);
   call.require(std::isfinite(rate), "no number");
   call.acceptLoaded();
-  if (call.granted() && call.selfRunning()) {
+  if (call.granted() && call.automatic()) {
     call.player()->clock_.setRate(rate);
     sim::awaitEnd(call.player(), call.player()->passes_);
     sim::deliverRate(player, rate, On::kDispatcher);

@@ -61,7 +61,7 @@ class MseCall : public ObjectCall<MsePlayer> {
     }
   }
 
-  bool grantedSelfRunning() { return granted() && runsByItself(); }
+  bool grantedAutomatic() { return granted() && isAutomatic(); }
 
  private:
   bool busy_ = false;
@@ -227,7 +227,7 @@ int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
 
 int vexa_mse_player_start(VexaMsePlayerHandle player) {
   PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedSelfRunning()) {
+  if (call.grantedAutomatic()) {
     sim::runClock(call.object(), true);
     sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_PLAYING, On::kDispatcher);
     if (!call.object()->first_frame.exchange(true)) {
@@ -239,7 +239,7 @@ int vexa_mse_player_start(VexaMsePlayerHandle player) {
 
 int vexa_mse_player_pause(VexaMsePlayerHandle player) {
   PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedSelfRunning()) {
+  if (call.grantedAutomatic()) {
     sim::runClock(call.object(), false);
     sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_PAUSED, On::kDispatcher);
   }
@@ -248,7 +248,7 @@ int vexa_mse_player_pause(VexaMsePlayerHandle player) {
 
 int vexa_mse_player_stop(VexaMsePlayerHandle player) {
   PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedSelfRunning()) {
+  if (call.grantedAutomatic()) {
     call.object()->fed = false;
     call.object()->ending = false;
     call.object()->last_timestamp = 0;
@@ -261,7 +261,7 @@ int vexa_mse_player_stop(VexaMsePlayerHandle player) {
 
 int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
   PlayingCall call(__func__, player, [=] { return std::to_string(milliseconds); });
-  if (call.grantedSelfRunning()) {
+  if (call.grantedAutomatic()) {
     const double seconds = static_cast<double>(milliseconds) / 1000.0;
     call.object()->clock.set(seconds);
     call.object()->ending = false;
@@ -323,10 +323,10 @@ int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame*
 
 int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
   PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedSelfRunning() && sim::inRealTime()) {
+  if (call.grantedAutomatic() && sim::inRealTime()) {
     call.object()->ending = true;
     sim::awaitEnd(call.object());
-  } else if (call.outcome() == sim::kDone && sim::runsByItself()) {
+  } else if (call.outcome() == sim::kDone && sim::isAutomatic()) {
     sim::deliverMseEndOfStream(player, On::kDispatcher);
   }
   return call.result();
