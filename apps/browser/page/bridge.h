@@ -1,0 +1,59 @@
+// Between a document's scripts and the native functions: the only place that the page's engine and
+// the objects in C++ both know.
+#ifndef APPS_BROWSER_PAGE_BRIDGE_H_
+#define APPS_BROWSER_PAGE_BRIDGE_H_
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "apps/browser/page/document_room.h"
+#include "apps/browser/page/native_table.h"
+#include "apps/browser/page/task_queue.h"
+
+namespace browser {
+
+// Gives every document, those of frames included, its scripts and its room.
+//
+// Thread: the web process's main thread, which is the page's and the library's media thread.
+class Bridge {
+ public:
+  // Adds the functions of one document to its table; the room outlives their calls.
+  using AddFunctions = std::function<void(DocumentRoom*, NativeTable*)>;
+
+  // Reports what is notified, as members of a JSON object.
+  using Trace = std::function<void(WebKitWebPage*, const std::string&)>;
+
+  // `before_load` is called before every load of a player. `trace` is null when nobody watches.
+  Bridge(AddFunctions add_functions, std::function<void()> before_load, Trace trace);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // A document begins: the one that was in the frame before it ends, and with the page's main
+  // frame those of all its frames. The scripts run before any script of the document.
+  void beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame);
+
+  // Runs a key of the remote control through the handlers of the page. Not from inside a call of
+  // the page. False when the page has not asked for this key, or there is none.
+  bool sendKey(int code);
+
+ private:
+  class Document;
+
+  void endDocument(uint64_t frame_id);
+  void endAll();
+
+  const AddFunctions add_functions_;
+  const std::function<void()> before_load_;
+  const Trace trace_;
+  TaskQueue tasks_;
+  std::map<uint64_t, std::shared_ptr<Document>> documents_;  // by the frame's id
+  uint64_t main_frame_ = 0;
+};
+
+}  // namespace browser
+
+#endif  // APPS_BROWSER_PAGE_BRIDGE_H_

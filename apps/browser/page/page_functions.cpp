@@ -1,0 +1,9 @@
+#include "apps/browser/page/page_functions.h"
+
+#include "apps/browser/page/av_functions.h"
+
+namespace browser {
+
+void addPageFunctions(DocumentRoom* room, NativeTable* table) { addAvFunctions(room, table); }
+
+}  // namespace browser
