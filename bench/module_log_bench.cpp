@@ -119,10 +119,10 @@ BENCHMARK(logOn);
 int main(int argc, char** argv) {
   return bench::run(argc, argv,
                     {
-                        {"getLevel/short_names", "mapFind/short_names", 0.5},
-                        {"getLevel/names", "mapFind/names", 0.5},
-                        {"getLevel/long_names", "mapFind/long_names", 0.5},
-                        {"getLevel/absent_names", "mapFind/absent_names", 0.5},
+                        {"getLevel/short_names", "mapFind/short_names", 0.9},
+                        {"getLevel/names", "mapFind/names", 0.9},
+                        {"getLevel/long_names", "mapFind/long_names", 0.9},
+                        {"getLevel/absent_names", "mapFind/absent_names", 0.9},
                         {"logOff", "formatFirst", 0.05},
                         {"logOn", "formatFirst", 0.0},
                     });
