@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <string>
-#include <string_view>
+#include <cstring>
 
 #include "log/module_log.h"
 #include "log/module_log_map.h"
@@ -12,29 +11,39 @@ namespace {
 
 static_assert(kMaxModules * (kMaxNameLength + 1) <= kInfoSize, "a full list fits its buffer");
 
-// Calls `visit(name)` for each name of a list that is not empty, until it returns false.
-template <typename Visit>
-void forEachName(std::string_view list, Visit visit) {
-  while (!list.empty()) {
-    const std::string_view name = list.substr(0, list.find(kSeparator));
-    if (!name.empty() && !visit(name)) {
-      return;
-    }
-    list.remove_prefix(std::min(name.size() + 1, list.size()));
+// A copy of a list, cut at kInfoSize - 1 characters and split into its names.
+class NameList {
+ public:
+  explicit NameList(const char* list) : length_(strnlen(list, kInfoSize - 1)) {
+    memcpy(text_, list, length_);
+    text_[length_] = '\0';
+    std::replace(text_, text_ + length_, kSeparator, '\0');
   }
-}
 
-// Returns the name at which a full list has stopped the rest, or an empty text.
-std::string_view enterNames(std::string_view list, uint32_t level, ModuleSet* set) {
-  std::string_view refused;
-  forEachName(list, [&](std::string_view text) {
-    ModuleName name;
-    if (!name.assign(text.data(), text.size())) {
-      return true;
+  // Calls `visit(name, length)` for each name that is not empty, until it answers false.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const char* name = text_; name <= text_ + length_;) {
+      const std::size_t length = strlen(name);
+      if (length != 0 && !visit(name, length)) {
+        return;
+      }
+      name += length + 1;
     }
+  }
+
+ private:
+  std::size_t length_;
+  char text_[kInfoSize];
+};
+
+// Returns the name at which a full list has stopped the rest, or null.
+const char* enterNames(const NameList& names, uint32_t level, ModuleSet* set) {
+  const char* refused = nullptr;
+  names.forEach([&](const char* name, std::size_t length) {
     // Also a name that is present: a full list takes no level but 0.
-    if (level != 0 && set->full()) {
-      refused = text;
+    if (length <= kMaxNameLength && level != 0 && set->full()) {
+      refused = name;
       return false;
     }
     set->enter(name, level);
@@ -43,20 +52,16 @@ std::string_view enterNames(std::string_view list, uint32_t level, ModuleSet* se
   return refused;
 }
 
-// Prints one line for each name that was not taken, up to the one that stopped the rest.
-void reportRefusals(std::string_view list, std::string_view refused) {
-  forEachName(list, [=](std::string_view name) {
-    if (name.size() > kMaxNameLength) {
-      printf("module:%s set error, length is %zu, out of max length:%d\n",
-             std::string(name).c_str(), name.size(), static_cast<int>(kMaxNameLength));
-      return true;
+void complain(const NameList& names, const char* refused) {
+  names.forEach([=](const char* name, std::size_t length) {
+    if (length > kMaxNameLength) {
+      printf("module:%s set error, length is %zu, out of max length:%d\n", name, length,
+             static_cast<int>(kMaxNameLength));
+    } else if (name == refused) {
+      printf("module:%s set error, module_list map has number:%zu\n", name, kMaxModules);
+      return false;
     }
-    if (name.data() != refused.data()) {
-      return true;
-    }
-    printf("module:%s set error, module_list map has number:%zu\n", std::string(name).c_str(),
-           kMaxModules);
-    return false;
+    return true;
   });
 }
 
@@ -71,12 +76,13 @@ int insert_modules_list(const char* list, unsigned int level) {
   if (list == nullptr) {
     return -1;
   }
+  const vexa::module_log::NameList names(list);
   // Levels are handed out as int.
   const uint32_t kept = std::min(level, static_cast<unsigned int>(INT_MAX));
-  std::string_view refused;
+  const char* refused = nullptr;
   vexa::module_log::module_map.change(
-      [&](ModuleSet& set) { refused = vexa::module_log::enterNames(list, kept, &set); });
-  vexa::module_log::reportRefusals(list, refused);
+      [&](ModuleSet& set) { refused = enterNames(names, kept, &set); });
+  complain(names, refused);
   return 0;
 }
 

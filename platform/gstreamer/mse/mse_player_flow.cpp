@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/gstreamer/base/audio_sink.h"
-#include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/error_map.h"
 #include "platform/gstreamer/mse/mse_player.h"
 
@@ -342,8 +341,6 @@ void MsePlayer::onError(unsigned timeline, GstMessage* message) {
       continue;
     }
     const VexaMediaError_e error = errorOfMessage(message, false, kNoHttpStatus);
-    noteError(message);
-    dumpGraph(pipeline_.get(), "vexa-mse-error");
     removeBranch(stream);
     giveUp(stream, timeline);
     emit([error](const VexaMsePlayerCallbacks& to) {

@@ -239,7 +239,7 @@ void Screen::placePicture() {
                rect_.h, nullptr);
 }
 
-bool Screen::frameSize(FrameSize* size) {
+bool Screen::pictureSize(PictureSize* size) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (sink_ == nullptr) {
     return false;
