@@ -3,6 +3,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/gstreamer/screen/screen_image.h"
+#include "platform/gstreamer/screen/screen_reader.h"
 #include "vexa_screen.h"
 
 namespace vexa_gst {
@@ -54,10 +56,12 @@ GstElement* addElement(GstBin* bin, const char* factory) {
   return element;
 }
 
+std::atomic<bool> windows_allowed{true};
+
 // Null where no window can be opened.
 GstRef<GstElement> makeWindow() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') {
+  if (!windows_allowed || display == nullptr || display[0] == '\0') {
     return nullptr;
   }
   GstRef<GstElement> window = makeElement("ximagesink");
@@ -302,6 +306,17 @@ bool Screen::savePng(const std::string& path) {
   return image != nullptr && writePng(image.get(), path);
 }
 
+int Screen::read(unsigned char* rgba, unsigned int* serial, VexaRect* changed) {
+  static ScreenReader& reader = *new ScreenReader;  // players may outlive the end of `main`
+  View view;
+  if (!look(&view)) {
+    return 1;
+  }
+  return reader.read(view.picture.get(), view.rect, rgba, serial, changed);
+}
+
+void Screen::allowWindows(bool allowed) { windows_allowed = allowed; }
+
 }  // namespace vexa_gst
 
 int vexa_screen_save_png(const char* path) {
@@ -310,3 +325,12 @@ int vexa_screen_save_png(const char* path) {
   }
   return vexa_gst::Screen::savePng(path) ? 0 : -1;
 }
+
+int vexa_screen_read(unsigned char* rgba, unsigned int* serial, VexaRect* changed) {
+  if (rgba == nullptr || serial == nullptr || changed == nullptr) {
+    return -1;
+  }
+  return vexa_gst::Screen::read(rgba, serial, changed);
+}
+
+void vexa_screen_allow_windows(int allowed) { vexa_gst::Screen::allowWindows(allowed != 0); }

@@ -71,6 +71,12 @@ class Screen {
   // Writes the screen that showed a picture most recently to a PNG file.
   static bool savePng(const std::string& path);
 
+  // As `vexa_screen_read`.
+  static int read(unsigned char* rgba, unsigned int* serial, VexaRect* changed);
+
+  // Whether sinks that are made from now on open a window where they find a display.
+  static void allowWindows(bool allowed);
+
  private:
   // What a viewer sees: a picture, null for none, and its place.
   struct View {

@@ -60,10 +60,8 @@ bool stretch(GstSample* sample, const VexaRect& rect, GstVideoInfo screen_info, 
   // A still image has no frame rate, but the converter insists on equal ones.
   screen_info.fps_n = picture_info.fps_n;
   screen_info.fps_d = picture_info.fps_d;
-  const Span across = clip(rect.x, rect.w, kScreenWidth, GST_VIDEO_INFO_WIDTH(&picture_info));
-  const Span down = clip(rect.y, rect.h, kScreenHeight, GST_VIDEO_INFO_HEIGHT(&picture_info));
   GstVideoConverter* converter =
-      gst_video_converter_new(&picture_info, &screen_info, placement(across, down));
+      gst_video_converter_new(&picture_info, &screen_info, placementOptions(rect, picture_info));
   if (converter == nullptr) {
     return false;
   }
@@ -87,6 +85,11 @@ bool stretch(GstSample* sample, const VexaRect& rect, GstVideoInfo screen_info, 
 bool isOnScreen(const VexaRect& rect) {
   return rect.w > 0 && rect.h > 0 && rect.x < kScreenWidth && rect.y < kScreenHeight &&
          int64_t{rect.x} + rect.w > 0 && int64_t{rect.y} + rect.h > 0;
+}
+
+GstStructure* placementOptions(const VexaRect& rect, const GstVideoInfo& picture) {
+  return placement(clip(rect.x, rect.w, kScreenWidth, GST_VIDEO_INFO_WIDTH(&picture)),
+                   clip(rect.y, rect.h, kScreenHeight, GST_VIDEO_INFO_HEIGHT(&picture)));
 }
 
 GstRef<GstSample> composeScreen(GstSample* sample, const VexaRect& rect) {

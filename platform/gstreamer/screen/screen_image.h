@@ -2,6 +2,8 @@
 #ifndef PLATFORM_GSTREAMER_SCREEN_SCREEN_IMAGE_H_
 #define PLATFORM_GSTREAMER_SCREEN_SCREEN_IMAGE_H_
 
+#include <gst/video/video.h>
+
 #include <string>
 
 #include "platform/gstreamer/base/gst_ref.h"
@@ -11,6 +13,10 @@ namespace vexa_gst {
 
 // True when some part of `rect` lies on the screen.
 bool isOnScreen(const VexaRect& rect);
+
+// Options of a converter that stretches pictures of `picture` into `rect` of a black screen; the
+// caller owns them.
+GstStructure* placementOptions(const VexaRect& rect, const GstVideoInfo& picture);
 
 // Stretches the picture in `sample` into `rect` of a black screen; null: a black screen. The result
 // is null when memory runs out or the picture cannot be converted.

@@ -1,0 +1,116 @@
+#include "platform/gstreamer/screen/screen_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/gstreamer/screen/screen.h"
+#include "platform/gstreamer/screen/screen_image.h"
+
+namespace vexa_gst {
+
+namespace {
+
+constexpr VexaRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
+
+constexpr int kUnchanged = 1;
+
+bool equal(const VexaRect& a, const VexaRect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// The part of `rect` that lies on the screen.
+VexaRect onScreen(const VexaRect& rect) {
+  const int left = std::max(rect.x, 0);
+  const int top = std::max(rect.y, 0);
+  const int right = static_cast<int>(std::min<int64_t>(int64_t{rect.x} + rect.w, kScreenWidth));
+  const int bottom = static_cast<int>(std::min<int64_t>(int64_t{rect.y} + rect.h, kScreenHeight));
+  return {left, top, right - left, bottom - top};
+}
+
+GstVideoInfo screenInfo() {
+  GstVideoInfo info;
+  gst_video_info_init(&info);
+  gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGBA, kScreenWidth, kScreenHeight);
+  return info;
+}
+
+void paintBlack(unsigned char* rgba) {
+  constexpr uint32_t kOpaqueBlack = GUINT32_FROM_LE(0xFF000000u);
+  auto* pixels = reinterpret_cast<uint32_t*>(rgba);
+  std::fill(pixels, pixels + kScreenWidth * kScreenHeight, kOpaqueBlack);
+}
+
+}  // namespace
+
+int ScreenReader::read(GstSample* sample, const VexaRect& rect, unsigned char* rgba,
+                       unsigned int* serial, VexaRect* changed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  GstBuffer* const picture =
+      sample != nullptr && isOnScreen(rect) ? gst_sample_get_buffer(sample) : nullptr;
+  const VexaRect shown = picture != nullptr ? rect : VexaRect{};
+  if (serial_ == 0 || picture != picture_.get() || !equal(shown, rect_)) {
+    ++serial_;
+    if (serial_ == 1 || !equal(shown, rect_)) {
+      placed_at_ = serial_;
+    }
+    picture_.reset(picture != nullptr ? gst_buffer_ref(picture) : nullptr);
+    rect_ = shown;
+  }
+  if (*serial == serial_) {
+    return kUnchanged;
+  }
+  // A host that has a picture at the same place has the black around it, too.
+  const bool border_is_there = *serial >= placed_at_ && picture_ != nullptr;
+  if (!border_is_there) {
+    paintBlack(rgba);
+  }
+  *changed = border_is_there ? onScreen(rect_) : kWholeScreen;
+  if (picture_ != nullptr && (!prepareConverter(sample, rect_) || !convert(picture_.get(), rgba))) {
+    return -1;
+  }
+  *serial = serial_;
+  return 0;
+}
+
+// A converter is dear to make: it is kept while pictures and place are alike.
+bool ScreenReader::prepareConverter(GstSample* sample, const VexaRect& rect) {
+  GstVideoInfo info;
+  if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) == FALSE) {
+    return false;
+  }
+  if (converter_ != nullptr && gst_video_info_is_equal(&info, &picture_info_) != FALSE &&
+      equal(rect, converter_rect_)) {
+    return true;
+  }
+  GstVideoInfo screen = screenInfo();
+  screen.fps_n = info.fps_n;  // the converter insists on equal ones
+  screen.fps_d = info.fps_d;
+  GstStructure* options = placementOptions(rect, info);
+  gst_structure_set(options, GST_VIDEO_CONVERTER_OPT_FILL_BORDER, G_TYPE_BOOLEAN, FALSE, nullptr);
+  converter_.reset(gst_video_converter_new(&info, &screen, options));
+  picture_info_ = info;
+  converter_rect_ = rect;
+  return converter_ != nullptr;
+}
+
+bool ScreenReader::convert(GstBuffer* picture, unsigned char* rgba) {
+  GstVideoInfo screen_info = screenInfo();
+  const gsize size = GST_VIDEO_INFO_SIZE(&screen_info);
+  GstRef<GstBuffer> screen(
+      gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_NO_SHARE, rgba, size, 0, size, nullptr, nullptr));
+  GstVideoFrame from;
+  GstVideoFrame to;
+  if (gst_video_frame_map(&from, &picture_info_, picture, GST_MAP_READ) == FALSE) {
+    return false;
+  }
+  const bool mapped =
+      gst_video_frame_map(&to, &screen_info, screen.get(), GST_MAP_READWRITE) != FALSE;
+  if (mapped) {
+    gst_video_converter_frame(converter_.get(), &from, &to);
+    gst_video_frame_unmap(&to);
+  }
+  gst_video_frame_unmap(&from);
+  return mapped;
+}
+
+}  // namespace vexa_gst

@@ -1,0 +1,45 @@
+// The screen as pixels in memory of the host, read again and again.
+#ifndef PLATFORM_GSTREAMER_SCREEN_SCREEN_READER_H_
+#define PLATFORM_GSTREAMER_SCREEN_SCREEN_READER_H_
+
+#include <gst/video/video.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/gstreamer/base/gst_ref.h"
+#include "vexa_types.h"
+
+namespace vexa_gst {
+
+// Numbers what the screen shows, and writes it where it differs from what a host has.
+// Threads: any; one reads at a time.
+class ScreenReader {
+ public:
+  // As `vexa_screen_read`, for a screen that shows `sample` in `rect`; null: black.
+  int read(GstSample* sample, const VexaRect& rect, unsigned char* rgba, unsigned int* serial,
+           VexaRect* changed);
+
+ private:
+  struct FreeConverter {
+    void operator()(GstVideoConverter* converter) const { gst_video_converter_free(converter); }
+  };
+
+  bool prepareConverter(GstSample* sample, const VexaRect& rect);
+  bool convert(GstBuffer* picture, unsigned char* rgba);
+
+  std::mutex mutex_;
+  unsigned int serial_ = 0;     // of what is shown
+  unsigned int placed_at_ = 0;  // the first serial with the present rectangle
+  GstRef<GstBuffer> picture_;   // null: black; held, so that its address stays its name
+  VexaRect rect_{0, 0, 0, 0};   // 0 in size when no part of a picture is on the screen
+
+  // Of the last picture that was converted.
+  GstVideoInfo picture_info_;
+  VexaRect converter_rect_{0, 0, 0, 0};
+  std::unique_ptr<GstVideoConverter, FreeConverter> converter_;
+};
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_SCREEN_SCREEN_READER_H_
