@@ -206,11 +206,13 @@ void runScripts(JSCContext* context, JSCValue* native) {
 
 }  // namespace
 
-Bridge::Bridge(AddFunctions add_functions, std::function<void()> before_load, Trace trace)
+Bridge::Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace)
     : add_functions_(std::move(add_functions)),
-      before_load_(std::move(before_load)),
       trace_(std::move(trace)),
-      tasks_([this] { runTasks(&tasks_); }) {}
+      tasks_([this] { runTasks(&tasks_); }),
+      process_(std::move(process)) {
+  process_.tasks = &tasks_;
+}
 
 void Bridge::beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
   const uint64_t frame_id = webkit_frame_get_id(frame);
@@ -226,8 +228,7 @@ void Bridge::beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     trace = [this, page](const std::string& fields) { trace_(page, fields); };
   }
   auto document =
-      std::make_shared<Document>(DocumentRoom::Process{&tasks_, before_load_},
-                                 url == nullptr ? "about:blank" : url, std::move(trace));
+      std::make_shared<Document>(process_, url == nullptr ? "about:blank" : url, std::move(trace));
   documents_[frame_id] = document;
 
   // The frame's function returns a reference of the caller's.

@@ -27,8 +27,8 @@ class Bridge {
   // Reports what is notified, as members of a JSON object.
   using Trace = std::function<void(WebKitWebPage*, const std::string&)>;
 
-  // `before_load` is called before every load of a player. `trace` is null when nobody watches.
-  Bridge(AddFunctions add_functions, std::function<void()> before_load, Trace trace);
+  // `process` is completed with the tasks. `trace` is null when nobody watches.
+  Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -47,9 +47,9 @@ class Bridge {
   void endAll();
 
   const AddFunctions add_functions_;
-  const std::function<void()> before_load_;
   const Trace trace_;
   TaskQueue tasks_;
+  DocumentRoom::Process process_;
   std::map<uint64_t, std::shared_ptr<Document>> documents_;  // by the frame's id
   uint64_t main_frame_ = 0;
 };

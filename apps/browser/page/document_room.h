@@ -12,6 +12,8 @@
 
 namespace browser {
 
+class DisplayPath;
+
 // Something in C++ that a script of a document owns by its id.
 class PageObject {
  public:
@@ -40,6 +42,7 @@ class DocumentRoom {
   // What one process has, whatever its documents are. Every part outlives the rooms.
   struct Process {
     TaskQueue* tasks = nullptr;
+    DisplayPath* display = nullptr;
     std::function<void()> before_load;  // called before every load; may be null
   };
 
@@ -50,6 +53,7 @@ class DocumentRoom {
   DocumentRoom& operator=(const DocumentRoom&) = delete;
 
   TaskQueue& tasks() { return *process_.tasks; }
+  DisplayPath* display() const { return process_.display; }
   const std::string& url() const { return url_; }
 
   // True for a media URL that this document may load: http and https, and local files for a

@@ -3,7 +3,10 @@
 #include <gst/gst.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include "vexa_screen.h"
+
+// A platform without a screen of its own still links.
+#pragma weak vexa_screen_allow_windows
 
 namespace browser {
 namespace {
@@ -22,8 +25,9 @@ constexpr Rank kRanks[] = {
 }  // namespace
 
 void prepareEngine() {
-  // The platform opens a window where it finds a display.
-  unsetenv("DISPLAY");
+  if (vexa_screen_allow_windows != nullptr) {
+    vexa_screen_allow_windows(0);
+  }
   // Notes of the library and the page's console would fall among the program's lines of JSON.
   dup2(STDERR_FILENO, STDOUT_FILENO);
 }

@@ -4,11 +4,16 @@
 #include <cstdlib>
 
 #include "apps/browser/page/bridge.h"
+#include "apps/browser/page/display_path.h"
 #include "apps/browser/page/engine_registry.h"
 #include "apps/browser/page/page_functions.h"
+#include "vexa_screen.h"
 
 namespace browser {
 namespace {
+
+// A box's platform has a video plane of its own below the page, and no such function.
+#pragma weak vexa_screen_read
 
 // The one of the process, made once and never deleted: pages outlive the end of `main`.
 Bridge* bridge = nullptr;
@@ -50,8 +55,10 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   gboolean events = FALSE;
   g_variant_lookup(options, "events", "b", &events);
   prepareEngine();
-  bridge = new Bridge(addPageFunctions, protectEngineRegistry,
-                      events != FALSE ? traceToProgram : nullptr);
+  DocumentRoom::Process process;
+  process.display = new DisplayPath(vexa_screen_read);
+  process.before_load = protectEngineRegistry;
+  bridge = new Bridge(addPageFunctions, process, events != FALSE ? traceToProgram : nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(onPage), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(onDocument), nullptr);

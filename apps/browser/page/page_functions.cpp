@@ -1,9 +1,13 @@
 #include "apps/browser/page/page_functions.h"
 
 #include "apps/browser/page/av_functions.h"
+#include "apps/browser/page/display_functions.h"
 
 namespace browser {
 
-void addPageFunctions(DocumentRoom* room, NativeTable* table) { addAvFunctions(room, table); }
+void addPageFunctions(DocumentRoom* room, NativeTable* table) {
+  addAvFunctions(room, table);
+  addDisplayFunctions(room, table);
+}
 
 }  // namespace browser

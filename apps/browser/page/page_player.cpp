@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "apps/browser/page/display_path.h"
+
 namespace browser {
 namespace {
 
@@ -82,13 +84,20 @@ std::string traceOf(int id, const PlayerEvent& event) {
 
 PagePlayer::PagePlayer(DocumentRoom* room, int id, vexa::VexaLoadType type, Receiver receiver)
     : room_(room),
+      display_(room->display()),
       id_(id),
       receiver_(std::make_shared<const Receiver>(std::move(receiver))),
       player_(vexa::IMediaPlayer::create(id, type)) {
   player_->setPlayerListener(this);
+  if (player_->getLoadType() != vexa::LOAD_TYPE_URL) {
+    display_->addMsePlayer();
+  }
 }
 
 PagePlayer::~PagePlayer() {
+  if (player_->getLoadType() != vexa::LOAD_TYPE_URL) {
+    display_->removeMsePlayer();
+  }
   player_->stop(false);
   player_->destroy(false);
 }

@@ -69,6 +69,7 @@ class PagePlayer final : private vexa::IMediaPlayerListener {
   void deliver(const PlayerEvent& event);
 
   DocumentRoom* const room_;
+  DisplayPath* const display_;
   const int id_;
   const std::shared_ptr<const Receiver> receiver_;
   std::unique_ptr<vexa::IMediaPlayer> player_;

@@ -18,7 +18,8 @@ const intrinsics = {
   uncurry, getter, descriptor,
   Object, Array, Promise, WeakMap, Map, Set, Symbol, Math, Number, String, JSON, Event,
   EventTarget, URL, DOMException, TypeError, Error, Uint8Array, Uint8ClampedArray, ArrayBuffer,
-  ImageData, DOMParser, KeyboardEvent, MutationObserver,
+  ImageData, DOMParser, KeyboardEvent, MutationObserver, FinalizationRegistry, WeakRef,
+  isFinite,
   defineProperty: Object.defineProperty,
   freeze: Object.freeze,
   parseJson: JSON.parse,
@@ -97,6 +98,8 @@ function resolve(url) {
   }
 }
 
+let ends = null;
+
 const shared = {
   __proto__: null,
   intrinsics,
@@ -110,8 +113,8 @@ const shared = {
   // Runs `f` as a task of its own.
   defer(f) { setTimeout(f, 0); },
 
-  // Functions of the document's end, run before its objects are gone.
-  atEnd: [],
+  // Runs `run` at the document's end, before its objects are gone.
+  atEnd(run) { ends = { __proto__: null, run, next: ends }; },
 };
 
 native.setSink((id, name, a, b, text) => {
@@ -121,8 +124,8 @@ native.setSink((id, name, a, b, text) => {
 
 // A frame that is taken out of its page, as well as a page that is left.
 intrinsics.addEventListener(window, 'unload', () => {
-  for (let i = 0; i < shared.atEnd.length; ++i) {
-    shared.atEnd[i]();
+  for (let row = ends; row !== null; row = row.next) {
+    row.run();
   }
   native.endDocument();
 });

@@ -1,0 +1,352 @@
+// The A/V control object: OIPF DAE volume 5, 7.14, and CEA-2014, 5.7. Its states are kept natively
+// (av_control.h); here are its properties, events and place.
+(function (native, shared) {
+'use strict';
+const { getAttribute, setAttribute, removeAttribute, children, localName, parseJson, toJson,
+  uncurry, Number, Object, Math: { round }, isFinite } = shared.intrinsics;
+const { notify, plane } = shared;
+const styleOf = shared.intrinsics.getter(HTMLElement.prototype, 'style');
+const parseInt = window.parseInt;
+
+const STOPPED = 0, PLAYING = 1, PAUSED = 2, BUFFERING = 4, FINISHED = 5, ERROR = 6;
+const VIDEO = 0, AUDIO = 1, SUBTITLE = 2;
+const DRM_SYSTEM = 'urn:dvb:casystemid:19219';
+
+const TYPES = /^(video\/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|audio\/[\w.+-]+|application\/(dash\+xml|vnd\.apple\.mpegurl|x-mpegurl|vnd\.ms-sstr\+xml|mp4))$/;
+const test = uncurry(RegExp.prototype.test);
+const match = uncurry(String.prototype.match);
+
+// ---- components ----
+class AVComponent {}
+class AVVideoComponent extends AVComponent {}
+class AVAudioComponent extends AVComponent {}
+class AVSubtitleComponent extends AVComponent {}
+const CLASSES = [AVVideoComponent, AVAudioComponent, AVSubtitleComponent];
+const indexes = new WeakMap();  // component -> index of its track
+const { weakGet, weakSet } = shared.intrinsics;
+
+function component(type, track) {
+  const made = new CLASSES[type]();
+  made.componentTag = undefined;  // of broadcast streams only
+  made.pid = undefined;
+  made.type = type;
+  made.encoding = track.encoding || undefined;
+  made.encrypted = track.encrypted;
+  if (type === VIDEO) {
+    made.aspectRatio = track.height ? round(track.width / track.height * 100) / 100 : undefined;
+  } else {
+    made.language = track.language;
+  }
+  if (type === AUDIO) {
+    made.audioDescription = track.audioDescription;
+    made.audioChannels = track.channels;
+  } else if (type === SUBTITLE) {
+    made.hearingImpaired = track.hearingImpaired;
+    made.label = track.label;
+  }
+  weakSet(indexes, made, track.index);
+  return made;
+}
+shared.components = { __proto__: null, AVComponent, AVVideoComponent, AVAudioComponent, AVSubtitleComponent };
+
+// ---- <param> children ----
+// "srclang:eng src: http://..." names a subtitle file; several are separated by commas.
+function subtitleFiles(text) {
+  const files = [];
+  for (const part of text.split(/,\s*(?=srclang\s*:)/i)) {
+    const found = match(part, /srclang\s*:\s*(\S+)\s+src\s*:\s*(\S+)/i);
+    if (found) {
+      files.push({ url: shared.resolve(found[2]), language: found[1], label: found[1] });
+    }
+  }
+  return files;
+}
+
+function readParams(element) {
+  let loop = 1;
+  let files = [];
+  const all = children(element);
+  for (let i = 0; i < all.length; ++i) {
+    if (localName(all[i]) !== 'param') {
+      continue;
+    }
+    const value = getAttribute(all[i], 'value') || '';
+    switch (getAttribute(all[i], 'name')) {
+      case 'loop':
+        loop = value === 'infinite' ? 0 : parseInt(value, 10) || 1;
+        break;
+      case 'subtitles':
+        files = subtitleFiles(value);
+        break;
+    }
+  }
+  return [loop < 0 ? 1 : loop, toJson(files)];
+}
+
+// ---- the object behind an element ----
+class AvObject {
+  constructor(element) {
+    this.element = element;
+    this.id = native.avCreate();
+    this.attribute = null;  // the data attribute when it was last looked at
+    this.volume = 100;
+    this.muted = false;
+    this.fullScreen = false;
+    this.loaded = false;
+    this.wasInDocument = false;
+    this.persist = false;
+    this.protection = '';
+    const weak = new WeakRef(this);  // the list of handlers must not keep the element
+    shared.on(this.id, (name, a, b, text) => {
+      const object = weak.deref();
+      if (object) {
+        object.onNative(name, a, b, text);
+      }
+    });
+    shared.releaseWith(element, this.id);
+    this.readAttribute();
+  }
+
+  end() {
+    this.live = null;
+    plane.present(this.element, false);
+    plane.untrack(this.element);
+    shared.off(this.id);
+    native.release(this.id);
+  }
+
+  readAttribute() {
+    const now = getAttribute(this.element, 'data');
+    if (now !== this.attribute) {
+      this.attribute = now;
+      this.setData(now === null ? '' : now);
+    }
+  }
+  setData(value) {
+    this.data = value === null || value === undefined ? '' : `${value}`;
+    this.loaded = false;
+    this.address = this.data === '' ? '' : shared.resolve(this.data);
+    native.avSetUrl(this.id, this.address);
+  }
+
+  get state() { return native.avState(this.id); }
+  get playing() {
+    const state = this.state;
+    return state !== STOPPED && state !== ERROR;
+  }
+
+  play(speed) {
+    this.readAttribute();
+    const factor = speed === undefined ? 1 : Number(speed);
+    const [loop, files] = readParams(this.element);
+    native.avSetOptions(this.id, loop, files);
+    this.place();
+    const accepted = native.avPlay(this.id, factor);
+    if (accepted) {
+      this.track();
+    }
+    return accepted;
+  }
+
+  // While it is tracked, the element is kept, and so is this object with its events.
+  track() {
+    plane.track(this.element, (x, y, width, height, inDocument) => {
+      native.avSetWindow(this.id, x, y, width, height);
+      if (this.wasInDocument && !inDocument && !this.persist) {
+        this.stop();  // taken out of the document
+      }
+      this.wasInDocument = inDocument;
+    });
+  }
+  place() {
+    const [x, y, width, height] = plane.placeOf(this.element);
+    native.avSetWindow(this.id, x, y, width, height);
+  }
+
+  stop() {
+    this.loaded = false;
+    return native.avStop(this.id);
+  }
+
+  setVolume(volume) {
+    const percent = Number(volume);
+    if (!(percent >= 0 && percent <= 100)) {
+      return false;
+    }
+    this.volume = round(percent);
+    native.avSetVolume(this.id, this.volume, this.muted);
+    return true;
+  }
+
+  onNative(name, a, b, text) {
+    switch (name) {
+      case 'state':
+        this.onState(a, b < 0 ? undefined : b);
+        break;
+      case 'speed':
+        notify(this.element, 'PlaySpeedChanged', [a], 'PlaySpeedChanged', { speed: a });
+        break;
+      case 'position':
+        notify(this.element, 'PlayPositionChanged', [a], 'PlayPositionChanged', { position: a });
+        break;
+      case 'component':
+        notify(this.element, 'SelectedComponentChanged', [a], 'SelectedComponentChange',
+          { componentType: a });
+        break;
+      case 'components':
+        if (this.loaded) {
+          notify(this.element, 'ComponentChanged', [a < 0 ? null : a], 'ComponentChange',
+            { componentType: a < 0 ? null : a });
+        }
+        break;
+      case 'loaded':
+        this.loaded = true;
+        notify(this.element, 'ReadyToPlay', [], 'ReadyToPlay', {});
+        break;
+      case 'firstFrame':
+        this.updatePlane();
+        break;
+      case 'drmRights':
+        notify(this.element, 'DRMRightsError', [a, text, DRM_SYSTEM, this.rightsIssuer || ''],
+          'DRMRightsError', { errorState: a, contentID: text, DRMSystemID: DRM_SYSTEM,
+            rightsIssuerURL: this.rightsIssuer || '' });
+        break;
+    }
+  }
+
+  onState(state, error) {
+    this.updatePlane();
+    if (!this.playing) {
+      this.loaded = false;
+    }
+    notify(this.element, 'PlayStateChange', [state, error], 'PlayStateChange', { state, error });
+    const now = this.state;
+    if (now === STOPPED || now === ERROR) {
+      plane.untrack(this.element);
+    }
+  }
+
+  // An element is a hole to the plane while there is a picture of its own on it.
+  updatePlane() {
+    const state = this.state;
+    const shown = state === PLAYING || state === PAUSED || state === FINISHED ||
+      (state === BUFFERING && this.loaded);
+    plane.present(this.element, shown);
+  }
+
+  components(type, activeOnly) {
+    const wanted = type === undefined || type === null ? [VIDEO, AUDIO, SUBTITLE] : [Number(type)];
+    const found = [];
+    for (let i = 0; i < wanted.length; ++i) {
+      if (!CLASSES[wanted[i]]) {
+        continue;
+      }
+      const tracks = parseJson(native.avComponents(this.id, wanted[i]));
+      for (let k = 0; k < tracks.length; ++k) {
+        if (!activeOnly || tracks[k].selected) {
+          found[found.length] = component(wanted[i], tracks[k]);
+        }
+      }
+    }
+    return shared.collection(found.length, (i) => found[i]);
+  }
+
+  setFullScreen(on) {
+    if (!!on === this.fullScreen) {
+      return;
+    }
+    this.fullScreen = !!on;
+    if (this.fullScreen) {
+      setAttribute(this.element, 'vexa-fullscreen', '');
+    } else {
+      removeAttribute(this.element, 'vexa-fullscreen');
+    }
+    this.place();
+    shared.defer(() => notify(this.element, 'FullScreenChange', [], 'FullScreenChange', {}));
+  }
+
+  size(side) {
+    const box = shared.intrinsics.boundingRect(this.element);
+    return round(box[side]);
+  }
+  setSize(side, value) {
+    if (!this.fullScreen) {
+      styleOf(this.element)[side] = test(/^\s*\d+(\.\d+)?\s*$/, `${value}`) ? `${value}px` : `${value}`;
+    }
+  }
+}
+
+const read = (name) => ({ get() { return this[name]; } });
+const constant = (value) => ({ get() { return value; } });
+
+// Members that A/V objects and the broadcast object have alike.
+shared.visualMembers = {
+  width: { get() { return this.size('width'); }, set(value) { this.setSize('width', value); } },
+  height: { get() { return this.size('height'); }, set(value) { this.setSize('height', value); } },
+  fullScreen: read('fullScreen'),
+  setFullScreen: { call(on) { this.setFullScreen(on); } },
+  setVolume: { call(volume) { return this.setVolume(volume); } },
+  getVolume: { call() { return this.volume; } },
+  COMPONENT_TYPE_VIDEO: constant(VIDEO),
+  COMPONENT_TYPE_AUDIO: constant(AUDIO),
+  COMPONENT_TYPE_SUBTITLE: constant(SUBTITLE),
+  getComponents: { call(type) { return this.components(type, false); } },
+  getCurrentActiveComponents: { call(type) { return this.components(type, true); } },
+};
+shared.VisualObject = AvObject;
+
+shared.defineKind({
+  name: 'av',
+  matches: (type) => test(TYPES, type),
+  make: (element) => new AvObject(element),
+  members: {
+    ...shared.visualMembers,
+    data: {
+      get() { this.readAttribute(); return native.avUrl(this.id) === this.address ? this.data : native.avUrl(this.id); },
+      set(value) { this.readAttribute(); this.setData(value); },
+    },
+    play: { call(speed) { return this.play(speed); } },
+    stop: { call() { return this.stop(); } },
+    seek: { call(position) { return native.avSeek(this.id, Number(position)); } },
+    queue: {
+      call(url) {
+        if (url === null || url === undefined) {
+          native.avClearQueue(this.id);
+          return true;
+        }
+        const accepted = native.avQueue(this.id, shared.resolve(`${url}`));
+        if (accepted) {
+          this.track();
+        }
+        return accepted;
+      },
+    },
+    playState: read('state'),
+    error: { get() { return native.avError(this.id); } },
+    speed: { get() { return native.avSpeed(this.id); } },
+    playPosition: { get() { return native.avPosition(this.id); } },
+    playTime: { get() { return native.avDuration(this.id); } },
+    playSpeeds: { get() { return shared.collection(9, (i) => [-4, -2, -1, 0.25, 0.5, 1, 2, 4, 8][i]); } },
+    persist: { get() { return this.persist; }, set(value) { this.persist = !!value; } },
+    setMute: {
+      call(muted) {
+        this.muted = !!muted;
+        native.avSetVolume(this.id, this.volume, this.muted);
+      },
+    },
+    getMute: { call() { return this.muted; } },
+    selectComponent: {
+      call(what) {
+        const index = typeof what === 'object' && what !== null ? weakGet(indexes, what) : undefined;
+        native.avSelect(this.id, index === undefined ? Number(what) : what.type, index === undefined ? 0 : index);
+      },
+    },
+    unselectComponent: {
+      call(what) {
+        const index = typeof what === 'object' && what !== null ? weakGet(indexes, what) : undefined;
+        native.avUnselect(this.id, index === undefined ? Number(what) : what.type, index === undefined ? -1 : index);
+      },
+    },
+  },
+});
+})

@@ -1,0 +1,133 @@
+// The video plane: one canvas of 1280x720 that shows what the engine's screen shows. The style
+// sheet of the window puts it below presenting elements and below a transparent page, fixed to the
+// screen, so that an element shows the part of the plane that lies where it lies.
+(function (native, shared) {
+'use strict';
+const {
+  requestAnimationFrame, setAttribute, removeAttribute, hasAttribute, boundingRect, isConnected,
+  getComputedStyle, uncurry, getter, ImageData, Math: { round }, weakGet, weakSet, WeakMap,
+} = shared.intrinsics;
+const document = window.document;
+const WIDTH = 1280, HEIGHT = 720;
+const STYLE_TICKS = 15;  // the page's background is looked at four times a second
+const ENGINE_CANVAS = /-webkit-canvas/;
+const TRANSPARENT = /^(transparent|rgba\(.*, 0\))$/;
+
+const putImageData = uncurry(CanvasRenderingContext2D.prototype.putImageData);
+const querySelectorAll = uncurry(Document.prototype.querySelectorAll);
+const bodyOf = getter(Document.prototype, 'body');
+const rootOf = getter(Document.prototype, 'documentElement');
+const test = uncurry(RegExp.prototype.test);
+// A list of { element, place(x, y, width, height, inDocument), next }.
+let tracked = null;
+const presenting = new WeakMap();
+
+let canvas = null;
+let image = null;
+let pixels = null;
+const changed = new Int32Array(4);
+let ticks = 0;
+
+// Where an element lies on the screen; empty when it cannot be seen.
+function placeOf(element) {
+  if (!isConnected(element) || getComputedStyle(element).visibility !== 'visible') {
+    return [0, 0, 0, 0];
+  }
+  const box = boundingRect(element);
+  return [round(box.left), round(box.top), round(box.width), round(box.height)];
+}
+
+function placeAll() {
+  // A place function may change the list, whose rows do not change.
+  for (let row = tracked; row !== null; row = row.next) {
+    const { element, place } = row;
+    const [x, y, width, height] = placeOf(element);
+    place(x, y, width, height, isConnected(element));
+  }
+}
+
+// A page without a background of its own shows the plane. The style sheet's rule for the root
+// yields to the page's; a page that says "transparent" gets the stronger one of the attribute.
+function checkBackground() {
+  const root = rootOf(document);
+  const body = bodyOf(document);
+  if (!root || !body) {
+    return;
+  }
+  const forced = hasAttribute(root, 'vexa-transparent');
+  const bare = (style) => (style.backgroundImage === 'none' && test(TRANSPARENT, style.backgroundColor)) ||
+    test(ENGINE_CANVAS, style.backgroundImage);
+  if (forced) {
+    removeAttribute(root, 'vexa-transparent');
+  }
+  if (bare(getComputedStyle(body)) && bare(getComputedStyle(root))) {
+    setAttribute(root, 'vexa-transparent', '');
+  }
+}
+
+// A copy of a presenting element comes with its attribute.
+function checkCopies() {
+  const marked = querySelectorAll(document, '[vexa-presenting]');
+  for (let i = 0; i < marked.length; ++i) {
+    if (!weakGet(presenting, marked[i])) {
+      removeAttribute(marked[i], 'vexa-presenting');
+    }
+  }
+}
+
+function tick() {
+  requestAnimationFrame(tick);
+  if (ticks++ % STYLE_TICKS === 0) {
+    checkBackground();
+    checkCopies();
+  }
+  for (let row = tickers; row !== null; row = row.next) {
+    row.run();
+  }
+  placeAll();
+  if (canvas === null) {
+    canvas = document.getCSSCanvasContext('2d', 'vexa-plane', WIDTH, HEIGHT);
+    image = new ImageData(WIDTH, HEIGHT);
+    pixels = image.data;
+  }
+  if (native.readPlane(pixels, changed)) {
+    putImageData(canvas, image, 0, 0, changed[0], changed[1], changed[2], changed[3]);
+  }
+}
+
+// Runs `run` once a frame, before the elements are placed.
+let tickers = null;
+shared.atTick = (run) => { tickers = { __proto__: null, run, next: tickers }; };
+
+shared.plane = {
+  __proto__: null,
+  // Calls place(x, y, width, height, inDocument) once a frame, beginning with the next.
+  track(element, place) {
+    shared.plane.untrack(element);
+    tracked = { __proto__: null, element, place, next: tracked };
+  },
+  untrack(element) {
+    let others = null;
+    for (let row = tracked; row !== null; row = row.next) {
+      if (row.element !== element) {
+        others = { __proto__: null, element: row.element, place: row.place, next: others };
+      }
+    }
+    tracked = others;
+  },
+  // Makes an element a hole to the plane, or closes it.
+  present(element, on) {
+    weakSet(presenting, element, on);
+    if (on !== hasAttribute(element, 'vexa-presenting')) {
+      if (on) {
+        setAttribute(element, 'vexa-presenting', '');
+      } else {
+        removeAttribute(element, 'vexa-presenting');
+      }
+    }
+  },
+  placeOf,
+};
+
+requestAnimationFrame(tick);
+})
