@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/call_site.h"
 #include "log/media_log.h"
 
 namespace vexa {
@@ -42,22 +43,29 @@ char* get_current_time_string();
 // neither "name" nor "/name" has a file part.
 const char* get_filename_from_path(const char* path);
 
-#define MEDIA_LOG_AT_(level, object, file, function, line, ...)                                    \
+#define MEDIA_LOG_(level, object, file, function, line, ...)                                       \
   (::vexa::mediaLogEnabled(level)                                                                  \
        ? ::vexa_media_log(level, ::vexa::callerIds().pid, ::vexa::callerIds().tid, file, function, \
                           line, object, __VA_ARGS__)                                               \
        : static_cast<void>(0))
-#define MEDIA_LOG_(level, object, function, ...) \
-  MEDIA_LOG_AT_(level, object, __FILE__, function, __LINE__, __VA_ARGS__)
+#define MEDIA_LOG_HERE_(level, object, ...) \
+  MEDIA_LOG_(level, object, __FILE__, __func__, __LINE__, __VA_ARGS__)
 
-#define MLOG_ERROR(...) MEDIA_LOG_(VEXA_MEDIA_LOG_ERROR, this, __func__, __VA_ARGS__)
-#define MLOG_INFO(...) MEDIA_LOG_(VEXA_MEDIA_LOG_INFO, this, __func__, __VA_ARGS__)
-#define MLOG_DEBUG(...) MEDIA_LOG_(VEXA_MEDIA_LOG_DEBUG, this, __func__, __VA_ARGS__)
+#define MEDIA_LOG_AT_(level, object, site, ...) \
+  MEDIA_LOG_(level, object, (site).file, (site).function, (site).line, __VA_ARGS__)
 
-// For a member that does a piece of an operation and writes under that operation's name.
-#define MLOG_INFO_IN(function, ...) MEDIA_LOG_(VEXA_MEDIA_LOG_INFO, this, function, __VA_ARGS__)
+#define MLOG_ERROR(...) MEDIA_LOG_HERE_(VEXA_MEDIA_LOG_ERROR, this, __VA_ARGS__)
+#define MLOG_INFO(...) MEDIA_LOG_HERE_(VEXA_MEDIA_LOG_INFO, this, __VA_ARGS__)
+#define MLOG_DEBUG(...) MEDIA_LOG_HERE_(VEXA_MEDIA_LOG_DEBUG, this, __VA_ARGS__)
 
-#define EVLOG_INFO(...) MEDIA_LOG_(VEXA_MEDIA_LOG_INFO, nullptr, __func__, __VA_ARGS__)
-#define EVLOG_DEBUG(...) MEDIA_LOG_(VEXA_MEDIA_LOG_DEBUG, nullptr, __func__, __VA_ARGS__)
+// For a function that does a piece of an operation and writes at that operation's place.
+#define MLOG_INFO_AT(site, ...) OBJECT_LOG_INFO_AT(this, site, __VA_ARGS__)
+#define OBJECT_LOG_INFO_AT(object, site, ...) \
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, object, site, __VA_ARGS__)
+#define OBJECT_LOG_DEBUG_AT(object, site, ...) \
+  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_DEBUG, object, site, __VA_ARGS__)
+
+#define EVLOG_INFO(...) MEDIA_LOG_HERE_(VEXA_MEDIA_LOG_INFO, nullptr, __VA_ARGS__)
+#define EVLOG_DEBUG(...) MEDIA_LOG_HERE_(VEXA_MEDIA_LOG_DEBUG, nullptr, __VA_ARGS__)
 
 #endif  // LOG_MEDIA_LOG_MACROS_H_

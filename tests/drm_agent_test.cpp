@@ -149,18 +149,20 @@ TEST(DrmAgent, DestroyFromInsideAResultDropsWhatWaits) {
   });
   EXPECT_EQ(world.take({"result", "d1", "log {HandleSet"}),
             failed(0) + "d1.destroy_drm_system()\n");
-  EXPECT_EQ(world.send(kOverride), "0") << "the result that was under way advances nothing";
+  EXPECT_EQ(world.send(kOverride), "1") << "the result that was under way advances the id after it";
   world.settle();
   EXPECT_EQ(world.take({"result"}), "") << "no listener";
 }
 
-TEST(DrmAgent, DestroyFromInsideASuccessLeavesNoLicence) {
+TEST(DrmAgent, DestroyFromInsideASuccessKeepsItsLicenceAndAdvancesTheId) {
   DrmWorld world;
   world.results.hook = [&] { world.agent->Destroy(); };
   EXPECT_EQ(world.acquire({"result"}), ok(0));
   world.results.hook = nullptr;
   world.agent->SetListener(&world.results);
-  EXPECT_EQ(world.sent(kQuery, {"result"}), "");
+  EXPECT_EQ(world.send(kQuery), "1");
+  world.settle();
+  EXPECT_EQ(world.take({"result(1, 0"}).empty(), false) << "the query is answered";
 }
 
 TEST(DrmAgent, WithoutAListenerTextsAreKeptAndNothingAdvances) {

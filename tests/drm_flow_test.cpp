@@ -218,16 +218,47 @@ TEST(DrmFlow, ASessionWithoutBytesIsNone) {
   }
 }
 
-TEST(DrmFlow, AMessageThatIsBeingAnsweredGetsNoSecondResult) {
+// The id advances after the delivery, and nothing but the comparison with it guards a message: what
+// the page sends from inside a result is answered under the id that it was given.
+TEST(DrmFlow, MessagesSentInsideAnEnginesResultAreAnsweredUnderTheIdTheyWereGiven) {
+  const struct {
+    std::string message, answer;
+  } cases[] = {{"<bad/>", failed(0)}, {kOverride, ok(0)}};
+  for (const auto& c : cases) {
+    DrmWorld world;
+    world.results.hook = [&] {
+      world.results.hook = nullptr;
+      EXPECT_EQ(world.send(c.message), "0");
+      world.settle();  // the worker comes first
+    };
+    EXPECT_EQ(world.acquire({"result"}), ok(0) + c.answer);
+    EXPECT_EQ(world.send(kQuery), "2") << "both results have advanced the id";
+    world.settle();
+    EXPECT_EQ(world.take({"result(2, 0"}).empty(), false) << "the licence was recorded";
+  }
+}
+
+TEST(DrmFlow, EnginesSuccessDuringAResultOfTheWorkerIsDeliveredAndRecorded) {
   DrmWorld world;
   const sim::DrmReceiver to = world.receiver();
-  world.results.hook = [&] {
-    to.callbacks.session_update(to.user_data, 0, VEXA_DRM_STATUS_FAILED, nullptr, 0, false);
+  world.sendAndAwait(kOverride, [&] {
+    world.results.hook = nullptr;
     to.callbacks.session_update(to.user_data, 0, VEXA_DRM_STATUS_OK, nullptr, 0, true);
-  };
-  EXPECT_EQ(world.acquire({"result"}), ok(0));
-  world.results.hook = nullptr;
-  EXPECT_EQ(world.acquire({"result"}), ok(1));
+  });
+  EXPECT_EQ(world.take({"result"}), ok(0) + ok(0));
+  EXPECT_EQ(world.send(kQuery), "2");
+  world.settle();
+  EXPECT_EQ(world.take({"result(2, 0"}).empty(), false);
+}
+
+TEST(DrmFlow, ErrorCarriesTheIdThatIsCurrentWhenItIsQueued) {
+  DrmWorld world;
+  sim::onCall("vexa_drm_create_session", [&] {  // meanwhile another result lands
+    world.send(kOverride);
+    world.settle();
+  });
+  sim::fail("vexa_drm_create_session", 1);
+  EXPECT_EQ(world.acquire({"result"}), ok(0) + failed(1));
 }
 
 TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {

@@ -255,7 +255,9 @@ TEST(MsePlayer, PositionIsTheEnginesAndKeptOnFailure) {
   double seconds = 3;
   const auto get = [&] { return world.player->getCurrentPosition(&seconds); };
   EXPECT_EQ(world.run(get),
-            traced("getCurrentPosition", "", "m1.get_position() failed\n") + "= -1");
+            traced("getCurrentPosition", "",
+                   "m1.get_position() failed\n#call vexa_mse_player_get_position fail.\n") +
+                "= -1");
   EXPECT_EQ(seconds, 3);
   sim::setPosition(12.25);
   EXPECT_EQ(world.run(get), traced("getCurrentPosition", "", "m1.get_position()\n") + "= 0");

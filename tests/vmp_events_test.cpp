@@ -256,6 +256,30 @@ TEST(VmpEvents, WithoutPlayerOrListenerNothingHappens) {
   EXPECT_EQ(world.take({"on"}), "onPlayStateChanged(5, 0)\nonFirstFrameRendered()\n");
 }
 
+// The later events of one report: their notes are those of the callback, without an object.
+TEST(VmpEvents, ListenerTakenAwayInsideAnEventLeavesTheCallbacksOwnNote) {
+  const VexaMediaPlayerMetaData_t duration = durationOf(5);
+  const struct {
+    const char* function;
+    std::function<void(VexaMediaPlayerHandle)> deliver;
+  } cases[] = {
+      {"VexaMediaPlayerState_eChangeCb", [](VexaMediaPlayerHandle e) { sim::deliverState(e, 4); }},
+      {"VexaMediaPlayerState_eChangeCb", [](VexaMediaPlayerHandle e) { sim::deliverState(e, 9); }},
+      {"VmpErrorCb", [](VexaMediaPlayerHandle e) { sim::deliverError(e, 1, 0); }},
+      {"VexaMediaPlayerMetaData_tCb",
+       [&](VexaMediaPlayerHandle e) { sim::deliverMetaData(e, &duration); }},
+  };
+  for (const auto& c : cases) {
+    World world;
+    IMediaPlayer& player = world.withPlayer();
+    world.listener.hook = [&](const std::string&) { player.setPlayerListener(nullptr); };
+    c.deliver(world.engine());
+    const std::string notes = world.take();
+    EXPECT_NE(notes.find(std::string("\n2 ") + c.function + ": NULL point\n"), std::string::npos)
+        << notes;
+  }
+}
+
 TEST(VmpEvents, NullRecordsAreNotedAndDropped) {
   const std::string null_point = ": NULL point\n";
   EXPECT_EQ(

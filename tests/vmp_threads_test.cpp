@@ -4,7 +4,7 @@
 
 #include "log/media_log_macros.h"
 #include "tests/world.h"
-#include "vmp/url/shared_rect.h"
+#include "vmp/url/video_geometry.h"
 
 namespace {
 
@@ -107,39 +107,29 @@ TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(SilentAndLogging, Race, testing::Values(0, 3));
 
-TEST(VmpThreads, AWindowIsNeverReadInHalves) {
-  vexa::SharedRect shared;
+TEST(VideoGeometry, ReadersSeeWindowAndSizeWhole) {
+  vexa::VideoGeometry geometry;
   std::atomic<bool> stop{false};
-  std::thread writer([&] {
+  std::thread browser([&] {
     for (int i = 0; !stop; ++i) {
-      shared.store({i, i + 1, i + 2, i + 3});
+      geometry.setWindow({i, i, i, i});
+    }
+  });
+  std::thread engine([&] {
+    for (uint32_t i = 0; !stop; ++i) {
+      geometry.setSize(i, i);
     }
   });
   int torn = 0;
-  int last = 0;
-  for (int i = 0; i < 200000; ++i) {
-    const VexaRect r = shared.load();
-    const bool whole =
-        (r.x == 0 && r.h == 0) || (r.y == r.x + 1 && r.w == r.x + 2 && r.h == r.x + 3);
-    torn += whole && r.x >= last ? 0 : 1;
-    last = r.x;
+  for (int i = 0; i < 50000; ++i) {
+    const vexa::VideoGeometry::Values values = geometry.values();
+    const VexaRect& r = values.window;
+    torn += r.x == r.y && r.y == r.w && r.w == r.h && values.width == values.height ? 0 : 1;
   }
   stop = true;
-  writer.join();
+  browser.join();
+  engine.join();
   EXPECT_EQ(torn, 0);
-}
-
-TEST(VmpThreads, TwoWritersOfAWindowLeaveItReadable) {
-  vexa::SharedRect shared;
-  const auto write = [&] {
-    for (int i = 0; i < 300000; ++i) {
-      shared.store({i, i, i, i});
-    }
-  };
-  std::thread other(write);
-  write();
-  other.join();
-  EXPECT_LE(shared.load().x, 299999);  // returns at all
 }
 
 // The page moves the element while the engine reports a size: whoever is last, what stays on screen
@@ -206,6 +196,41 @@ TEST(VmpThreads, ASeekThatIsDoneAtOnceNeverLeavesThePositionStuck) {
     EXPECT_EQ(player.getCurrentPosition(&shown), 0);
     EXPECT_EQ(shown, 0.5) << at_once;
   }
+}
+
+// Inside the engine's own call: what the position reads as depends on the call's result.
+TEST(VmpThreads, SeekEndInsideItsCallReportsTheTargetOnlyWhenAccepted) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  sim::setPosition(0.5);
+  sim::onCall("vexa_media_player_seek", [&] { sim::deliverSeekDone(world.engine()); });
+  EXPECT_EQ(player.seek(7), 0);
+  EXPECT_EQ(world.take({"on"}), "onSeekComplete(7)\n");
+  sim::onCall("vexa_media_player_seek", [&] { sim::deliverSeekDone(world.engine()); });
+  sim::fail("vexa_media_player_seek", 1);
+  EXPECT_EQ(player.seek(9), -1);
+  EXPECT_EQ(world.take({"on"}), "onSeekComplete(0.5)\n");
+  double shown = 0;
+  EXPECT_EQ(player.getCurrentPosition(&shown), 0);
+  EXPECT_EQ(shown, 0.5);
+}
+
+TEST(VmpThreads, SeekInsideSeekCompleteStaysPending) {
+  World world;
+  IMediaPlayer& player = world.withPlayer();
+  sim::setPosition(0.5);
+  world.listener.hook = [&](const std::string&) {
+    world.listener.hook = nullptr;
+    EXPECT_EQ(player.seek(9), 0);
+  };
+  player.seek(1);
+  sim::deliverSeekDone(world.engine());
+  double shown = 0;
+  EXPECT_EQ(player.getCurrentPosition(&shown), 0);
+  EXPECT_EQ(shown, 9);
+  sim::deliverSeekDone(world.engine());
+  EXPECT_EQ(player.getCurrentPosition(&shown), 0);
+  EXPECT_EQ(shown, 0.5);
 }
 
 TEST(VmpThreads, AnOldSeeksEndDoesNotHideTheNewOne) {

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "vmp/result.h"
+
 namespace vexa {
 namespace {
 
@@ -20,7 +22,7 @@ constexpr VexaMediaPlayerPlayState kPlayStates[] = {
     PLAY_STATE_PLAYING,    // 5 playing
     PLAY_STATE_PAUSED,     // 6 paused
     PLAY_STATE_SEEKING,    // 7 seeking
-    PLAY_STATE_NULL,       // 8 is not told
+    PLAY_STATE_NULL,       // 8 is not reported
     PLAY_STATE_COMPLETED,  // 9 finished
     PLAY_STATE_ERROR,      // 10 error
 };

@@ -13,10 +13,10 @@ import sys
 
 FOLDERS = ("display_source", "interface", "log", "vmp")
 PRINTF_LIKE = {"printf": 0, "puts": 0, "fprintf": 1, "MLOG_ERROR": 0, "MLOG_INFO": 0,
-               "MLOG_DEBUG": 0, "MLOG_INFO_IN": 1, "EVLOG_INFO": 0, "EVLOG_DEBUG": 0,
-               "MEDIA_LOG_": 3, "MEDIA_LOG_AT_": 5}
-STREAM_LIKE = {"BLOG_INFO": 1, "BLOG_FAILURE": 1, "BLOG_INFO_IN": 2, "BLOG_FAILURE_IN": 2,
-               "BLOG_SCOPE": 1, "write_browser_log": 5}
+               "MLOG_DEBUG": 0, "MLOG_INFO_AT": 1, "EVLOG_INFO": 0, "EVLOG_DEBUG": 0,
+               "OBJECT_LOG_INFO_AT": 2, "OBJECT_LOG_DEBUG_AT": 2}
+STREAM_LIKE = {"BLOG_INFO": 1, "BLOG_FAILURE": 1, "BLOG_INFO_AT": 2, "BLOG_FAILURE_AT": 2,
+               "BLOG_SCOPE": 1, "writeBrowserLog": 3}
 # Texts that reach their log call through a variable.
 STORED = re.compile(r'(?:return|\bfailed\()\s*("get [^"]* fail ?"|"xml\w+ fail")')
 CHOICE = re.compile(r'.*\?\s*("[^"]*")\s*:\s*("[^"]*")', re.S)

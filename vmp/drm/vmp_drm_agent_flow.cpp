@@ -36,11 +36,14 @@ std::string_view bytesOf(const void* data, int size) {
   return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
 }
 
+// Ids wrap around instead of overflowing.
+int32_t next(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) + 1); }
+
 // Calls `Member` on the agent that an engine callback has as user data.
 template <auto Member, typename... Arguments>
-void forward(const char* callback, void* user_data, Arguments... arguments) {
+void forward(CallSite callback, void* user_data, Arguments... arguments) {
   if (user_data == nullptr) {
-    BLOG_FAILURE_IN(callback, user_data, "NULL pointer");
+    BLOG_FAILURE_AT(callback, user_data, "NULL pointer");
     return;
   }
   (static_cast<VmpDrmAgent*>(user_data)->*Member)(arguments...);
@@ -48,7 +51,7 @@ void forward(const char* callback, void* user_data, Arguments... arguments) {
 
 void vmp_drm_session_created_cb(void* user_data, int ticket, VexaDrmStatus_e status,
                                 const void* session_id, int session_id_size, bool success) {
-  forward<&VmpDrmAgent::OnSessionCreated>(__func__, user_data, ticket, status, session_id,
+  forward<&VmpDrmAgent::OnSessionCreated>(CallSite::here(), user_data, ticket, status, session_id,
                                           session_id_size, success);
 }
 
@@ -56,30 +59,30 @@ void vmp_drm_session_update_request_cb(void* user_data, int ticket, VexaDrmStatu
                                        VexaDrmSessionRequestType_e type, const void* session_id,
                                        int session_id_size, const void* request, int request_size,
                                        const char* url, bool success) {
-  forward<&VmpDrmAgent::OnSessionUpdateRequest>(__func__, user_data, ticket, status, type,
+  forward<&VmpDrmAgent::OnSessionUpdateRequest>(CallSite::here(), user_data, ticket, status, type,
                                                 session_id, session_id_size, request, request_size,
                                                 url, success);
 }
 
 void vmp_drm_session_update_cb(void* user_data, int ticket, VexaDrmStatus_e status,
                                const void* session_id, int session_id_size, bool success) {
-  forward<&VmpDrmAgent::OnSessionUpdated>(__func__, user_data, ticket, status, session_id,
+  forward<&VmpDrmAgent::OnSessionUpdated>(CallSite::here(), user_data, ticket, status, session_id,
                                           session_id_size, success);
 }
 
 void vmp_drm_session_close_cb(void* user_data, int ticket, VexaDrmStatus_e status,
                               const void* session_id, int session_id_size, bool success) {
-  forward<&VmpDrmAgent::OnSessionClose>(__func__, user_data, ticket, status, session_id,
+  forward<&VmpDrmAgent::OnSessionClose>(CallSite::here(), user_data, ticket, status, session_id,
                                         session_id_size, success);
 }
 
 void vmp_drm_server_response_cb(void* user_data, int ticket, VexaDrmStatus_e status,
                                 const void* response, int response_size, bool success) {
-  forward<&VmpDrmAgent::OnServerResponse>(__func__, user_data, ticket, status, response,
+  forward<&VmpDrmAgent::OnServerResponse>(CallSite::here(), user_data, ticket, status, response,
                                           response_size, success);
 }
 
-// What becomes of single keys is the engine's own business.
+// Changes of single keys concern the engine alone.
 void vmp_drm_key_status_changed_cb(void*, const void*, int, int, const VexaDrmKeyID_t*,
                                    const VexaDrmKeyStatus_e*) {}
 
@@ -98,26 +101,25 @@ VexaDrmCallbacks drmCallbacks() {
 std::string VmpDrmAgent::SendDRMMessage(const std::string& msgType, const std::string& msg,
                                         const std::string& drmSystemId) {
   BLOG_SCOPE(this, "enter.");
-  const int32_t msg_id = ids_.current();
-  const std::string id_text = std::to_string(msg_id);
+  const std::string id_text = std::to_string(currentId());
   const std::string final_msg = escapeLaUrl(msg);
   BLOG_INFO(this, "SendDRMMessage", ",msg type:", msgType, ",msg:", msg,
             ",drm systemid:", drmSystemId, ",msg_final:", final_msg);
   if (msgType != kMessageType) {
     BLOG_FAILURE(this, "unknown message type");
-    queueError(msg_id, kResultUnknownMessageType);
+    queueError(kResultUnknownMessageType);
     return id_text;
   }
   BLOG_INFO(this, "playready message type");
   if (drmSystemId != kDrmSystemId) {
     BLOG_FAILURE(this, "unknown drm systemid");
-    queueError(msg_id, kResultUnknownDrmSystem);
+    queueError(kResultUnknownDrmSystem);
     return id_text;
   }
   DrmMessageInfo info = ParseDrmMessage(final_msg);
   BLOG_INFO(this, "drm_msg type:", info.type, ", header:", info.header, ", la_url:", info.la_url,
             ", custom_data:", info.custom_data);
-  dispatchMessage(msg_id, std::move(info));
+  dispatchMessage(std::move(info));
   return id_text;
 }
 
@@ -132,15 +134,14 @@ DrmMessageInfo VmpDrmAgent::ParseDrmMessage(const std::string& msg) {
   return std::move(parsed.info);
 }
 
-void VmpDrmAgent::dispatchMessage(int32_t msg_id, DrmMessageInfo info) {
+void VmpDrmAgent::dispatchMessage(DrmMessageInfo info, CallSite site) {
   auto action = std::make_unique<DrmAgentAction>();
   switch (info.type) {
     case DRM_MSG_LICENSE_ACQUISITION:
-      acquireLicence(msg_id, info.header);
+      acquireLicence(info.header, site);
       return;
     case DRM_MSG_LICENSE_QUERY:
-      // Without a licence the page hears nothing.
-      if (!licence_acquired_.load()) {
+      if (!hasLicence()) {  // the page gets no result then
         return;
       }
       action->type = DRM_ACTION_LICENSE_QUERY;
@@ -155,7 +156,7 @@ void VmpDrmAgent::dispatchMessage(int32_t msg_id, DrmMessageInfo info) {
       action->custom_data = std::move(info.custom_data);
       break;
     default:
-      queueError(msg_id, kResultCannotProcess);
+      queueError(kResultCannotProcess);
       return;
   }
   QueueAction(std::move(action));
@@ -163,17 +164,20 @@ void VmpDrmAgent::dispatchMessage(int32_t msg_id, DrmMessageInfo info) {
 
 // --- The way to a licence ---
 
-void VmpDrmAgent::acquireLicence(int32_t msg_id, const std::string& header) {
+void VmpDrmAgent::acquireLicence(const std::string& header, CallSite site) {
   GenerateInitData(header);
-  const SharedSession session = std::atomic_load(&session_);
-  if (session != nullptr && session->id != nullptr && session->size > 0) {
+  Session session;
+  {
+    const MutexLock lock(state_mutex_);
+    session = state_.session;
+  }
+  if (session.isOpen()) {
     generateRequest(session);
     return;
   }
-  if (vexa_drm_create_session(drm_system_.load(), 0, session != nullptr ? session->id : nullptr) !=
-      0) {
-    BLOG_FAILURE_IN("SendDRMMessage", this, "create session error");
-    queueError(msg_id, kResultCannotProcess);
+  if (vexa_drm_create_session(drm_system_.load(), 0, session.id) != 0) {
+    BLOG_FAILURE_AT(site, this, "create session error");
+    queueError(kResultCannotProcess);
   }
 }
 
@@ -193,19 +197,22 @@ void VmpDrmAgent::GenerateInitData(const std::string& header) {
     writePsshBox(header.data(), header.size(), init_data->bytes.get());
     BLOG_INFO(this, "init_data_size: ", box_size);
   }
-  std::atomic_store(&init_data_, SharedInitData(std::move(init_data)));
+  const MutexLock lock(state_mutex_);
+  state_.init_data = std::move(init_data);
 }
 
-void VmpDrmAgent::generateRequest(const SharedSession& session) {
-  const SharedInitData init_data = std::atomic_load(&init_data_);
-  vexa_drm_generate_request(drm_system_.load(), ids_.current(), session->id, session->size,
-                            kInitDataType, kRequestWordTwo,
+void VmpDrmAgent::generateRequest(const Session& session) {
+  int32_t ticket = 0;
+  std::shared_ptr<const InitData> init_data;
+  {
+    const MutexLock lock(state_mutex_);
+    ticket = state_.msg_id;
+    init_data = state_.init_data;
+  }
+  vexa_drm_generate_request(drm_system_.load(), ticket, session.id, session.size, kInitDataType,
+                            kRequestWordTwo,
                             init_data != nullptr ? init_data->bytes.get() : nullptr,
                             init_data != nullptr ? init_data->size : 0, kRequestWordZero);
-}
-
-void VmpDrmAgent::setCurrentSession(const void* id, int size) {
-  std::atomic_store(&session_, SharedSession(new Session{id, size}));
 }
 
 void VmpDrmAgent::OnSessionCreated(int ticket, VexaDrmStatus_e /*status*/, const void* sessionId,
@@ -217,8 +224,12 @@ void VmpDrmAgent::OnSessionCreated(int ticket, VexaDrmStatus_e /*status*/, const
   }
   BLOG_INFO(this, "OnSessionCreated", " session id size:", sessionIdSize,
             ", session id:", bytesOf(sessionId, sessionIdSize));
-  setCurrentSession(sessionId, sessionIdSize);
-  generateRequest(SharedSession(new Session{sessionId, sessionIdSize}));
+  const Session session = {sessionId, sessionIdSize};
+  {
+    const MutexLock lock(state_mutex_);
+    state_.session = session;
+  }
+  generateRequest(session);
 }
 
 void VmpDrmAgent::OnSessionUpdateRequest(int ticket, VexaDrmStatus_e /*status*/,
@@ -242,12 +253,12 @@ void VmpDrmAgent::OnSessionUpdateRequest(int ticket, VexaDrmStatus_e /*status*/,
 void VmpDrmAgent::OnServerResponse(int ticket, VexaDrmStatus_e /*status*/, const void* response,
                                    int responseSize, bool success) {
   BLOG_INFO(this, "OnServerResponse");
-  SharedText copy;
+  std::shared_ptr<const std::string> copy;
   if (success && response != nullptr && responseSize > 0) {
     try {
       copy = std::make_shared<const std::string>(bytesOf(response, responseSize));
     } catch (const std::bad_alloc&) {
-      // An answer that cannot be stored is as good as none.
+      // A response that cannot be stored counts as none.
     }
   }
   if (copy == nullptr) {
@@ -255,34 +266,43 @@ void VmpDrmAgent::OnServerResponse(int ticket, VexaDrmStatus_e /*status*/, const
     HandleDrmError(ticket, kResultCannotProcess);
     return;
   }
-  std::atomic_store(&server_response_, copy);
-  HandleServerResponse(ticket, copy);
+  {
+    const MutexLock lock(state_mutex_);
+    state_.server_response = copy;
+  }
+  HandleServerResponse(ticket, *copy);
 }
 
-void VmpDrmAgent::HandleServerResponse(int ticket, const SharedText& response) {
-  BLOG_INFO(this, "HandleServerResponse", " ticket:", ticket, ", response size:", response->size());
+void VmpDrmAgent::HandleServerResponse(int ticket, const std::string& response) {
+  BLOG_INFO(this, "HandleServerResponse", " ticket:", ticket, ", response size:", response.size());
   if (listener_.load() == nullptr) {
     return;
   }
-  ParseCustomData(*response);
-  if (response->find("soap:Fault") != std::string::npos) {
+  ParseCustomData(response);
+  if (response.find("soap:Fault") != std::string::npos) {
     BLOG_FAILURE(this, "get key failed, server response fault");
     HandleDrmError(ticket, kResultCannotProcess);
     return;
   }
-  const SharedSession session = std::atomic_load(&session_);
-  vexa_drm_update_session(
-      drm_system_.load(), ids_.current(), response->data(), static_cast<int>(response->size()),
-      session != nullptr ? session->id : nullptr, session != nullptr ? session->size : 0);
+  int32_t id = 0;
+  Session session;
+  {
+    const MutexLock lock(state_mutex_);
+    id = state_.msg_id;
+    session = state_.session;
+  }
+  vexa_drm_update_session(drm_system_.load(), id, response.data(),
+                          static_cast<int>(response.size()), session.id, session.size);
 }
 
-// An answer without custom data leaves that of an earlier one in place.
+// A response without custom data leaves that of an earlier one in place.
 void VmpDrmAgent::ParseCustomData(const std::string& response) {
   std::optional<std::string> data = textBetween(response, "<CustomData>", "</CustomData>");
   if (!data.has_value()) {
     return;
   }
-  std::atomic_store(&server_custom_data_, SharedText(new std::string(std::move(*data))));
+  const MutexLock lock(state_mutex_);
+  state_.server_custom_data = std::move(*data);
 }
 
 void VmpDrmAgent::OnSessionUpdated(int ticket, VexaDrmStatus_e /*status*/,
@@ -310,21 +330,21 @@ void VmpDrmAgent::HandleSessionUpdateSuccess(int ticket) {
     return;
   }
   IVmpDrmAgentListener* const listener = listener_.load();
-  ResultIds::Taken taken = {};
-  if (listener == nullptr || !takeOrNote(ticket, &taken)) {
+  if (listener == nullptr) {
     return;
   }
-  const SharedText data = std::atomic_load(&server_custom_data_);
-  const bool has_data = data != nullptr && !data->empty();
-  listener->OnDrmMessageResult(
-      std::to_string(ticket),
-      GenerateMsgResult(has_data ? kCodeOkWithData : kCodeOk, has_data ? *data : std::string()),
-      kResultOk);
-  // The listener may have ended everything from inside the result.
-  if (ids_.isOfThisAge(taken)) {
-    licence_acquired_.store(true);
+  std::string data;
+  {
+    const MutexLock lock(state_mutex_);
+    data = state_.server_custom_data;
   }
-  ids_.answered(taken);
+  listener->OnDrmMessageResult(std::to_string(ticket),
+                               GenerateMsgResult(data.empty() ? kCodeOk : kCodeOkWithData, data),
+                               kResultOk);
+  // Also when the listener has called `Destroy` from inside the result.
+  const MutexLock lock(state_mutex_);
+  state_.licence_acquired = true;
+  state_.msg_id = next(state_.msg_id);
 }
 
 void VmpDrmAgent::HandleDrmError(int msgId, int errorCode) {
@@ -332,26 +352,34 @@ void VmpDrmAgent::HandleDrmError(int msgId, int errorCode) {
   if (!isCurrent(msgId)) {
     return;
   }
-  licence_acquired_.store(false);
+  {
+    const MutexLock lock(state_mutex_);
+    state_.licence_acquired = false;
+  }
   IVmpDrmAgentListener* const listener = listener_.load();
-  ResultIds::Taken taken = {};
-  if (listener == nullptr || !takeOrNote(msgId, &taken)) {
+  if (listener == nullptr) {
     return;
   }
   listener->OnDrmMessageResult(std::to_string(msgId), GenerateMsgResult(kCodeFailed, ""),
                                errorCode);
-  ids_.answered(taken);
+  advanceId();
 }
 
 void VmpDrmAgent::HandleSetLaUrl(const std::string& laUrl) {
   BLOG_INFO(this, "HandleSetLaUrl");
-  std::atomic_store(&la_url_, SharedText(new std::string(laUrl)));
+  {
+    const MutexLock lock(state_mutex_);
+    state_.la_url = laUrl;
+  }
   deliverNext(GenerateMsgResult(kCodeOk, ""));
 }
 
 void VmpDrmAgent::HandleSetCustomData(const std::string& customData) {
   BLOG_INFO(this, "HandleSetCustomData");
-  std::atomic_store(&custom_data_, SharedText(new std::string(customData)));
+  {
+    const MutexLock lock(state_mutex_);
+    state_.custom_data = customData;
+  }
   deliverNext(GenerateMsgResult(kCodeOk, ""));
 }
 
@@ -360,36 +388,40 @@ void VmpDrmAgent::HandleLicenseQuery(bool /*flag*/) {
   deliverNext(licenceStateDocument());
 }
 
-bool VmpDrmAgent::isCurrent(int msg_id, const char* function) {
-  if (msg_id == ids_.current()) {
+// The only guard against a late or repeated report: two results that are delivered at one moment,
+// by the worker and by the engine, may carry the same id.
+bool VmpDrmAgent::isCurrent(int msg_id, CallSite site) {
+  const int32_t current = currentId();
+  if (msg_id == current) {
     return true;
   }
-  noteStale(function);
+  BLOG_FAILURE_AT(site, this, "invaliad ticket, should be:", current);
   return false;
 }
 
-// Another thread may be delivering the result of the same message at this moment.
-bool VmpDrmAgent::takeOrNote(int msg_id, ResultIds::Taken* taken, const char* function) {
-  if (ids_.take(msg_id, taken)) {
-    return true;
-  }
-  noteStale(function);
-  return false;
+int32_t VmpDrmAgent::currentId() const {
+  const MutexLock lock(state_mutex_);
+  return state_.msg_id;
 }
 
-void VmpDrmAgent::noteStale(const char* function) {
-  BLOG_FAILURE_IN(function, this, "invaliad ticket, should be:", ids_.current());
+void VmpDrmAgent::advanceId() {
+  const MutexLock lock(state_mutex_);
+  state_.msg_id = next(state_.msg_id);
 }
 
-// A success that answers no ticket: it takes the current id.
+bool VmpDrmAgent::hasLicence() const {
+  const MutexLock lock(state_mutex_);
+  return state_.licence_acquired;
+}
+
+// A success without a ticket: it takes the current id.
 void VmpDrmAgent::deliverNext(const std::string& document) {
   IVmpDrmAgentListener* const listener = listener_.load();
   if (listener == nullptr) {
     return;
   }
-  const ResultIds::Taken taken = ids_.take();
-  listener->OnDrmMessageResult(std::to_string(taken.id), document, kResultOk);
-  ids_.answered(taken);
+  listener->OnDrmMessageResult(std::to_string(currentId()), document, kResultOk);
+  advanceId();
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #include "vmp/drm/vmp_drm_agent_impl.h"
 
 #include <libxml/parser.h>
+#include <pthread.h>
 
 #include "log/browser_log.h"
 
@@ -9,14 +10,7 @@ namespace {
 
 constexpr char kKeySystem[] = "com.microsoft.playready";
 
-// The agent whose worker the calling thread is.
-thread_local const VmpDrmAgent* worker_of = nullptr;
-
 uintptr_t numberOf(VexaDrmSystemHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
-
-std::string textOf(const std::shared_ptr<const std::string>& text) {
-  return text != nullptr ? *text : std::string();
-}
 
 }  // namespace
 
@@ -35,39 +29,6 @@ void* IVmpDrmAgent::GetDrmSystem() {
   return agent != nullptr ? agent->drm_system_.load() : nullptr;
 }
 
-class VmpDrmAgent::QueueLock {
- public:
-  explicit QueueLock(VmpDrmAgent* agent) : lock_(agent->queue_mutex_, std::defer_lock) {
-    if (worker_of != agent) {
-      lock_.lock();
-    }
-  }
-
- private:
-  std::unique_lock<std::mutex> lock_;
-};
-
-// The other way round: a worker that ends the engine's system from inside a result waits for engine
-// callbacks, and those may be waiting for the queue.
-class VmpDrmAgent::QueueRelease {
- public:
-  explicit QueueRelease(VmpDrmAgent* agent) : agent_(worker_of == agent ? agent : nullptr) {
-    if (agent_ != nullptr) {
-      agent_->queue_mutex_.unlock();
-    }
-  }
-  ~QueueRelease() {
-    if (agent_ != nullptr) {
-      agent_->queue_mutex_.lock();
-    }
-  }
-  QueueRelease(const QueueRelease&) = delete;
-  QueueRelease& operator=(const QueueRelease&) = delete;
-
- private:
-  VmpDrmAgent* const agent_;
-};
-
 VmpDrmAgent::VmpDrmAgent() {
   BLOG_INFO(this, "VmpDrmAgent");
   xmlInitParser();  // before two threads can parse at once
@@ -80,12 +41,14 @@ VmpDrmAgent::VmpDrmAgent() {
 VmpDrmAgent::~VmpDrmAgent() {
   BLOG_INFO(this, "~VmpDrmAgent");
   {
-    std::unique_lock<std::mutex> lock(queue_mutex_);
+    const QueueLock lock(queue_mutex_);
     queue_.clear();
     running_ = 0;
-    queue_condition_.notify_one();
+    queue_mutex_.notifyOne();
     // The worker is detached and cannot be joined: it says under the mutex when it is out.
-    queue_condition_.wait(lock, [this] { return worker_out_; });
+    while (!worker_exited_) {
+      queue_mutex_.wait();
+    }
   }
   const VexaDrmSystemHandle drm_system = drm_system_.exchange(nullptr);
   if (drm_system != nullptr) {
@@ -113,28 +76,29 @@ void VmpDrmAgent::Create() {
 void VmpDrmAgent::Destroy() {
   BLOG_SCOPE(this, "enter.");
   BLOG_INFO(this, "Destroy");
-  purgeQueue();
+  {
+    const QueueLock lock(queue_mutex_);
+    queue_.clear();
+  }
   const VexaDrmSystemHandle drm_system = drm_system_.load();
   if (drm_system != nullptr) {
-    const SharedSession session = std::atomic_load(&session_);
-    if (session != nullptr && session->id != nullptr && session->size > 0) {
-      vexa_drm_close_session(drm_system, 0, session->id, session->size);
-      std::atomic_store(&session_, SharedSession());
-    }
+    Session session;
     {
-      const QueueRelease release(this);
-      vexa_drm_destroy_drm_system(drm_system);
+      const MutexLock lock(state_mutex_);
+      session = state_.session;
     }
+    if (session.isOpen()) {
+      vexa_drm_close_session(drm_system, 0, session.id, session.size);
+      const MutexLock lock(state_mutex_);
+      state_.session = {};
+    }
+    queue_mutex_.withoutWorkersHold([=] { vexa_drm_destroy_drm_system(drm_system); });
     drm_system_.store(nullptr);
   }
-  std::atomic_store(&session_, SharedSession());  // one without an engine is as good as none
   listener_.store(nullptr);
-  ids_.reset();
-  std::atomic_store(&init_data_, SharedInitData());
-  for (SharedText* text : {&server_response_, &la_url_, &custom_data_, &server_custom_data_}) {
-    std::atomic_store(text, SharedText());
-  }
-  licence_acquired_.store(false);
+  State forgotten;  // freed without the mutex
+  const MutexLock lock(state_mutex_);
+  std::swap(state_, forgotten);
 }
 
 void VmpDrmAgent::SetListener(IVmpDrmAgentListener* listener) {
@@ -149,19 +113,20 @@ void* VmpDrmAgent::GetDrmSystem() {
 
 void VmpDrmAgent::GetSessionId(void** sessionId, int* sessionIdSize) {
   BLOG_SCOPE(this, "enter.");
-  const SharedSession session = std::atomic_load(&session_);
+  const MutexLock lock(state_mutex_);
   if (sessionId != nullptr) {
-    *sessionId = session != nullptr ? const_cast<void*>(session->id) : nullptr;
+    *sessionId = const_cast<void*>(state_.session.id);
   }
   if (sessionIdSize != nullptr) {
-    *sessionIdSize = session != nullptr ? session->size : 0;
+    *sessionIdSize = state_.session.size;
   }
 }
 
 void VmpDrmAgent::GetDrmInitiator(std::string& laUrl, std::string& customData) {
   BLOG_SCOPE(this, "enter.");
-  laUrl = textOf(std::atomic_load(&la_url_));
-  customData = textOf(std::atomic_load(&custom_data_));
+  const MutexLock lock(state_mutex_);
+  laUrl = state_.la_url;
+  customData = state_.custom_data;
 }
 
 // --- The queue and its worker ---
@@ -170,61 +135,59 @@ void VmpDrmAgent::QueueAction(std::unique_ptr<DrmAgentAction> action) {
   if (action == nullptr) {
     return;
   }
-  const QueueLock lock(this);
+  const QueueLock lock(queue_mutex_);
   queue_.push_back(std::move(action));
-  queue_condition_.notify_one();
+  queue_mutex_.notifyOne();
 }
 
-void VmpDrmAgent::queueError(int32_t msg_id, int32_t error_code) {
+// The message may have been overtaken by another result since it came in: the error answers the one
+// that is current now.
+void VmpDrmAgent::queueError(int32_t error_code) {
   auto action = std::make_unique<DrmAgentAction>();
   action->type = DRM_ACTION_ERROR;
-  action->msg_id = msg_id;
+  action->msg_id = currentId();
   action->error_code = error_code;
   QueueAction(std::move(action));
-}
-
-void VmpDrmAgent::purgeQueue() {
-  const QueueLock lock(this);
-  queue_.clear();
 }
 
 void VmpDrmAgent::StartActionThread() {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  worker_out_ = false;  // no other thread knows the agent yet
+  {
+    const QueueLock lock(queue_mutex_);
+    worker_exited_ = false;
+  }
   pthread_t thread = {};
   if (pthread_create(&thread, &attributes, &ActionThread, this) != 0) {
-    worker_out_ = true;
+    const QueueLock lock(queue_mutex_);
+    worker_exited_ = true;
   }
   pthread_attr_destroy(&attributes);
 }
 
 void* VmpDrmAgent::ActionThread(void* agent) {
-  if (agent != nullptr) {
-    static_cast<VmpDrmAgent*>(agent)->ProcessAction();
-  }
+  static_cast<VmpDrmAgent*>(agent)->ProcessAction();
   return nullptr;
 }
 
 // The mutex is held from the first line to the last, but for the wait: handlers deliver under it.
 void VmpDrmAgent::ProcessAction() {
-  std::unique_lock<std::mutex> lock(queue_mutex_);
-  worker_of = this;
+  queue_mutex_.lockAsWorker();
   while (running_ != 0) {
     while (!queue_.empty()) {
       const std::unique_ptr<DrmAgentAction> action = std::move(queue_.front());
       queue_.pop_front();
       dispatch(*action);
     }
-    if (running_ == 0) {
+    if (running_ == 0) {  // the agent's end may have come while an action was served
       break;
     }
-    queue_condition_.wait(lock);
+    queue_mutex_.wait();
   }
-  worker_of = nullptr;
-  worker_out_ = true;
-  queue_condition_.notify_all();  // nothing of the object is touched behind the unlock
+  worker_exited_ = true;
+  queue_mutex_.notifyAll();
+  queue_mutex_.unlockAsWorker();  // nothing of the object is touched after the unlock
 }
 
 void VmpDrmAgent::dispatch(const DrmAgentAction& action) {
@@ -242,7 +205,7 @@ void VmpDrmAgent::dispatch(const DrmAgentAction& action) {
       HandleSetCustomData(action.custom_data);
       break;
     default:
-      BLOG_FAILURE_IN("ProcessAction", this, "Unknown action type");
+      BLOG_FAILURE_AT((CallSite{__FILE__, "ProcessAction", __LINE__}), this, "Unknown action type");
   }
 }
 

@@ -2,20 +2,18 @@
 #ifndef VMP_DRM_VMP_DRM_AGENT_IMPL_H_
 #define VMP_DRM_VMP_DRM_AGENT_IMPL_H_
 
-#include <pthread.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/call_site.h"
+#include "base/mutex.h"
 #include "interface/drm_agent.h"
 #include "vexa_drm_engine.h"
 #include "vmp/drm/playready_message.h"
-#include "vmp/drm/result_ids.h"
+#include "vmp/drm/queue_mutex.h"
 
 namespace vexa {
 
@@ -38,8 +36,9 @@ struct DrmAgentAction {
 
 // Threads: the browser calls the interface; one worker, detached, serves the queue and delivers
 // results with the queue's mutex held; the engine's threads enter through the On... operations.
-// What they share beside the queue is atomic, and bytes that the engine is given are held by
-// reference until the call is over: `Destroy` and a second acquisition free nothing in use.
+// What belongs to the messages and the session stands in one `State` under a leaf mutex. Bytes that
+// the engine is given are held by reference until the call is over: `Destroy` and a second
+// acquisition free nothing in use.
 class VmpDrmAgent final : public IVmpDrmAgent {
  public:
   VmpDrmAgent();
@@ -56,7 +55,7 @@ class VmpDrmAgent final : public IVmpDrmAgent {
   void GetSessionId(void** sessionId, int* sessionIdSize) override;
   void GetDrmInitiator(std::string& laUrl, std::string& customData) override;
 
-  void QueueAction(std::unique_ptr<DrmAgentAction> action);
+  void QueueAction(std::unique_ptr<DrmAgentAction> action) VEXA_EXCLUDES(queue_mutex_);
 
   // Steps of the licence flow, called on the engine's threads. The ticket is the message id.
   void OnSessionCreated(int ticket, VexaDrmStatus_e status, const void* sessionId,
@@ -76,69 +75,67 @@ class VmpDrmAgent final : public IVmpDrmAgent {
 
   // The id is borrowed from the engine, which keeps it until the session is closed.
   struct Session {
-    const void* id;
-    int size;
+    const void* id = nullptr;
+    int size = 0;
+
+    bool isOpen() const { return id != nullptr && size > 0; }
   };
-  using SharedSession = std::shared_ptr<const Session>;
 
   // The box for the engine. Null bytes with a size: memory was out, and the engine is to say so.
   struct InitData {
     std::unique_ptr<unsigned char[]> bytes;
     uint32_t size;
   };
-  using SharedInitData = std::shared_ptr<const InitData>;
-  using SharedText = std::shared_ptr<const std::string>;
 
-  // Holds the queue's mutex, unless the calling thread is the worker, which holds it already while
-  // a listener calls back from inside a result.
-  class QueueLock;
-  class QueueRelease;
+  // What `Destroy` forgets as a whole.
+  struct State {
+    int32_t msg_id = 0;  // of the message in progress; the ticket of every engine request
+    bool licence_acquired = false;
+    Session session;
+    std::shared_ptr<const InitData> init_data;           // of the last acquisition
+    std::shared_ptr<const std::string> server_response;  // kept for the engine after the call
+    std::string la_url;
+    std::string custom_data;
+    std::string server_custom_data;  // of the last server response that had any
+  };
 
   void StartActionThread();
   static void* ActionThread(void* agent);
   void ProcessAction();
-  void dispatch(const DrmAgentAction& action);
-  void purgeQueue();
-  void queueError(int32_t msg_id, int32_t error_code);
+  void dispatch(const DrmAgentAction& action) VEXA_REQUIRES(queue_mutex_);
+  void queueError(int32_t error_code);
 
   DrmMessageInfo ParseDrmMessage(const std::string& msg);
-  void dispatchMessage(int32_t msg_id, DrmMessageInfo info);
+  void dispatchMessage(DrmMessageInfo info, CallSite site = CallSite::here());
   void GenerateInitData(const std::string& header);
-  void acquireLicence(int32_t msg_id, const std::string& header);
-  void generateRequest(const SharedSession& session);
-  void setCurrentSession(const void* id, int size);
+  void acquireLicence(const std::string& header, CallSite site);
+  void generateRequest(const Session& session);
 
   void HandleDrmError(int msgId, int errorCode);
   void HandleLicenseQuery(bool flag);
   void HandleSetLaUrl(const std::string& laUrl);
   void HandleSetCustomData(const std::string& customData);
-  void HandleServerResponse(int ticket, const SharedText& response);
+  void HandleServerResponse(int ticket, const std::string& response);
   void HandleSessionUpdateSuccess(int ticket);
   void ParseCustomData(const std::string& response);
   void deliverNext(const std::string& document);
-  bool isCurrent(int msg_id, const char* function = __builtin_FUNCTION());
-  bool takeOrNote(int msg_id, ResultIds::Taken* taken, const char* function = __builtin_FUNCTION());
-  void noteStale(const char* function);
+  bool isCurrent(int msg_id, CallSite site = CallSite::here());
+  int32_t currentId() const VEXA_EXCLUDES(state_mutex_);
+  void advanceId() VEXA_EXCLUDES(state_mutex_);
+  bool hasLicence() const VEXA_EXCLUDES(state_mutex_);
 
-  // The queue's mutex guards what stands in this group.
-  std::mutex queue_mutex_;
-  std::condition_variable queue_condition_;
-  std::deque<std::unique_ptr<DrmAgentAction>> queue_;
-  int32_t running_ = 1;
-  bool worker_out_ = true;  // no worker, or one that has nothing left to do with this object
+  QueueMutex queue_mutex_;
+  std::deque<std::unique_ptr<DrmAgentAction>> queue_ VEXA_GUARDED_BY(queue_mutex_);
+  int32_t running_ VEXA_GUARDED_BY(queue_mutex_) = 1;
+  // No worker, or one that has nothing left to do with this object.
+  bool worker_exited_ VEXA_GUARDED_BY(queue_mutex_) = true;
 
   std::atomic<IVmpDrmAgentListener*> listener_{nullptr};  // borrowed from the browser
   std::atomic<VexaDrmSystemHandle> drm_system_{nullptr};
-  ResultIds ids_;
-  std::atomic<bool> licence_acquired_{false};
 
-  // Replaced as a whole, by std::atomic_store; readers keep what they have loaded.
-  SharedSession session_;
-  SharedInitData init_data_;
-  SharedText server_response_;
-  SharedText la_url_;
-  SharedText custom_data_;
-  SharedText server_custom_data_;  // of the last server answer that had any
+  // A leaf: held for a few assignments, never while engine, listener or log are called.
+  mutable Mutex state_mutex_ VEXA_ACQUIRED_AFTER(queue_mutex_);
+  State state_ VEXA_GUARDED_BY(state_mutex_);
 };
 
 // The engine's callback table for an agent as user data.

@@ -84,7 +84,7 @@ int VmpMseImpl::setPlayRate(int rate) {
   if (rate == play_rate_) {
     return kOk;
   }
-  play_rate_ = rate;  // before the engine answers: a refused rate is not tried again
+  play_rate_ = rate;  // before the engine is called: a refused rate is not tried again
   const VexaMsePlayerHandle engine = engine_.load();
   if ((rate == 0 ? vexa_mse_player_pause(engine) : vexa_mse_player_start(engine)) != 0) {
     BLOG_FAILURE(
@@ -112,6 +112,7 @@ int VmpMseImpl::getCurrentPosition(double* seconds) {
   }
   double position = 0.0;
   if (vexa_mse_player_get_position(engine, &position) != 0) {
+    BLOG_FAILURE(this, "call vexa_mse_player_get_position fail.");
     return kFailed;
   }
   if (*seconds != position) {
@@ -132,10 +133,10 @@ int VmpMseImpl::getParam(const ParamType& type, void* /*data*/, unsigned int* /*
   return kFailed;
 }
 
-IMediaPlayerListener* VmpMseImpl::listenerOrNote(const char* function) {
+IMediaPlayerListener* VmpMseImpl::listenerOrNote(CallSite site) {
   IMediaPlayerListener* const listener = listener_.load();
   if (listener == nullptr) {
-    BLOG_INFO_IN(function, this, "NULL point");
+    BLOG_INFO_AT(site, this, "NULL point");
   }
   return listener;
 }

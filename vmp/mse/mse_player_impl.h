@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/call_site.h"
 #include "interface/media_player.h"
 #include "interface/mse_data_sink.h"
 #include "vexa_mse_engine.h"
 #include "vmp/player_state.h"
+#include "vmp/result.h"
 
 namespace vexa {
 
@@ -78,8 +80,8 @@ class VmpMseImpl final : public IMediaPlayer, public IMseDataSink {
   int feedFrame(uint32_t kind, const unsigned char* data, unsigned int size,
                 unsigned int timestamp);
   int appendTraced(uint32_t kind, const unsigned char* data, unsigned int size,
-                   unsigned int timestamp, unsigned int flags, const char* function);
-  int appendMark(uint32_t kind, const char* function = __builtin_FUNCTION());
+                   unsigned int timestamp, unsigned int flags, CallSite site);
+  int appendMark(uint32_t kind, CallSite site);
 
   // Where a callback's event goes. `listener` is null, after the note "NULL point", when there is
   // no player or nobody listens to it.
@@ -87,8 +89,8 @@ class VmpMseImpl final : public IMediaPlayer, public IMseDataSink {
     VmpMseImpl* player;
     IMediaPlayerListener* listener;
   };
-  static Receiver receiver(void* context, const char* function = __builtin_FUNCTION());
-  IMediaPlayerListener* listenerOrNote(const char* function = __builtin_FUNCTION());
+  static Receiver receiver(void* context, CallSite site = CallSite::here());
+  IMediaPlayerListener* listenerOrNote(CallSite site = CallSite::here());
 
   const int player_id_;
   int play_rate_ = -1;  // Unit: thousandths; the last one asked for, -1 for none

@@ -104,10 +104,10 @@ int VmpMseImpl::appendFrame(const unsigned char* data, unsigned int size, unsign
                             unsigned int flags, DRMHeader_* /*drmHeader*/) {
   const uint32_t kind = (flags & kFlagKind) != 0 ? VEXA_MSE_FRAME_AUDIO : VEXA_MSE_FRAME_VIDEO;
   // Most frames pass while nobody traces: the level is asked once and nothing else is prepared.
-  if ((flags & kFlagEnd) == 0 && !browser_log_enabled()) {
+  if ((flags & kFlagEnd) == 0 && !browserLogEnabled()) {
     return feedFrame(kind, data, size, timestamp);
   }
-  return appendTraced(kind, data, size, timestamp, flags, __func__);
+  return appendTraced(kind, data, size, timestamp, flags, CallSite::here());
 }
 
 int VmpMseImpl::feedFrame(uint32_t kind, const unsigned char* data, unsigned int size,
@@ -124,14 +124,14 @@ int VmpMseImpl::feedFrame(uint32_t kind, const unsigned char* data, unsigned int
 // Out of line: its lines would weigh on every frame.
 [[gnu::noinline]] int VmpMseImpl::appendTraced(uint32_t kind, const unsigned char* data,
                                                unsigned int size, unsigned int timestamp,
-                                               unsigned int flags, const char* function) {
-  BLOG_INFO_IN(function, this, "enter.");
-  const BrowserLogExit exit(__FILE__, __LINE__, function, this);
+                                               unsigned int flags, CallSite site) {
+  BLOG_INFO_AT(site, this, "enter.");
+  const BrowserLogExit exit(site, this);
   if ((flags & kFlagEnd) != 0) {
-    return appendMark(kind, function);
+    return appendMark(kind, site);
   }
   if (feedFrame(kind, data, size, timestamp) != kOk) {
-    BLOG_FAILURE_IN(function, this, "call vexa_mse_player_append_frame fail. frame type:", kind,
+    BLOG_FAILURE_AT(site, this, "call vexa_mse_player_append_frame fail. frame type:", kind,
                     " tm:", timestamp);
     return kFailed;
   }
@@ -140,13 +140,13 @@ int VmpMseImpl::feedFrame(uint32_t kind, const unsigned char* data, unsigned int
 
 // The presentation ends with the mark after which every kind that was fed is marked. A mark for a
 // kind that never was keeps the two masks apart for good; one repeated after the end tells it anew.
-int VmpMseImpl::appendMark(uint32_t kind, const char* function) {
+int VmpMseImpl::appendMark(uint32_t kind, CallSite site) {
   ended_streams_ |= kind;
-  BLOG_INFO_IN(function, this, kTagWord, " ", "endofstream, mse_wait_set_eos_:", ended_streams_);
+  BLOG_INFO_AT(site, this, kTagWord, " ", "endofstream, mse_wait_set_eos_:", ended_streams_);
   if (ended_streams_ == fed_streams_) {
-    BLOG_INFO_IN(function, this, kTagWord, " ", "call vexa_mse_player_set_end_of_stream");
+    BLOG_INFO_AT(site, this, kTagWord, " ", "call vexa_mse_player_set_end_of_stream");
     if (vexa_mse_player_set_end_of_stream(engine_.load()) != 0) {
-      BLOG_FAILURE_IN(function, this, "call vexa_mse_player_set_end_of_stream fail.");
+      BLOG_FAILURE_AT(site, this, "call vexa_mse_player_set_end_of_stream fail.");
     }
   }
   return kOk;

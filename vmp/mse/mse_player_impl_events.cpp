@@ -15,11 +15,11 @@ static_assert(std::size(kPlayStates) == VEXA_MSE_PLAYER_STATE_PAUSED);
 
 }  // namespace
 
-VmpMseImpl::Receiver VmpMseImpl::receiver(void* context, const char* function) {
+VmpMseImpl::Receiver VmpMseImpl::receiver(void* context, CallSite site) {
   auto* const player = static_cast<VmpMseImpl*>(context);
   IMediaPlayerListener* const listener = player != nullptr ? player->listener_.load() : nullptr;
   if (listener == nullptr) {
-    BLOG_INFO_IN(function, context, "NULL point");
+    BLOG_INFO_AT(site, context, "NULL point");
   }
   return {player, listener};
 }

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "vmp/player_state.h"
+#include "vmp/result.h"
 
 namespace vexa {
 namespace {

@@ -41,7 +41,7 @@ bool containsAny(std::string_view url, std::string_view patterns) {
 }  // namespace
 
 std::atomic<bool> VmpImpl::vmp_init_flag{false};
-std::mutex VmpImpl::vmp_init_mutex_;
+Mutex VmpImpl::vmp_init_mutex_;
 
 VmpImpl::VmpImpl(VexaLoadType load_type)
     : player_id_(static_cast<int>(reinterpret_cast<intptr_t>(this))), load_type_(load_type) {
@@ -69,11 +69,11 @@ VmpImpl::~VmpImpl() {
   destroy(false);
 }
 
-void VmpImpl::initialiseEngineOnce(const char* function) {
+void VmpImpl::initialiseEngineOnce(CallSite site) {
   if (vmp_init_flag.load()) {
     return;
   }
-  const std::lock_guard<std::mutex> lock(vmp_init_mutex_);
+  const MutexLock lock(vmp_init_mutex_);
   if (vmp_init_flag.load()) {
     return;
   }
@@ -82,12 +82,12 @@ void VmpImpl::initialiseEngineOnce(const char* function) {
   VexaMediaInitParam param = {nullptr, 0, 0, 0, kEngineLogPath, kInitWord6, kDefaultEngineLogLevel};
   const ConfigText<kGstDebugCapacity> gst_debug("vmp_config_gst_debug_config");
   if (gst_debug.found()) {
-    MLOG_INFO_IN(function, "gst_debug_config:%s", gst_debug.c_str());
+    MLOG_INFO_AT(site, "gst_debug_config:%s", gst_debug.c_str());
     param.gst_debug = gst_debug.c_str();
   }
   int log_level = 0;
   if (vexa_mas_config_get_int("vmp_config_log_level", &log_level) == 0) {
-    MLOG_INFO_IN(function, "log_level:%d", log_level);
+    MLOG_INFO_AT(site, "log_level:%d", log_level);
     param.log_level = log_level;
   }
   vexa_media_init(&param);
@@ -119,10 +119,10 @@ int VmpImpl::getPlayerId() { return player_id_; }
 
 VexaLoadType VmpImpl::getLoadType() { return load_type_; }
 
-bool VmpImpl::forcesVod(const char* url, const char* function) {
+bool VmpImpl::forcesVod(const char* url, CallSite site) {
   const ConfigText<kForcedUrlsCapacity> patterns("force_load_change_source");
   if (!patterns.found()) {
-    MLOG_INFO_IN(function, "get force_load_change_source error");
+    MLOG_INFO_AT(site, "get force_load_change_source error");
     return false;
   }
   return url != nullptr && containsAny(url, patterns.view());

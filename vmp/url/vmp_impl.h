@@ -4,15 +4,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "base/call_site.h"
+#include "base/mutex.h"
 #include "interface/media_player.h"
 #include "log/media_log_macros.h"
 #include "vexa_media_engine.h"
 #include "vmp/player_state.h"
-#include "vmp/url/aspect_ratio.h"
-#include "vmp/url/shared_rect.h"
+#include "vmp/result.h"
+#include "vmp/url/seek_state.h"
+#include "vmp/url/video_geometry.h"
 
 namespace vexa {
 
@@ -20,7 +22,8 @@ namespace vexa {
 //
 // Threads: the browser's media thread calls the IMediaPlayer operations; the engine's event thread
 // calls the static callbacks, and through the listener's events any operation may be entered there
-// too. Nothing is locked but the once-per-process set-up of the engine.
+// too. Only the once-per-process set-up of the engine is locked while foreign code runs; values
+// that belong together have leaf mutexes of their own.
 class VmpImpl final : public IMediaPlayer {
  public:
   explicit VmpImpl(VexaLoadType load_type);
@@ -67,45 +70,51 @@ class VmpImpl final : public IMediaPlayer {
 
   // The player behind a callback's context. Null, after noting "NULL point" under the callback's
   // name, when there is none or nobody listens to it.
-  static VmpImpl* receiver(void* context, const char* file = __builtin_FILE(),
-                           const char* function = __builtin_FUNCTION(),
-                           int line = __builtin_LINE());
+  static VmpImpl* receiver(void* context, CallSite site = CallSite::here());
 
   // Calls the listener, or notes "NULL point" under the caller's name when there is none. The
-  // listener is loaded anew for each event: it may have been taken away inside the one before.
+  // listener is loaded again for each event: it may have been taken away inside the one before.
+  // `notify` is for members, whose lines carry the object, `forward` for engine callbacks.
   template <typename Event>
-  void tell(Event event, const char* file = __builtin_FILE(),
-            const char* function = __builtin_FUNCTION(), int line = __builtin_LINE()) {
+  void notify(Event event, CallSite site = CallSite::here()) {
+    notifyAs(this, event, site);
+  }
+  template <typename Event>
+  void forward(Event event, CallSite site = CallSite::here()) {
+    notifyAs(nullptr, event, site);
+  }
+  template <typename Event>
+  void notifyAs(const void* object, Event event, CallSite site) {
     IMediaPlayerListener* const listener = listener_.load();
     if (listener == nullptr) {
-      noteNullPoint(this, file, function, line);
+      OBJECT_LOG_INFO_AT(object, site, "NULL point");
       return;
     }
     event(*listener);
   }
-  static void noteNullPoint(const void* object, const char* file, const char* function, int line);
 
   void NotifyCurrentPlayState(VexaMediaPlayerPlayState state);
-  void onMetaDuration(double duration);
+  void onMetaDuration(double duration, CallSite site);
+  void notifySeekDone(const SeekState::End& end, CallSite site);
   int saveVideoSize(unsigned int width, unsigned int height);
   int UpdateVideoWindowByAspectRatio();
   int sendVideoRect(const VexaRect& rect);
-  void blankVideo(const char* function = __builtin_FUNCTION(), int line = __builtin_LINE());
+  void blankVideo(CallSite site = CallSite::here());
   void bindDrmAgent();
   void SetDeviceConfig();
-  void initialiseEngineOnce(const char* function = __builtin_FUNCTION());
+  void initialiseEngineOnce(CallSite site = CallSite::here());
   void registerCallbacks();
-  int setLoopCount(const void* data, const char* function = __builtin_FUNCTION());
-  int addSubtitle(const void* data, const char* function = __builtin_FUNCTION());
-  int setText(ParamType type, const std::string& text, const char* function = __builtin_FUNCTION());
-  bool forcesVod(const char* url, const char* function = __builtin_FUNCTION());
+  int setLoopCount(const void* data, CallSite site = CallSite::here());
+  int addSubtitle(const void* data, CallSite site = CallSite::here());
+  int setText(ParamType type, const std::string& text, CallSite site = CallSite::here());
+  bool forcesVod(const char* url, CallSite site = CallSite::here());
   void takeDisplay();
   void releaseDisplay();
   static int answer(int engine_result) { return engine_result == 0 ? kOk : kFailed; }
 
   // One engine initialisation for all players, never undone and never retried.
   static std::atomic<bool> vmp_init_flag;
-  static std::mutex vmp_init_mutex_;
+  static Mutex vmp_init_mutex_;
 
   const int player_id_;
   const VexaLoadType load_type_;
@@ -117,22 +126,10 @@ class VmpImpl final : public IMediaPlayer {
   std::atomic<VexaMediaPlayerHandle> engine_{nullptr};    // null: creation failed, or destroyed
   std::atomic<VexaMediaPlayerPlayState> last_state_{PLAY_STATE_NULL};
   std::atomic<bool> first_frame_reported_{false};  // once in the player's life
-  std::atomic<bool> seeking_{false};
-  std::atomic<uint32_t> seeks_done_{0};
-  std::atomic<bool> seek_in_call_{false};  // the engine is being asked for seek_asked_
-  std::atomic<double> seek_asked_{0.0};    // Unit: seconds
-  std::atomic<double> seek_target_{0.0};   // Unit: seconds, as asked for
-  std::atomic<double> duration_{0.0};      // Unit: seconds; 0 while unknown
-  SharedRect window_;                      // as asked for; written by the browser's thread only
-  std::atomic<uint64_t> video_size_{~uint64_t{0}};  // width in the low half, height in the high
+  std::atomic<double> duration_{0.0};              // Unit: seconds; 0 while unknown
+  SeekState seek_;
+  VideoGeometry geometry_;
 };
-
-// The two halves of a stored picture size. Unit: display pixels, kUnknownSize before any report.
-constexpr uint64_t packSize(uint32_t width, uint32_t height) {
-  return uint64_t{height} << 32 | width;
-}
-constexpr uint32_t widthOf(uint64_t size) { return static_cast<uint32_t>(size); }
-constexpr uint32_t heightOf(uint64_t size) { return static_cast<uint32_t>(size >> 32); }
 
 // A byte string of exactly `size` bytes. Throws std::logic_error for null with a size, in the words
 // that the target's standard library has for it.

@@ -41,7 +41,7 @@ void VmpImpl::VmpAddTextCueTrackCb(void* context, VexaMediaPlayerTextCueTrack_t*
   if (player == nullptr) {
     return;
   }
-  player->tell([&](IMediaPlayerListener& listener) {
+  player->forward([&](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player->player_id_, kEventTextTrackAdded, 0, 0, text);
   });
   EVLOG_INFO("notify to add text track");
@@ -70,7 +70,7 @@ void VmpImpl::VmpAddTextCueCb(void* context, VexaMediaPlayerTextCue_t* cue) {
   if (player == nullptr) {
     return;
   }
-  player->tell([&](IMediaPlayerListener& listener) {
+  player->forward([&](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player->player_id_, kEventTextCueAdded, 0, 0, text);
   });
 }
@@ -81,7 +81,7 @@ void VmpImpl::VmpRemoveTextCueTrackCb(void* context, int index) {
   if (player == nullptr) {
     return;
   }
-  player->tell([=](IMediaPlayerListener& listener) {
+  player->forward([=](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player->player_id_, kEventTextTrackRemoved, index, 0, "");
   });
 }

@@ -72,7 +72,7 @@ void VmpImpl::VmpDrmInitDataCb(void* context, int type, const char* data, int si
   for (int i = 0; i < size % kDumpRow; ++i) {
     EVLOG_INFO("init_data(i:%d): 0x%2x", i, b[rows * kDumpRow + i]);
   }
-  player->tell([&](IMediaPlayerListener& listener) {
+  player->forward([&](IMediaPlayerListener& listener) {
     listener.onDrmInitData(player->player_id_, type, bytes, 0);
   });
   EVLOG_DEBUG("VmpDrmInitDataCb Leave");

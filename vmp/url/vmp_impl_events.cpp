@@ -27,23 +27,19 @@ DisplaySize displaySize(const VexaMediaPlayerMetaData_t& data) {
 
 }  // namespace
 
-VmpImpl* VmpImpl::receiver(void* context, const char* file, const char* function, int line) {
+VmpImpl* VmpImpl::receiver(void* context, CallSite site) {
   auto* const player = static_cast<VmpImpl*>(context);
   if (player == nullptr || player->listener_.load() == nullptr) {
-    noteNullPoint(nullptr, file, function, line);
+    OBJECT_LOG_INFO_AT(nullptr, site, "NULL point");
     return nullptr;
   }
   return player;
 }
 
-void VmpImpl::noteNullPoint(const void* object, const char* file, const char* function, int line) {
-  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, object, file, function, line, "NULL point");
-}
-
 void VmpImpl::NotifyCurrentPlayState(VexaMediaPlayerPlayState state) {
   const VexaMediaPlayerPlayState last = last_state_.load();
   MLOG_INFO("last state:%s, current state:%s", playStateText(last), playStateText(state));
-  tell([&](IMediaPlayerListener& listener) {
+  notify([&](IMediaPlayerListener& listener) {
     if (state == last) {
       return;
     }
@@ -72,14 +68,14 @@ void VmpImpl::VexaMediaPlayerState_eChangeCb(void* context, VexaMediaPlayerState
     if (!player->first_frame_reported_.load()) {
       EVLOG_INFO("state:PLAYING. call onFirstFrameRendered");
       player->first_frame_reported_.store(true);
-      player->tell([id](IMediaPlayerListener& listener) { listener.onFirstFrameRendered(id); });
+      player->forward([id](IMediaPlayerListener& listener) { listener.onFirstFrameRendered(id); });
     }
   } else if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
     EVLOG_INFO("state:FINISHED. call onPlayComplete");
-    player->tell([id](IMediaPlayerListener& listener) { listener.onPlayComplete(id); });
+    player->forward([id](IMediaPlayerListener& listener) { listener.onPlayComplete(id); });
   } else if (state == VEXA_MEDIA_PLAYER_STATE_LOADED) {
     EVLOG_INFO("state:LOADED. call onLoaded");
-    player->tell([id](IMediaPlayerListener& listener) { listener.onLoaded(id); });
+    player->forward([id](IMediaPlayerListener& listener) { listener.onLoaded(id); });
   }
   EVLOG_DEBUG("VexaMediaPlayerState_eChangeCb Leave");
 }
@@ -92,7 +88,7 @@ void VmpImpl::VmpErrorCb(void* context, VexaMediaError_e error, VexaMediaSubErro
   }
   player->NotifyCurrentPlayState(PLAY_STATE_ERROR);
   const int flag = sub_error == VEXA_MEDIA_SUB_ERROR_FLAGGED ? 1 : 0;
-  player->tell([=](IMediaPlayerListener& listener) {
+  player->forward([=](IMediaPlayerListener& listener) {
     listener.onError(player->player_id_, browserErrorOf(error), flag, 0);
   });
   EVLOG_DEBUG("VmpErrorCb Leave");
@@ -104,20 +100,27 @@ void VmpImpl::vexa_media_player_seekDoneCb(void* context) {
   if (player == nullptr) {
     return;
   }
-  // Read while the flag is still set: the browser hears the position it asked for.
-  double position = 0.0;
-  if (!player->seeking_.load() && player->seek_in_call_.load()) {
-    position = player->seek_asked_.load();  // faster than the call that began it
-  } else {
-    player->getCurrentPosition(&position);
+  const SeekState::End end = player->seek_.beginEnd();
+  if (!end.inside_call) {
+    player->notifySeekDone(end, CallSite::here());
   }
-  EVLOG_INFO("pos:%f", position);
-  player->tell([=](IMediaPlayerListener& listener) {
-    listener.onSeekComplete(player->player_id_, position);
-  });
-  player->seeks_done_.fetch_add(1);  // before the flag: `seek` looks at them in the other order
-  player->seeking_.store(false);
-  EVLOG_DEBUG("vexa_media_player_seekDoneCb Leave");
+}
+
+// Notifies first and ends the seek afterwards: inside the event the position still reads as
+// requested.
+void VmpImpl::notifySeekDone(const SeekState::End& end, CallSite site) {
+  double position = 0.0;
+  if (end.position.has_value()) {
+    position = *end.position;
+  } else {
+    getCurrentPosition(&position);
+  }
+  OBJECT_LOG_INFO_AT(nullptr, site, "pos:%f", position);
+  notifyAs(
+      nullptr,
+      [&](IMediaPlayerListener& listener) { listener.onSeekComplete(player_id_, position); }, site);
+  seek_.finishEnd(end.seek);
+  OBJECT_LOG_DEBUG_AT(nullptr, site, "vexa_media_player_seekDoneCb Leave");
 }
 
 void VmpImpl::vexa_media_player_startRateChangeCb(void* context, double rate) {
@@ -126,7 +129,7 @@ void VmpImpl::vexa_media_player_startRateChangeCb(void* context, double rate) {
   if (player == nullptr) {
     return;
   }
-  player->tell([=](IMediaPlayerListener& listener) {
+  player->forward([=](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player->player_id_, kEventRateChanged, toInt32(rate * 1000.0), 0, "");
   });
   EVLOG_DEBUG("vexa_media_player_startRateChangeCb Leave");
@@ -143,28 +146,34 @@ void VmpImpl::VexaMediaPlayerMetaData_tCb(void* context, VexaMediaPlayerMetaData
     return;
   }
   if (data->type == VEXA_MEDIA_PLAYER_META_DATA_DURATION) {
-    player->onMetaDuration(data->duration);
+    player->onMetaDuration(data->duration, CallSite::here());
   } else if (data->type == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE) {
     const DisplaySize size = displaySize(*data);
     EVLOG_INFO("size:%u-%u duration:%f", size.width, size.height, data->duration);
     player->saveVideoSize(size.width, size.height);
-    player->tell([=](IMediaPlayerListener& listener) {
+    player->forward([=](IMediaPlayerListener& listener) {
       listener.onVideoSizeChanged(player->player_id_, size.width, size.height);
     });
   }
   EVLOG_DEBUG("VexaMediaPlayerMetaData_tCb Leave");
 }
 
-void VmpImpl::onMetaDuration(double duration) {
+void VmpImpl::onMetaDuration(double duration, CallSite site) {
   duration_.store(duration);
-  tell([&](IMediaPlayerListener& listener) { listener.onDurationChanged(player_id_, duration); });
+  notifyAs(
+      nullptr,
+      [&](IMediaPlayerListener& listener) { listener.onDurationChanged(player_id_, duration); },
+      site);
   Json::Value range(Json::objectValue);
   range["start"] = 0.0;
   range["end"] = duration;
   const std::string text = range.toStyledString();
-  tell([&](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player_id_, kEventDurationKnown, 0, 0, text);
-  });
+  notifyAs(
+      nullptr,
+      [&](IMediaPlayerListener& listener) {
+        listener.onPlayerEvent(player_id_, kEventDurationKnown, 0, 0, text);
+      },
+      site);
 }
 
 }  // namespace vexa

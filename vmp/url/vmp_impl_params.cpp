@@ -66,47 +66,47 @@ int VmpImpl::setParam(const ParamType& type, const void* data, unsigned int size
   }
 }
 
-// The engine hears of the new count with the next load.
-int VmpImpl::setLoopCount(const void* data, const char* function) {
+// The new count takes effect with the next load.
+int VmpImpl::setLoopCount(const void* data, CallSite site) {
   if (data == nullptr) {
-    MLOG_INFO_IN(function, "NULL point");
+    MLOG_INFO_AT(site, "NULL point");
     return kFailed;
   }
   int32_t count = 0;
   memcpy(&count, data, sizeof(count));
-  MLOG_INFO_IN(function, "E_PARAM_TYPE_LOOP_COUNT:%d", count);
+  MLOG_INFO_AT(site, "E_PARAM_TYPE_LOOP_COUNT:%d", count);
   if (count != loop_count_) {
-    MLOG_INFO_IN(function, "loop count change from %d to %d", loop_count_, count);
+    MLOG_INFO_AT(site, "loop count change from %d to %d", loop_count_, count);
     loop_count_ = count;
   }
   return kOk;
 }
 
-int VmpImpl::addSubtitle(const void* data, const char* function) {
+int VmpImpl::addSubtitle(const void* data, CallSite site) {
   if (data == nullptr) {
-    MLOG_INFO_IN(function, "NULL point");
+    MLOG_INFO_AT(site, "NULL point");
     return kFailed;
   }
   const auto& track = *static_cast<const VexaSubtitleTrackInfo*>(data);
   if (vexa_media_player_add_subtitle_by_url(engine_.load(), track.url.c_str(), track.kind.c_str(),
                                             track.label.c_str(), track.language.c_str()) != 0) {
-    MLOG_INFO_IN(function, "failed type: %d", E_PARAM_TYPE_ADD_SUBTITLE_URL);
+    MLOG_INFO_AT(site, "failed type: %d", E_PARAM_TYPE_ADD_SUBTITLE_URL);
     return kFailed;
   }
   return kOk;
 }
 
-int VmpImpl::setText(ParamType type, const std::string& text, const char* function) {
+int VmpImpl::setText(ParamType type, const std::string& text, CallSite site) {
   for (const TextParam& param : kTextParams) {
     if (param.type != type) {
       continue;
     }
-    MLOG_INFO_IN(function, "%s:%s", param.label, text.c_str());
+    MLOG_INFO_AT(site, "%s:%s", param.label, text.c_str());
     if (param.set(engine_.load(), text.c_str()) == 0) {
       return kOk;
     }
   }
-  MLOG_INFO_IN(function, "failed type: %d", type);
+  MLOG_INFO_AT(site, "failed type: %d", type);
   return kFailed;
 }
 

@@ -115,12 +115,12 @@ int VmpImpl::selectTrack(const VexaTrackType& type, int index) {
   MLOG_INFO("type:%d, index:%d", type, index);
   // Brings back a picture that unselecting has blanked: the window as asked for, not fitted.
   if (type == TRACK_TYPE_VIDEO) {
-    sendVideoRect(window_.load());
+    sendVideoRect(geometry_.values().window);
   }
   if (vexa_media_player_select_track(engine_.load(), engineTrackType(type), index) != 0) {
     return kFailed;
   }
-  tell([&](IMediaPlayerListener& listener) {
+  notify([&](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player_id_, kEventTrackSelected, type, index, "");
   });
   return kOk;
@@ -146,15 +146,15 @@ int VmpImpl::unselectTrack(const VexaTrackType& type, int index) {
     MLOG_INFO("failed !!!");
     return kFailed;
   }
-  tell([&](IMediaPlayerListener& listener) {
+  notify([&](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player_id_, kEventTrackSelected, type, index, "");
   });
   return kOk;
 }
 
 // Takes the picture off the screen; the stored window stays for the next selection.
-void VmpImpl::blankVideo(const char* function, int line) {
-  MEDIA_LOG_AT_(VEXA_MEDIA_LOG_INFO, this, __FILE__, function, line, "set video size(0,0,0,0)");
+void VmpImpl::blankVideo(CallSite site) {
+  MLOG_INFO_AT(site, "set video size(0,0,0,0)");
   sendVideoRect(VexaRect{0, 0, 0, 0});
 }
 
@@ -164,7 +164,7 @@ void VmpImpl::VexaMediaPlayerTrackInfo_tChangeCb(void* context, VexaMediaPlayerT
   if (player == nullptr) {
     return;
   }
-  player->tell([=](IMediaPlayerListener& listener) {
+  player->forward([=](IMediaPlayerListener& listener) {
     listener.onPlayerEvent(player->player_id_, kEventTracksChanged, browserTrackType(type), 0, "");
   });
   EVLOG_DEBUG("VexaMediaPlayerTrackInfo_tChangeCb Leave");

@@ -38,23 +38,14 @@ int VmpImpl::seek(double seconds) {
     target = position;
   }
 
-  const bool was_seeking = seeking_.load();
-  const uint32_t done_before = seeks_done_.load();
-  seek_asked_.store(seconds);
-  seek_in_call_.store(true);
-  if (vexa_media_player_seek(engine_.load(), target * 1000.0) != 0) {
-    seek_in_call_.store(false);
-    return kFailed;
+  // As requested, even when the engine is sent elsewhere: that is what the position reads as.
+  const uint32_t call = seek_.beginCall(seconds);
+  const bool accepted = vexa_media_player_seek(engine_.load(), target * 1000.0) == 0;
+  if (seek_.finishCall(call, seconds, accepted)) {
+    const std::optional<double> end = accepted ? std::optional<double>(seconds) : std::nullopt;
+    notifySeekDone({call, end, false}, {__FILE__, "vexa_media_player_seekDoneCb", __LINE__});
   }
-  seek_target_.store(seconds);  // as asked for, even when the engine was sent elsewhere
-  seeking_.store(true);
-  // The engine's thread may have been faster and reported this seek's end already; nobody would
-  // then clear the flag. The end of an earlier seek that was still under way does not count.
-  if (seeks_done_.load() - done_before > (was_seeking ? 1U : 0U)) {
-    seeking_.store(false);
-  }
-  seek_in_call_.store(false);
-  return kOk;
+  return accepted ? kOk : kFailed;
 }
 
 int VmpImpl::setPlayRate(int rate) {
@@ -77,8 +68,8 @@ int VmpImpl::getCurrentPosition(double* seconds) {
   if (seconds == nullptr) {
     return kFailed;
   }
-  if (seeking_.load()) {
-    *seconds = seek_target_.load();
+  if (const std::optional<double> target = seek_.target()) {
+    *seconds = *target;
     return kOk;
   }
   const VexaMediaPlayerHandle engine = engine_.load();
@@ -108,15 +99,13 @@ int VmpImpl::getDuration(double* seconds) {
 }
 
 int VmpImpl::getVideoSize(unsigned int* width, unsigned int* height) {
-  const uint64_t size = video_size_.load();
-  if (width == nullptr || height == nullptr) {
+  const VideoGeometry::Values video = geometry_.values();
+  if (width == nullptr || height == nullptr || video.width == kUnknownSize ||
+      video.height == kUnknownSize) {
     return kFailed;
   }
-  if (widthOf(size) == kUnknownSize || heightOf(size) == kUnknownSize) {
-    return kFailed;
-  }
-  *width = widthOf(size);
-  *height = heightOf(size);
+  *width = video.width;
+  *height = video.height;
   return kOk;
 }
 

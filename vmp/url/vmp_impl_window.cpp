@@ -1,17 +1,10 @@
 #include "vmp/url/vmp_impl.h"
 
 namespace vexa {
-namespace {
-
-bool same(const VexaRect& a, const VexaRect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
-}  // namespace
 
 int VmpImpl::setVideoWindow(const VexaRect& rect, bool /*reserved*/) {
   MLOG_INFO("window x:%d y:%d w:%d h:%d", rect.x, rect.y, rect.w, rect.h);
-  window_.store(rect);
+  geometry_.setWindow(rect);
   return UpdateVideoWindowByAspectRatio();
 }
 
@@ -19,7 +12,7 @@ int VmpImpl::getVideoWindow(VexaRect* rect) {
   if (rect == nullptr) {
     return kFailed;
   }
-  const VexaRect window = window_.load();
+  const VexaRect window = geometry_.values().window;
   MLOG_INFO("x:%d, y:%d, w:%d, h:%d", window.x, window.y, window.w, window.h);
   *rect = window;
   return kOk;
@@ -27,15 +20,14 @@ int VmpImpl::getVideoWindow(VexaRect* rect) {
 
 int VmpImpl::saveVideoSize(unsigned int width, unsigned int height) {
   MLOG_INFO("width:%u, height:%u", width, height);
-  video_size_.store(packSize(width, height));
+  geometry_.setSize(width, height);
   return UpdateVideoWindowByAspectRatio();
 }
 
 int VmpImpl::UpdateVideoWindowByAspectRatio() {
   for (;;) {
-    const VexaRect window = window_.load();
-    const uint64_t size = video_size_.load();
-    const FittedWindow fitted = fitVideoWindow(window, widthOf(size), heightOf(size));
+    const VideoGeometry::Values video = geometry_.values();
+    const FittedWindow fitted = fitVideoWindow(video.window, video.width, video.height);
     if (fitted.compared) {
       MLOG_INFO("layout_ratio:%f video_ratio:%f", fitted.layout_ratio, fitted.video_ratio);
     }
@@ -45,8 +37,10 @@ int VmpImpl::UpdateVideoWindowByAspectRatio() {
     }
     const int result = sendVideoRect(fitted.rect);
     // The page moves the element while the engine reports a size: whoever sends last has to have
-    // seen both, or an outdated rectangle would stay on screen.
-    if (same(window, window_.load()) && size == video_size_.load()) {
+    // seen both, or an outdated rectangle would stay on screen. A size that is reported inside the
+    // call is fitted by its own report first and by this loop again; the engine's second call with
+    // the same rectangle is harmless, a lock held across the first one would not be.
+    if (video == geometry_.values()) {
       return answer(result);
     }
   }
