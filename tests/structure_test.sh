@@ -67,6 +67,7 @@ typeinfo name for vexa::IMediaPlayer
 typeinfo name for vexa::IMseDataSink
 typeinfo name for vexa::IVmpDrmAgent
 vexa::IMediaPlayer::create(int, vexa::VexaLoadType)
+vexa::IVmpDrmAgent::GetDrmSystem()
 vexa::IVmpDrmAgent::GetInstance()
 vexa_log
 vexa_log_finalize
