@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/gstreamer/base/gst_ref.h"
-#include "platform/gstreamer/drm/drm_markup.h"
+#include "platform/gstreamer/drm/xml_reader.h"
 
 namespace vexa_gst {
 
@@ -111,13 +111,13 @@ std::string toUtf8(std::string_view utf16) {
 // Version 4.0 writes one key as elements of DATA, 4.1 as an attribute of PROTECTINFO/KID, and from
 // 4.2 on there are several below KIDS.
 std::optional<RightsHeader> readRightsHeader(const std::string& xml) {
-  const auto elements = readMarkup(xml);
+  const auto elements = readXml(xml);
   if (!elements || elements->empty() || elements->front().path != "WRMHEADER") {
     return std::nullopt;
   }
   RightsHeader header;
   const std::string* checksum = nullptr;
-  for (const MarkupElement& element : *elements) {
+  for (const XmlElement& element : *elements) {
     if (element.path == "WRMHEADER/DATA/LA_URL") {
       header.la_url = element.text;
     }
@@ -125,7 +125,7 @@ std::optional<RightsHeader> readRightsHeader(const std::string& xml) {
       checksum = &element.text;
     }
   }
-  for (const MarkupElement& element : *elements) {
+  for (const XmlElement& element : *elements) {
     std::optional<KeyDescription> key;
     if (element.path == "WRMHEADER/DATA/KID") {
       key = describeKey(element.text, checksum);
@@ -229,7 +229,7 @@ bool matches(const KeyDescription& description, const ContentKey& key) {
          std::equal(description.checksum->begin(), description.checksum->end(), sealed.begin());
 }
 
-std::string licenseRequest(const RightsHeader& header, const std::string& custom_data) {
+std::string licenceRequest(const RightsHeader& header, const std::string& custom_data) {
   std::string request =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
       "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
@@ -240,7 +240,7 @@ std::string licenseRequest(const RightsHeader& header, const std::string& custom
   request += header.xml;
   request += "</ContentHeader>";
   if (!custom_data.empty()) {
-    request += "<CustomData>" + escapeMarkup(custom_data) + "</CustomData>";
+    request += "<CustomData>" + escapeXml(custom_data) + "</CustomData>";
   }
   request += "</LA></Challenge></challenge></AcquireLicense></soap:Body></soap:Envelope>";
   return request;
@@ -248,11 +248,11 @@ std::string licenseRequest(const RightsHeader& header, const std::string& custom
 
 std::vector<KeyEntry> keysOfAnswer(std::string_view answer) {
   std::vector<KeyEntry> keys;
-  const auto elements = readMarkup(answer);
+  const auto elements = readXml(answer);
   if (!elements) {
     return keys;
   }
-  for (const MarkupElement& element : *elements) {
+  for (const XmlElement& element : *elements) {
     if (!element.endsWith("AcquireLicenseResult/Response/ClearKeyLicense/ContentKey")) {
       continue;
     }

@@ -46,7 +46,7 @@ std::optional<RightsHeader> readPlayReadyObject(std::string_view object);
 bool matches(const KeyDescription& description, const ContentKey& key);
 
 // A SOAP envelope that asks for the licence of `header`.
-std::string licenseRequest(const RightsHeader& header, const std::string& custom_data);
+std::string licenceRequest(const RightsHeader& header, const std::string& custom_data);
 
 // The content keys of a licence server's answer; empty when there are none in it.
 std::vector<KeyEntry> keysOfAnswer(std::string_view answer);

@@ -35,7 +35,7 @@ Registry<DrmSystem>& drmSystems() {
 }
 
 std::shared_ptr<DrmSystem> DrmSystem::create(void* user_data, const VexaDrmCallbacks& callbacks) {
-  std::unique_ptr<LicenseClient> client = LicenseClient::create();
+  std::unique_ptr<LicenceClient> client = LicenceClient::create();
   if (client == nullptr) {
     return nullptr;
   }
@@ -49,7 +49,7 @@ std::shared_ptr<DrmSystem> DrmSystem::create(void* user_data, const VexaDrmCallb
 }
 
 DrmSystem::DrmSystem(void* user_data, const VexaDrmCallbacks& callbacks,
-                     std::unique_ptr<LicenseClient> client)
+                     std::unique_ptr<LicenceClient> client)
     : user_data_(user_data), callbacks_(callbacks), client_(std::move(client)) {}
 
 DrmSystem::~DrmSystem() = default;
@@ -107,7 +107,7 @@ void DrmSystem::run() {
     if (is_stopped_) {
       return;
     }
-    for (const LicenseClient::Answer& answer : client_->wait()) {
+    for (const LicenceClient::Answer& answer : client_->wait()) {
       if (is_stopped_) {
         return;
       }
@@ -198,7 +198,7 @@ void DrmSystem::reportRequest(int ticket, const SharedSession& session,
     return;
   }
   session->wanted = header->keys;
-  const std::string request = licenseRequest(*header, initiator.custom_data);
+  const std::string request = licenceRequest(*header, initiator.custom_data);
   callbacks_.session_update_request(
       user_data_, ticket, VEXA_DRM_STATUS_OK, VEXA_DRM_SESSION_REQUEST_LICENSE, session->id.data(),
       session->idSize(), request.data(), static_cast<int>(request.size()), url.c_str(), true);

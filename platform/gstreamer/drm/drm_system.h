@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/gstreamer/base/registry.h"
-#include "platform/gstreamer/drm/drm_license_client.h"
+#include "platform/gstreamer/drm/drm_licence_client.h"
 #include "platform/gstreamer/drm/drm_playready.h"
 #include "vexa_drm_engine.h"
 
@@ -61,7 +61,7 @@ class DrmSystem : public std::enable_shared_from_this<DrmSystem> {
   using Task = std::function<void()>;
 
   DrmSystem(void* user_data, const VexaDrmCallbacks& callbacks,
-            std::unique_ptr<LicenseClient> client);
+            std::unique_ptr<LicenceClient> client);
 
   bool post(Task task);
   void run();
@@ -76,7 +76,7 @@ class DrmSystem : public std::enable_shared_from_this<DrmSystem> {
 
   void* const user_data_;
   const VexaDrmCallbacks callbacks_;
-  const std::unique_ptr<LicenseClient> client_;
+  const std::unique_ptr<LicenceClient> client_;
   std::thread thread_;
   std::atomic<bool> is_stopped_{false};
 

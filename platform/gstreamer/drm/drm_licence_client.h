@@ -1,6 +1,6 @@
 // The way to licence servers.
-#ifndef PLATFORM_GSTREAMER_DRM_DRM_LICENSE_CLIENT_H_
-#define PLATFORM_GSTREAMER_DRM_DRM_LICENSE_CLIENT_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DRM_LICENCE_CLIENT_H_
+#define PLATFORM_GSTREAMER_DRM_DRM_LICENCE_CLIENT_H_
 
 #include <curl/curl.h>
 
@@ -14,7 +14,7 @@ namespace vexa_gst {
 //
 // Thread: the owner's one thread, `wake` excepted: any. The end of the client drops what is under
 // way.
-class LicenseClient {
+class LicenceClient {
  public:
   struct Answer {
     int ticket;
@@ -24,11 +24,11 @@ class LicenseClient {
   };
 
   // Null when there is no memory for it.
-  static std::unique_ptr<LicenseClient> create();
+  static std::unique_ptr<LicenceClient> create();
 
-  LicenseClient(const LicenseClient&) = delete;
-  LicenseClient& operator=(const LicenseClient&) = delete;
-  ~LicenseClient();
+  LicenceClient(const LicenceClient&) = delete;
+  LicenceClient& operator=(const LicenceClient&) = delete;
+  ~LicenceClient();
 
   // Begins to post `request`. Its answer comes out of `wait` within the time limit, a failed one
   // when it cannot even begin.
@@ -41,15 +41,15 @@ class LicenseClient {
  private:
   struct Transfer;
 
-  explicit LicenseClient(CURLM* multi);
+  explicit LicenceClient(CURLM* multi);
 
   void collect(std::vector<Answer>* answers);
 
   CURLM* const multi_;
   std::vector<std::unique_ptr<Transfer>> transfers_;
-  std::vector<Answer> stillborn_;
+  std::vector<Answer> failed_;
 };
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_DRM_LICENSE_CLIENT_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DRM_LICENCE_CLIENT_H_

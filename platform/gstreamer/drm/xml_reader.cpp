@@ -1,4 +1,4 @@
-#include "platform/gstreamer/drm/drm_markup.h"
+#include "platform/gstreamer/drm/xml_reader.h"
 
 #include <glib.h>
 
@@ -15,7 +15,7 @@ constexpr size_t kMaxDepth = 32;
 constexpr size_t kMaxSize = 4 << 20;
 
 struct Reader {
-  std::vector<MarkupElement> elements;
+  std::vector<XmlElement> elements;
   std::vector<size_t> open;  // indices of the elements that surround the present place
 };
 
@@ -31,7 +31,7 @@ void onStart(GMarkupParseContext* /*context*/, const gchar* name, const gchar** 
     g_set_error_literal(error, G_MARKUP_ERROR, G_MARKUP_ERROR_INVALID_CONTENT, "nested too deep");
     return;
   }
-  MarkupElement element;
+  XmlElement element;
   if (!reader->open.empty()) {
     element.path = reader->elements[reader->open.back()].path + '/';
   }
@@ -64,7 +64,7 @@ constexpr GMarkupParser kParser = {onStart, onEnd, onText, nullptr, nullptr};
 
 }  // namespace
 
-const std::string* MarkupElement::attribute(std::string_view name) const {
+const std::string* XmlElement::attribute(std::string_view name) const {
   for (const auto& [key, value] : attributes) {
     if (key == name) {
       return &value;
@@ -73,7 +73,7 @@ const std::string* MarkupElement::attribute(std::string_view name) const {
   return nullptr;
 }
 
-bool MarkupElement::endsWith(std::string_view path_end) const {
+bool XmlElement::endsWith(std::string_view path_end) const {
   if (path.size() < path_end.size()) {
     return false;
   }
@@ -82,7 +82,7 @@ bool MarkupElement::endsWith(std::string_view path_end) const {
          (start == 0 || path[start - 1] == '/');
 }
 
-std::optional<std::vector<MarkupElement>> readMarkup(std::string_view document) {
+std::optional<std::vector<XmlElement>> readXml(std::string_view document) {
   if (document.empty() || document.size() > kMaxSize) {
     return std::nullopt;
   }
@@ -100,7 +100,7 @@ std::optional<std::vector<MarkupElement>> readMarkup(std::string_view document) 
   return std::move(reader.elements);
 }
 
-std::string escapeMarkup(const std::string& text) {
+std::string escapeXml(const std::string& text) {
   return takeText(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
 }
 

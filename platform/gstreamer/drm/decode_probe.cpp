@@ -1,4 +1,4 @@
-#include "platform/gstreamer/drm/drm_trial.h"
+#include "platform/gstreamer/drm/decode_probe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,7 +80,7 @@ Owned<AVPacket> makePacket(const guint8* data, gsize size) {
 
 }  // namespace
 
-bool makesSense(GstCaps* media, const guint8* data, gsize size) {
+bool decodesCleanly(GstCaps* media, const guint8* data, gsize size) {
   const Owned<AVCodecContext> decoder = openDecoder(media);
   const Owned<AVPacket> packet = makePacket(data, size);
   const Owned<AVFrame> frame(av_frame_alloc());

@@ -1,4 +1,4 @@
-#include "platform/gstreamer/drm/drm_license_client.h"
+#include "platform/gstreamer/drm/drm_licence_client.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,7 +22,7 @@ struct ListRelease {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-curl_slist* licenseHeaders() {
+curl_slist* licenceHeaders() {
   curl_slist* headers = nullptr;
   for (const char* line :
        {"Content-Type: text/xml; charset=utf-8",
@@ -50,7 +50,7 @@ size_t onBody(char* bytes, size_t one, size_t count, void* answer) {
 
 }  // namespace
 
-struct LicenseClient::Transfer {
+struct LicenceClient::Transfer {
   int ticket = 0;
   std::string request;
   std::string body;
@@ -84,17 +84,17 @@ struct LicenseClient::Transfer {
   }
 };
 
-std::unique_ptr<LicenseClient> LicenseClient::create() {
+std::unique_ptr<LicenceClient> LicenceClient::create() {
   CURLM* const multi = curl_multi_init();
   if (multi == nullptr) {
     return nullptr;
   }
-  return std::unique_ptr<LicenseClient>(new LicenseClient(multi));
+  return std::unique_ptr<LicenceClient>(new LicenceClient(multi));
 }
 
-LicenseClient::LicenseClient(CURLM* multi) : multi_(multi) {}
+LicenceClient::LicenceClient(CURLM* multi) : multi_(multi) {}
 
-LicenseClient::~LicenseClient() {
+LicenceClient::~LicenceClient() {
   for (const auto& transfer : transfers_) {
     curl_multi_remove_handle(multi_, transfer->easy.get());
   }
@@ -102,21 +102,21 @@ LicenseClient::~LicenseClient() {
   curl_multi_cleanup(multi_);
 }
 
-void LicenseClient::post(int ticket, const std::string& url, std::string request) {
+void LicenceClient::post(int ticket, const std::string& url, std::string request) {
   auto transfer = std::make_unique<Transfer>();
   transfer->ticket = ticket;
   transfer->request = std::move(request);
-  transfer->headers.reset(licenseHeaders());
+  transfer->headers.reset(licenceHeaders());
   transfer->easy.reset(curl_easy_init());
   if (!transfer->setUp(url) || curl_multi_add_handle(multi_, transfer->easy.get()) != CURLM_OK) {
-    stillborn_.push_back({ticket, false, {}});
+    failed_.push_back({ticket, false, {}});
     return;
   }
   transfers_.push_back(std::move(transfer));
 }
 
-std::vector<LicenseClient::Answer> LicenseClient::wait() {
-  std::vector<Answer> answers = std::exchange(stillborn_, {});
+std::vector<LicenceClient::Answer> LicenceClient::wait() {
+  std::vector<Answer> answers = std::exchange(failed_, {});
   int running = 0;
   curl_multi_perform(multi_, &running);
   collect(&answers);
@@ -129,9 +129,9 @@ std::vector<LicenseClient::Answer> LicenseClient::wait() {
   return answers;
 }
 
-void LicenseClient::wake() { curl_multi_wakeup(multi_); }
+void LicenceClient::wake() { curl_multi_wakeup(multi_); }
 
-void LicenseClient::collect(std::vector<Answer>* answers) {
+void LicenceClient::collect(std::vector<Answer>* answers) {
   int left = 0;
   while (const CURLMsg* message = curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) {

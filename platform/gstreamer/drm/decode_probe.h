@@ -1,6 +1,6 @@
 // Whether decrypted samples make sense.
-#ifndef PLATFORM_GSTREAMER_DRM_DRM_TRIAL_H_
-#define PLATFORM_GSTREAMER_DRM_DRM_TRIAL_H_
+#ifndef PLATFORM_GSTREAMER_DRM_DECODE_PROBE_H_
+#define PLATFORM_GSTREAMER_DRM_DECODE_PROBE_H_
 
 #include <gst/gst.h>
 
@@ -9,8 +9,8 @@ namespace vexa_gst {
 // Decodes one sample on its own and looks for errors. What a wrong key leaves behind is noise that
 // the pipeline's decoders conceal as well as they can, without a word. True when the sample cannot
 // be judged: its codec is none of those known here, or nothing can be decoded from it alone.
-bool makesSense(GstCaps* media, const guint8* data, gsize size);
+bool decodesCleanly(GstCaps* media, const guint8* data, gsize size);
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_DRM_DRM_TRIAL_H_
+#endif  // PLATFORM_GSTREAMER_DRM_DECODE_PROBE_H_
