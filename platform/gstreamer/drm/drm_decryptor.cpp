@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/drm/decode_probe.h"
 #include "platform/gstreamer/drm/drm_cipher.h"
 #include "platform/gstreamer/drm/drm_key_store.h"
 #include "platform/gstreamer/drm/drm_playready.h"
-#include "platform/gstreamer/drm/decode_probe.h"
 
 namespace {
 
@@ -218,7 +218,8 @@ GstFlowReturn transformInPlace(GstBaseTransform* element, GstBuffer* buffer) {
   // One sample that stands for itself tells; trying all of them would decode everything twice.
   const bool is_on_trial = is_decrypted && !held->is_key_proven &&
                            !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-  const bool is_noise = is_on_trial && !vexa_gst::decodesCleanly(held->media.get(), map.data, map.size);
+  const bool is_noise =
+      is_on_trial && !vexa_gst::decodesCleanly(held->media.get(), map.data, map.size);
   held->is_key_proven = held->is_key_proven || is_on_trial;
   gst_buffer_unmap(buffer, &map);
   if (!is_decrypted) {

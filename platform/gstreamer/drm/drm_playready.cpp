@@ -1,6 +1,7 @@
 #include "platform/gstreamer/drm/drm_playready.h"
 
 #include <glib.h>
+#include <gst/base/gstbytereader.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -20,47 +21,28 @@ constexpr uint8_t kSystemId[16] = {0x9A, 0x04, 0xF0, 0x79, 0x98, 0x40, 0x42, 0x8
 
 // A real header stays below 15 kB; what is larger than this is not read.
 constexpr size_t kMaxObject = 1 << 20;
+constexpr size_t kMaxBoxes = 1 << 24;
 constexpr uint16_t kRightsHeaderRecord = 1;
 constexpr size_t kObjectHead = 6;  // length and record count
-constexpr size_t kRecordHead = 4;  // type and length
+constexpr size_t kBoxHead = 8;     // size and type
+constexpr size_t kBoxFlags = 3;    // after the version
 
-// Reads from the front of bytes that may end anywhere. After a read beyond the end it stays failed.
-class ByteReader {
- public:
-  explicit ByteReader(std::string_view bytes) : rest_(bytes) {}
+GstByteReader readerOf(std::string_view bytes) {
+  GstByteReader reader;
+  gst_byte_reader_init(&reader, reinterpret_cast<const guint8*>(bytes.data()),
+                       static_cast<guint>(bytes.size()));
+  return reader;
+}
 
-  std::string_view take(size_t count) {
-    if (count > rest_.size()) {
-      failed_ = true;
-      rest_ = {};
-      return {};
-    }
-    const std::string_view taken = rest_.substr(0, count);
-    rest_.remove_prefix(count);
-    return taken;
+// The next `size` bytes, borrowed; nothing when fewer are left.
+std::optional<std::string_view> take(GstByteReader* reader, size_t size) {
+  const guint8* bytes = nullptr;
+  if (size > gst_byte_reader_get_remaining(reader) ||
+      gst_byte_reader_get_data(reader, static_cast<guint>(size), &bytes) == FALSE) {
+    return std::nullopt;
   }
-  uint32_t bigEndian(size_t count) {
-    uint32_t value = 0;
-    for (const char byte : take(count)) {
-      value = (value << 8) | static_cast<uint8_t>(byte);
-    }
-    return value;
-  }
-  uint32_t littleEndian(size_t count) {
-    const std::string_view bytes = take(count);
-    uint32_t value = 0;
-    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
-      value = (value << 8) | static_cast<uint8_t>(*byte);
-    }
-    return value;
-  }
-  std::string_view rest() const { return rest_; }
-  bool failed() const { return failed_; }
-
- private:
-  std::string_view rest_;
-  bool failed_ = false;
-};
+  return std::string_view(reinterpret_cast<const char*>(bytes), size);
+}
 
 template <size_t kSize>
 std::optional<std::array<uint8_t, kSize>> readBase64(const std::string& text) {
@@ -94,18 +76,11 @@ std::optional<KeyDescription> describeKey(const std::string& id, const std::stri
   return key;
 }
 
-// UTF-16LE; an odd byte at the end is none of it. Empty when it is no UTF-16.
+// From UTF-16LE; a trailing odd byte is ignored. Empty when it is not UTF-16.
 std::string toUtf8(std::string_view utf16) {
-  std::vector<gunichar2> units(utf16.size() / 2);
-  if (units.empty()) {
-    return {};
-  }
-  for (size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<gunichar2>(static_cast<uint8_t>(utf16[2 * i]) |
-                                      static_cast<uint8_t>(utf16[2 * i + 1]) << 8);
-  }
-  return takeText(
-      g_utf16_to_utf8(units.data(), static_cast<glong>(units.size()), nullptr, nullptr, nullptr));
+  const size_t size = utf16.size() / 2 * 2;
+  return takeText(g_convert(utf16.data(), static_cast<gssize>(size), "UTF-8", "UTF-16LE", nullptr,
+                            nullptr, nullptr));
 }
 
 // Version 4.0 writes one key as elements of DATA, 4.1 as an attribute of PROTECTINFO/KID, and from
@@ -154,61 +129,86 @@ struct CipherRelease {
 
 }  // namespace
 
+namespace {
+
+// The data of a `pssh` box of PlayReady; nothing for another system's. False for a damaged box.
+bool readProtectionBox(std::string_view body, std::optional<std::string_view>* data) {
+  GstByteReader box = readerOf(body);
+  guint8 version = 0;
+  guint32 key_id_count = 0;
+  guint32 size = 0;
+  if (gst_byte_reader_get_uint8(&box, &version) == FALSE || !take(&box, kBoxFlags)) {
+    return false;
+  }
+  const auto system = take(&box, sizeof kSystemId);
+  if (!system) {
+    return false;
+  }
+  // Key ids in the clear; the header names them too.
+  if (version > 0 && (gst_byte_reader_get_uint32_be(&box, &key_id_count) == FALSE ||
+                      !take(&box, size_t{key_id_count} * sizeof(KeyId)))) {
+    return false;
+  }
+  if (gst_byte_reader_get_uint32_be(&box, &size) == FALSE) {
+    return false;
+  }
+  const auto content = take(&box, size);
+  if (content && std::memcmp(system->data(), kSystemId, sizeof kSystemId) == 0) {
+    *data = content;
+  }
+  return content.has_value();
+}
+
+}  // namespace
+
 std::optional<std::string_view> playReadyObjectOfBoxes(std::string_view boxes) {
-  ByteReader reader(boxes);
-  while (!reader.rest().empty()) {
-    const size_t size = reader.bigEndian(4);
-    const std::string_view type = reader.take(4);
-    if (size < 8) {
+  if (boxes.size() > kMaxBoxes) {
+    return std::nullopt;
+  }
+  GstByteReader reader = readerOf(boxes);
+  std::optional<std::string_view> object;
+  while (!object && gst_byte_reader_get_remaining(&reader) > 0) {
+    guint32 size = 0;
+    if (gst_byte_reader_get_uint32_be(&reader, &size) == FALSE || size < kBoxHead) {
       return std::nullopt;
     }
-    ByteReader box(reader.take(size - 8));
-    if (reader.failed()) {
+    const auto type = take(&reader, kBoxHead - sizeof size);
+    const auto body = take(&reader, size - kBoxHead);
+    if (!type || !body || (*type == "pssh" && !readProtectionBox(*body, &object))) {
       return std::nullopt;
-    }
-    if (type != "pssh") {
-      continue;
-    }
-    const uint32_t version = box.bigEndian(1);
-    box.take(3);
-    const std::string_view system = box.take(sizeof kSystemId);
-    if (version > 0) {
-      // Key ids in the clear; the header names them too.
-      const size_t count = box.bigEndian(4);
-      box.take(count > box.rest().size() ? SIZE_MAX : count * sizeof(KeyId));
-    }
-    const std::string_view data = box.take(box.bigEndian(4));
-    if (box.failed()) {
-      return std::nullopt;
-    }
-    if (std::memcmp(system.data(), kSystemId, sizeof kSystemId) == 0) {
-      return data;
     }
   }
-  return std::nullopt;
+  return object;
 }
 
 std::optional<RightsHeader> readPlayReadyObject(std::string_view object) {
-  ByteReader reader(object);
-  const size_t size = reader.littleEndian(4);
-  const uint32_t count = reader.littleEndian(2);
-  if (reader.failed() || size < kObjectHead || size > object.size() || size > kMaxObject) {
+  if (object.size() > kMaxBoxes) {
     return std::nullopt;
   }
-  ByteReader records(object.substr(kObjectHead, size - kObjectHead));
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t type = records.littleEndian(2);
-    size_t length = records.littleEndian(2);
-    // A record's length has 16 bits only. The only record is as long as the object says.
-    if (count == 1) {
-      length = records.rest().size();
+  GstByteReader reader = readerOf(object);
+  guint32 size = 0;
+  guint16 count = 0;
+  if (gst_byte_reader_get_uint32_le(&reader, &size) == FALSE ||
+      gst_byte_reader_get_uint16_le(&reader, &count) == FALSE || size < kObjectHead ||
+      size > object.size() || size > kMaxObject) {
+    return std::nullopt;
+  }
+  GstByteReader records = readerOf(object.substr(kObjectHead, size - kObjectHead));
+  for (guint16 i = 0; i < count; ++i) {
+    guint16 type = 0;
+    guint16 length = 0;
+    if (gst_byte_reader_get_uint16_le(&records, &type) == FALSE ||
+        gst_byte_reader_get_uint16_le(&records, &length) == FALSE) {
+      return std::nullopt;
     }
-    const std::string_view record = records.take(length);
-    if (records.failed()) {
+    // A record's length has 16 bits only. The only record is as long as the object says.
+    const auto record =
+        take(&records, count == 1 ? gst_byte_reader_get_remaining(&records) : length);
+    if (!record) {
       return std::nullopt;
     }
     if (type == kRightsHeaderRecord) {
-      return readRightsHeader(toUtf8(record));
+      return readRightsHeader(toUtf8(*record));
     }
   }
   return std::nullopt;

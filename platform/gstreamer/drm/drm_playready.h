@@ -37,9 +37,11 @@ struct RightsHeader {
 };
 
 // The PlayReady object inside the first `pssh` box of PlayReady in `boxes`; borrowed from there.
+// Nothing when a box before it is damaged, or above 16 MiB of boxes.
 std::optional<std::string_view> playReadyObjectOfBoxes(std::string_view boxes);
 
-// The rights management header of a PlayReady object.
+// The rights management header of a PlayReady object; nothing when the object is damaged or above
+// 1 MiB.
 std::optional<RightsHeader> readPlayReadyObject(std::string_view object);
 
 // Whether `key` is the one that the description has been made for; true when it cannot be told.

@@ -1,66 +1,92 @@
 #include "platform/gstreamer/drm/xml_reader.h"
 
-#include <glib.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <memory>
-
-#include "platform/gstreamer/base/gst_ref.h"
 
 namespace vexa_gst {
 
 namespace {
 
 constexpr size_t kMaxDepth = 32;
-// Above this size nothing is read: real documents stay below a hundredth of it.
+// Real documents stay below a hundredth of it. Unit: bytes.
 constexpr size_t kMaxSize = 4 << 20;
+// The parser's array of attributes has so many entries for each.
+constexpr int kAttributeEntries = 5;
 
 struct Reader {
+  xmlParserCtxt* parser = nullptr;
+  bool is_refused = false;
   std::vector<XmlElement> elements;
   std::vector<size_t> open;  // indices of the elements that surround the present place
+
+  void refuse() {
+    is_refused = true;
+    xmlStopParser(parser);
+  }
 };
 
-std::string localName(const gchar* name) {
-  const std::string_view text = name;
-  return std::string(text.substr(text.rfind(':') + 1));
+const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+const xmlChar* xmlChars(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+void onDocumentType(void* data, const xmlChar* /*name*/, const xmlChar* /*public_id*/,
+                    const xmlChar* /*system_id*/) {
+  static_cast<Reader*>(data)->refuse();
 }
 
-void onStart(GMarkupParseContext* /*context*/, const gchar* name, const gchar** attribute_names,
-             const gchar** attribute_values, gpointer data, GError** error) {
+void onStart(void* data, const xmlChar* name, const xmlChar* /*prefix*/, const xmlChar* /*uri*/,
+             int /*namespace_count*/, const xmlChar** /*namespaces*/, int attribute_count,
+             int /*default_count*/, const xmlChar** attributes) {
   auto* reader = static_cast<Reader*>(data);
   if (reader->open.size() >= kMaxDepth) {
-    g_set_error_literal(error, G_MARKUP_ERROR, G_MARKUP_ERROR_INVALID_CONTENT, "nested too deep");
+    reader->refuse();
     return;
   }
   XmlElement element;
   if (!reader->open.empty()) {
     element.path = reader->elements[reader->open.back()].path + '/';
   }
-  element.path += localName(name);
-  for (; *attribute_names != nullptr; ++attribute_names, ++attribute_values) {
-    element.attributes.emplace_back(localName(*attribute_names), *attribute_values);
+  element.path += chars(name);
+  // Each has its name, prefix, namespace, and the two ends of its value.
+  for (int i = 0; i < attribute_count; ++i, attributes += kAttributeEntries) {
+    element.attributes.emplace_back(chars(attributes[0]),
+                                    std::string(chars(attributes[3]), chars(attributes[4])));
   }
   reader->open.push_back(reader->elements.size());
   reader->elements.push_back(std::move(element));
 }
 
-void onEnd(GMarkupParseContext* /*context*/, const gchar* /*name*/, gpointer data,
-           GError** /*error*/) {
-  static_cast<Reader*>(data)->open.pop_back();
-}
-
-void onText(GMarkupParseContext* /*context*/, const gchar* text, gsize size, gpointer data,
-            GError** /*error*/) {
+void onEnd(void* data, const xmlChar* /*name*/, const xmlChar* /*prefix*/, const xmlChar* /*uri*/) {
   auto* reader = static_cast<Reader*>(data);
   if (!reader->open.empty()) {
-    reader->elements[reader->open.back()].text.append(text, size);
+    reader->open.pop_back();
   }
 }
 
-struct ContextRelease {
-  void operator()(GMarkupParseContext* context) const { g_markup_parse_context_free(context); }
-};
+void onText(void* data, const xmlChar* text, int size) {
+  auto* reader = static_cast<Reader*>(data);
+  if (!reader->open.empty()) {
+    reader->elements[reader->open.back()].text.append(chars(text), static_cast<size_t>(size));
+  }
+}
 
-constexpr GMarkupParser kParser = {onStart, onEnd, onText, nullptr, nullptr};
+// Without handlers for errors and warnings nothing is printed to standard error.
+xmlSAXHandler makeHandlers() {
+  xmlSAXHandler handlers = {};
+  handlers.initialized = XML_SAX2_MAGIC;
+  handlers.internalSubset = onDocumentType;
+  handlers.startElementNs = onStart;
+  handlers.endElementNs = onEnd;
+  handlers.characters = onText;
+  handlers.cdataBlock = onText;
+  return handlers;
+}
+
+struct XmlRelease {
+  void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
 
 }  // namespace
 
@@ -87,21 +113,25 @@ std::optional<std::vector<XmlElement>> readXml(std::string_view document) {
     return std::nullopt;
   }
   Reader reader;
-  const std::unique_ptr<GMarkupParseContext, ContextRelease> context(
-      g_markup_parse_context_new(&kParser, G_MARKUP_TREAT_CDATA_AS_TEXT, &reader, nullptr));
-  GError* error = nullptr;
-  const bool is_read = g_markup_parse_context_parse(context.get(), document.data(),
-                                                    static_cast<gssize>(document.size()), &error) &&
-                       g_markup_parse_context_end_parse(context.get(), &error);
-  const GstRef<GError> owned_error(error);
-  if (!is_read) {
+  xmlSAXHandler handlers = makeHandlers();
+  const std::unique_ptr<xmlParserCtxt, XmlRelease> parser(
+      xmlCreatePushParserCtxt(&handlers, &reader, nullptr, 0, nullptr));
+  if (parser == nullptr) {
+    return std::nullopt;
+  }
+  reader.parser = parser.get();
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+  xmlParseChunk(parser.get(), document.data(), static_cast<int>(document.size()), 1);
+  if (reader.is_refused || parser->wellFormed == 0) {
     return std::nullopt;
   }
   return std::move(reader.elements);
 }
 
 std::string escapeXml(const std::string& text) {
-  return takeText(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+  const std::unique_ptr<xmlChar, XmlRelease> escaped(
+      xmlEncodeSpecialChars(nullptr, xmlChars(text.c_str())));
+  return escaped == nullptr ? std::string() : chars(escaped.get());
 }
 
 }  // namespace vexa_gst

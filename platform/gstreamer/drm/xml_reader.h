@@ -1,4 +1,4 @@
-// Small XML documents from outside: headers and licence answers.
+// Small XML documents from outside: rights management headers and licence responses.
 #ifndef PLATFORM_GSTREAMER_DRM_XML_READER_H_
 #define PLATFORM_GSTREAMER_DRM_XML_READER_H_
 
@@ -20,12 +20,12 @@ struct XmlElement {
   bool endsWith(std::string_view path_end) const;
 };
 
-// The elements of a UTF-8 document in the order of their start tags; nothing when it is no
-// well-formed document, or nested deeper than any that this platform knows. Document types are
-// skipped over and define nothing.
+// The elements of a UTF-8 document in the order of their start tags; an encoding that the document
+// declares is ignored. Nothing when it is not well-formed, has a document type, is larger than
+// 4 MiB, or is nested deeper than 32 elements. Thread: any.
 std::optional<std::vector<XmlElement>> readXml(std::string_view document);
 
-// `text` as the content of an element or attribute.
+// `text` as the content of an element.
 std::string escapeXml(const std::string& text);
 
 }  // namespace vexa_gst
