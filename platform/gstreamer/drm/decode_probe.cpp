@@ -24,8 +24,8 @@ constexpr CodecName kCodecs[] = {
     {"audio/mpeg", AV_CODEC_ID_AAC},
 };
 
-// Moves every message beyond all levels, within the byte that a level has: what fails here is told
-// as an error of the pipeline.
+// Demotes libav's messages below every log level, within the byte that a level has: what fails here
+// is reported as an error of the pipeline.
 constexpr int kSilence = 128;
 
 struct Release {
@@ -63,7 +63,7 @@ Owned<AVCodecContext> openDecoder(GstCaps* media) {
   decoder->extradata_size = static_cast<int>(size);
   decoder->thread_count = 1;
   decoder->log_level_offset = kSilence;
-  // A picture that refers to ones that are not there is no error here.
+  // A frame that refers to missing ones is no error here.
   decoder->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
   return avcodec_open2(decoder.get(), codec, nullptr) == 0 ? std::move(decoder) : nullptr;
 }

@@ -11,7 +11,7 @@
 
 namespace vexa_gst {
 
-// A stretch in the clear and the protected one behind it. Unit: bytes.
+// Clear bytes, then encrypted bytes.
 struct Subsample {
   size_t clear;
   size_t encrypted;
@@ -20,8 +20,8 @@ struct Subsample {
 // How a sample is protected, apart from the key.
 struct SampleProtection {
   enum class Scheme {
-    kCenc,  // AES-128-CTR, one stream of bytes through all protected stretches
-    kCbcs,  // AES-128-CBC, each stretch on its own, a pattern of blocks
+    kCenc,  // AES-128-CTR, one stream through the encrypted bytes of all subsamples
+    kCbcs,  // AES-128-CBC, each subsample begins with the IV, a pattern of blocks
   };
   Scheme scheme = Scheme::kCenc;
   std::array<uint8_t, 16> iv{};

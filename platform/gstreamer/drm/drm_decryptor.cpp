@@ -172,7 +172,7 @@ bool readProtection(const GstStructure* info, bool is_cbcs, KeyId* id, SamplePro
 GstFlowReturn obtainKey(GstBaseTransform* element, const KeyId& id) {
   Held* held = heldOf(element);
   ContentKey key{};
-  // Asked for each sample: a key goes with its session, and a licence may be renewed.
+  // Looked up for each sample: a key goes with its session, and a licence may be renewed.
   switch (KeyStore::instance().await(id, held->is_cancelled, kKeyLimit, &key)) {
     case KeyStore::Wait::kFound:
       if (held->key != key) {
@@ -215,12 +215,12 @@ GstFlowReturn transformInPlace(GstBaseTransform* element, GstBuffer* buffer) {
   }
   Held* held = heldOf(element);
   const bool is_decrypted = vexa_gst::decryptSample(held->key, protection, map.data, map.size);
-  // One sample that stands for itself tells; trying all of them would decode everything twice.
-  const bool is_on_trial = is_decrypted && !held->is_key_proven &&
-                           !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+  // One sample that decodes by itself is enough; probing all of them would decode everything twice.
+  const bool is_probed = is_decrypted && !held->is_key_proven &&
+                         !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
   const bool is_noise =
-      is_on_trial && !vexa_gst::decodesCleanly(held->media.get(), map.data, map.size);
-  held->is_key_proven = held->is_key_proven || is_on_trial;
+      is_probed && !vexa_gst::decodesCleanly(held->media.get(), map.data, map.size);
+  held->is_key_proven = held->is_key_proven || is_probed;
   gst_buffer_unmap(buffer, &map);
   if (!is_decrypted) {
     GST_ELEMENT_ERROR(element, STREAM, DEMUX, ("A sample of this media is damaged."), (nullptr));

@@ -8,7 +8,7 @@
 
 namespace vexa_gst {
 
-// The kinds of protection data that `drm_init_data` tells apart.
+// The kinds of protection data that `drm_init_data` reports.
 enum class InitDataType {
   kUnknown = 0,
   kBox = 1,     // a `pssh` box, as a stream of ISO base media carries it
@@ -22,7 +22,7 @@ enum class InitDataType {
 void registerDecryptor();
 
 // Takes PlayReady's protection data out of an element message of the decryptor; false when the
-// message is another one. Each stream of a media tells the same data once.
+// message is another one. Each stream of a media posts the same data once.
 bool readInitDataMessage(GstMessage* message, InitDataType* type, std::string* data);
 
 }  // namespace vexa_gst

@@ -16,7 +16,7 @@ using vexa_gst::drmSystems;
 constexpr int kOk = 0;
 constexpr int kFailed = -1;
 
-// Calls `operation` on the system behind `handle`. A handle without a system is a failure.
+// Calls `operation` on the system of `handle`. A handle without a system is a failure.
 template <typename... Parameters, typename... Arguments>
 int call(VexaDrmSystemHandle handle, bool (DrmSystem::*operation)(Parameters...),
          Arguments... arguments) {

@@ -1,15 +1,16 @@
 #include "platform/gstreamer/drm/drm_initiator.h"
 
-#include <mutex>
 #include <utility>
+
+#include "base/mutex.h"
 
 namespace vexa_gst {
 
 namespace {
 
 struct Current {
-  std::mutex mutex;
-  DrmInitiator initiator;
+  vexa::Mutex mutex;
+  DrmInitiator initiator VEXA_GUARDED_BY(mutex);
 };
 
 // Never destroyed: a DRM system's thread may outlive the end of `main`.
@@ -21,13 +22,15 @@ Current& current() {
 }  // namespace
 
 void setDrmInitiator(DrmInitiator initiator) {
-  const std::lock_guard<std::mutex> lock(current().mutex);
-  current().initiator = std::move(initiator);
+  Current& to = current();
+  const vexa::MutexLock lock(to.mutex);
+  to.initiator = std::move(initiator);
 }
 
 DrmInitiator drmInitiator() {
-  const std::lock_guard<std::mutex> lock(current().mutex);
-  return current().initiator;
+  Current& from = current();
+  const vexa::MutexLock lock(from.mutex);
+  return from.initiator;
 }
 
 }  // namespace vexa_gst

@@ -11,7 +11,7 @@ KeyStore& KeyStore::instance() {
 
 void KeyStore::put(const void* owner, const std::vector<KeyEntry>& entries) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     for (const KeyEntry& entry : entries) {
       keys_.erase(std::remove_if(keys_.begin(), keys_.end(),
                                  [&](const Held& held) {
@@ -25,7 +25,7 @@ void KeyStore::put(const void* owner, const std::vector<KeyEntry>& entries) {
 }
 
 void KeyStore::removeAllOf(const void* owner) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   keys_.erase(std::remove_if(keys_.begin(), keys_.end(),
                              [owner](const Held& held) { return held.owner == owner; }),
               keys_.end());
@@ -44,18 +44,23 @@ bool KeyStore::find(const KeyId& id, ContentKey* key) const {
 KeyStore::Wait KeyStore::await(const KeyId& id, const std::atomic<bool>& cancelled,
                                std::chrono::milliseconds limit, ContentKey* key) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::unique_lock<std::mutex> lock(mutex_);
-  const bool is_over =
-      changed_.wait_until(lock, deadline, [&] { return cancelled.load() || find(id, key); });
-  if (!is_over) {
-    return Wait::kTimedOut;
+  vexa::MutexLock lock(mutex_);
+  for (bool is_in_time = true;; is_in_time = changed_.waitUntil(mutex_, deadline)) {
+    if (cancelled) {
+      return Wait::kCancelled;
+    }
+    if (find(id, key)) {
+      return Wait::kFound;
+    }
+    if (!is_in_time) {
+      return Wait::kTimedOut;
+    }
   }
-  return cancelled.load() ? Wait::kCancelled : Wait::kFound;
 }
 
 // The empty critical section: a waiter has either not looked yet, or is asleep already.
 void KeyStore::wake() {
-  { std::lock_guard<std::mutex> lock(mutex_); }
+  { vexa::MutexLock lock(mutex_); }
   changed_.notify_all();
 }
 

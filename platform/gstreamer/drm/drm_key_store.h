@@ -5,11 +5,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace vexa_gst {
 
@@ -24,7 +24,7 @@ struct KeyEntry {
 
 // Sessions put keys in, decryptors take them out by key id, whichever player they belong to. One
 // for the process: the library binds a session to a player at load, which is before the page has
-// asked for a licence when it waits for the stream's protection data.
+// requested a licence when it waits for the stream's protection data.
 //
 // Thread: any.
 class KeyStore {
@@ -49,11 +49,11 @@ class KeyStore {
     KeyEntry entry;
   };
 
-  bool find(const KeyId& id, ContentKey* key) const;
+  bool find(const KeyId& id, ContentKey* key) const VEXA_REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Held> keys_;  // a handful; the latest one of an id counts
+  vexa::Mutex mutex_;
+  vexa::ConditionVariable changed_;
+  std::vector<Held> keys_ VEXA_GUARDED_BY(mutex_);  // a handful; the latest one of an id counts
 };
 
 }  // namespace vexa_gst

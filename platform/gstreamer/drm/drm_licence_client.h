@@ -1,4 +1,4 @@
-// The way to licence servers.
+// Requests to licence servers.
 #ifndef PLATFORM_GSTREAMER_DRM_DRM_LICENCE_CLIENT_H_
 #define PLATFORM_GSTREAMER_DRM_DRM_LICENCE_CLIENT_H_
 
@@ -12,29 +12,29 @@ namespace vexa_gst {
 
 // Posts licence requests, several at a time, without a thread of its own.
 //
-// Thread: the owner's one thread, `wake` excepted: any. The end of the client drops what is under
-// way.
+// Thread: the owner's one thread, `wake` excepted: any. The destructor drops the
+// requests under way.
 class LicenceClient {
  public:
   struct Answer {
     int ticket;
-    // Whether the server has answered at all; an answer with status 500 and a fault is one.
+    // Whether the server has answered; status 500 with a fault is an answer.
     bool success;
     std::string body;
   };
 
-  // Null when there is no memory for it.
+  // Null on allocation failure.
   static std::unique_ptr<LicenceClient> create();
 
   LicenceClient(const LicenceClient&) = delete;
   LicenceClient& operator=(const LicenceClient&) = delete;
   ~LicenceClient();
 
-  // Begins to post `request`. Its answer comes out of `wait` within the time limit, a failed one
-  // when it cannot even begin.
+  // Begins to post `request`. `wait` returns its answer within 8 s; a failed one at once when the
+  // request cannot be made.
   void post(int ticket, const std::string& url, std::string request);
 
-  // Sleeps until an answer has come, or `wake` has been called; gives the answers.
+  // Waits for an answer or for `wake`; returns the answers that have come.
   std::vector<Answer> wait();
   void wake();
 

@@ -1,6 +1,8 @@
 #include "platform/gstreamer/drm/drm_playready.h"
 
 #include <glib.h>
+// Its inline functions read unaligned words, which is undefined behaviour.
+#define GST_BYTE_READER_DISABLE_INLINES
 #include <gst/base/gstbytereader.h>
 #include <openssl/evp.h>
 

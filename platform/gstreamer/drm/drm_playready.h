@@ -2,8 +2,8 @@
 //
 // The formats are PlayReady's (`pssh` box, PlayReady object, rights management header, the shape of
 // an AcquireLicense request), the content protection is not: there is no certificate, the request
-// is not signed, and the answer carries content keys in the clear. Only a licence server of this
-// platform answers that way.
+// is not signed, and the answer carries content keys in the clear. Only this platform's
+// licence server answers that way.
 #ifndef PLATFORM_GSTREAMER_DRM_DRM_PLAYREADY_H_
 #define PLATFORM_GSTREAMER_DRM_DRM_PLAYREADY_H_
 
@@ -26,7 +26,7 @@ constexpr char kPlayReadySystemId[] = "9a04f079-9840-4286-ab92-e65be0885f95";
 struct KeyDescription {
   KeyId id;
   // The first 8 bytes of the id, in the byte order of the header, encrypted by the key itself.
-  // Absent in many headers; where it is there it tells a wrong key from the right one.
+  // Absent in many headers; where present it detects a wrong key.
   std::optional<std::array<uint8_t, 8>> checksum;
 };
 
@@ -44,10 +44,10 @@ std::optional<std::string_view> playReadyObjectOfBoxes(std::string_view boxes);
 // 1 MiB.
 std::optional<RightsHeader> readPlayReadyObject(std::string_view object);
 
-// Whether `key` is the one that the description has been made for; true when it cannot be told.
+// Whether `key` is the one that the description has been made for; true without a checksum.
 bool matches(const KeyDescription& description, const ContentKey& key);
 
-// A SOAP envelope that asks for the licence of `header`.
+// A SOAP envelope that requests the licence of `header`.
 std::string licenceRequest(const RightsHeader& header, const std::string& custom_data);
 
 // The content keys of a licence server's answer; empty when there are none in it.

@@ -58,7 +58,7 @@ void DrmSystem::shutdown() {
   std::deque<Task> discarded;
   std::vector<SharedSession> ended;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     is_stopped_ = true;
     discarded.swap(tasks_);
     ended.swap(sessions_);
@@ -77,7 +77,7 @@ void DrmSystem::shutdown() {
 
 bool DrmSystem::post(Task task) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     if (is_stopped_) {
       return false;
     }
@@ -88,7 +88,7 @@ bool DrmSystem::post(Task task) {
 }
 
 bool DrmSystem::takeTask(Task* task) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   if (tasks_.empty()) {
     return false;
   }
@@ -122,7 +122,7 @@ DrmSystem::SharedSession DrmSystem::find(const void* id, int size) {
   if (id == nullptr || size <= 0) {
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   for (const SharedSession& session : sessions_) {
     if (session->idSize() == size && std::memcmp(session->id.data(), id, session->id.size()) == 0) {
       return session;
@@ -138,7 +138,7 @@ bool DrmSystem::hasSession(const void* session, int session_size) {
 bool DrmSystem::createSession() {
   SharedSession session;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     if (is_stopped_) {
       return false;
     }
@@ -160,7 +160,7 @@ bool DrmSystem::closeSession(const void* session_id, int session_size) {
     return false;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     session->is_closed = true;
     sessions_.erase(std::remove(sessions_.begin(), sessions_.end(), session), sessions_.end());
   }
@@ -257,7 +257,7 @@ bool DrmSystem::install(const SharedSession& session, const std::string& respons
   if (keys.empty() || !std::all_of(session->wanted.begin(), session->wanted.end(), fits)) {
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   if (is_stopped_ || session->is_closed) {
     return false;
   }

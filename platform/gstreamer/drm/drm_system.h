@@ -1,4 +1,4 @@
-// One DRM system: its sessions, its way to licence servers and the thread that reports.
+// One DRM system: its sessions, its licence requests and the thread that reports.
 #ifndef PLATFORM_GSTREAMER_DRM_DRM_SYSTEM_H_
 #define PLATFORM_GSTREAMER_DRM_DRM_SYSTEM_H_
 
@@ -6,11 +6,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/registry.h"
 #include "platform/gstreamer/drm/drm_licence_client.h"
 #include "platform/gstreamer/drm/drm_playready.h"
@@ -46,7 +46,7 @@ class DrmSystem : public std::enable_shared_from_this<DrmSystem> {
                      int session_size);
 
  private:
-  // The id's bytes stay where they are until the session is closed and its last callback is over.
+  // The id's bytes stay valid until the session is closed and its last callback has returned.
   struct Session {
     explicit Session(std::string session_id) : id(std::move(session_id)) {}
     ~Session() { KeyStore::instance().removeAllOf(this); }
@@ -80,10 +80,10 @@ class DrmSystem : public std::enable_shared_from_this<DrmSystem> {
   std::thread thread_;
   std::atomic<bool> is_stopped_{false};
 
-  std::mutex mutex_;  // guards what follows
-  std::deque<Task> tasks_;
-  std::vector<SharedSession> sessions_;
-  unsigned session_count_ = 0;  // ever made
+  vexa::Mutex mutex_;
+  std::deque<Task> tasks_ VEXA_GUARDED_BY(mutex_);
+  std::vector<SharedSession> sessions_ VEXA_GUARDED_BY(mutex_);
+  unsigned session_count_ VEXA_GUARDED_BY(mutex_) = 0;  // ever made
 };
 
 // The systems of the process. Never destroyed: a system's thread may outlive the end of `main`.

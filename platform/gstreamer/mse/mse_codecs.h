@@ -10,7 +10,7 @@
 namespace vexa_gst {
 
 enum class MseCodec {
-  kUnknown,  // nobody has described the stream: the framework finds out
+  kUnknown,  // the stream is not described: typefind decides
   kMpegVideo,
   kVp9,
   kH264,

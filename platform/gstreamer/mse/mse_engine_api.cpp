@@ -1,4 +1,4 @@
-// The MSE engine's functions: each finds the player behind the handle and asks it.
+// The MSE engine's functions: each finds the player of the handle and calls it.
 #include <new>
 
 #include "platform/gstreamer/base/registry.h"
@@ -19,8 +19,8 @@ vexa_gst::Registry<MsePlayer>& players() {
 }
 
 template <typename... Parameters, typename... Arguments>
-int ask(VexaMsePlayerHandle handle, bool (MsePlayer::*operation)(Parameters...),
-        Arguments&&... arguments) {
+int call(VexaMsePlayerHandle handle, bool (MsePlayer::*operation)(Parameters...),
+         Arguments&&... arguments) {
   const std::shared_ptr<MsePlayer> player = players().find(handle);
   return player != nullptr && ((*player).*operation)(arguments...) ? kOk : kFailed;
 }
@@ -53,43 +53,43 @@ int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
   if (callbacks == nullptr) {
     return kFailed;
   }
-  return ask(player, &MsePlayer::registerCallbacks, *callbacks);
+  return call(player, &MsePlayer::registerCallbacks, *callbacks);
 }
 
-int vexa_mse_player_start(VexaMsePlayerHandle player) { return ask(player, &MsePlayer::start); }
+int vexa_mse_player_start(VexaMsePlayerHandle player) { return call(player, &MsePlayer::start); }
 
-int vexa_mse_player_pause(VexaMsePlayerHandle player) { return ask(player, &MsePlayer::pause); }
+int vexa_mse_player_pause(VexaMsePlayerHandle player) { return call(player, &MsePlayer::pause); }
 
-int vexa_mse_player_stop(VexaMsePlayerHandle player) { return ask(player, &MsePlayer::stop); }
+int vexa_mse_player_stop(VexaMsePlayerHandle player) { return call(player, &MsePlayer::stop); }
 
 int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
-  return ask(player, &MsePlayer::seek, milliseconds);
+  return call(player, &MsePlayer::seek, milliseconds);
 }
 
 int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume) {
-  return ask(player, &MsePlayer::setVolume, volume);
+  return call(player, &MsePlayer::setVolume, volume);
 }
 
 int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds) {
-  return seconds == nullptr ? kFailed : ask(player, &MsePlayer::getPosition, seconds);
+  return seconds == nullptr ? kFailed : call(player, &MsePlayer::getPosition, seconds);
 }
 
 int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int codec, int freq, int channels) {
-  return ask(player, &MsePlayer::setAudioParam, codec, freq, channels);
+  return call(player, &MsePlayer::setAudioParam, codec, freq, channels);
 }
 
 int vexa_mse_player_set_video_param(VexaMsePlayerHandle player, int codec, int width, int height) {
-  return ask(player, &MsePlayer::setVideoParam, codec, width, height);
+  return call(player, &MsePlayer::setVideoParam, codec, width, height);
 }
 
 int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame* frame) {
-  return frame == nullptr ? kFailed : ask(player, &MsePlayer::append, *frame);
+  return frame == nullptr ? kFailed : call(player, &MsePlayer::append, *frame);
 }
 
 int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
-  return ask(player, &MsePlayer::setEndOfStream);
+  return call(player, &MsePlayer::setEndOfStream);
 }
 
 int vexa_mse_player_set_video_rect(VexaMsePlayerHandle player, const VexaRect* rect) {
-  return rect == nullptr ? kFailed : ask(player, &MsePlayer::setVideoRect, *rect);
+  return rect == nullptr ? kFailed : call(player, &MsePlayer::setVideoRect, *rect);
 }

@@ -1,8 +1,9 @@
 #include "platform/gstreamer/mse/mse_frame.h"
 
-#include <array>
+#include <gst/pbutils/pbutils.h>
+
 #include <cstring>
-#include <iterator>
+#include <utility>
 
 namespace vexa_gst {
 
@@ -31,20 +32,6 @@ size_t unitEnd(Bytes data, size_t size, size_t offset) {
   return offset + kLengthSize + length;
 }
 
-// Lengths that add up exactly. Asked before the start code: a length of 256 to 511 looks like one.
-bool hasLengths(Bytes data, size_t size) {
-  size_t offset = 0;
-  while (offset < size) {
-    offset = unitEnd(data, size, offset);
-    if (offset == 0) {
-      return false;
-    }
-  }
-  return size > 0;
-}
-
-bool hasUnits(MseCodec codec) { return codec == MseCodec::kH264 || codec == MseCodec::kHevc; }
-
 bool isMpegAudio(Bytes data, size_t size) {
   return size >= 4 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0 && (data[1] & 0x06) != 0;
 }
@@ -60,24 +47,22 @@ bool isAc3(Bytes data, size_t size) {
 }
 
 // The bit stream identification of AC-3 ends at 10; E-AC-3 has 11 to 16.
-bool isEnhancedAc3(Bytes data) { return data[0] == 0x0B && data[5] >> 3 > 10; }
+bool isEnhancedAc3(Bytes data, size_t size) {
+  return size >= 6 && data[0] == 0x0B && data[5] >> 3 > 10;
+}
 
 // MPEG-4 AudioSpecificConfig of the low complexity profile; null for a rate that has no index.
 GstRef<GstBuffer> aacConfig(int rate, int channels) {
-  constexpr std::array<int, 13> kRates = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                          22050, 16000, 12000, 11025, 8000,  7350};
   constexpr unsigned kLowComplexity = 2;
-  for (unsigned index = 0; index < kRates.size(); ++index) {
-    if (kRates[index] != rate) {
-      continue;
-    }
-    const unsigned config =
-        kLowComplexity << 11 | index << 7 | static_cast<unsigned>(channels) << 3;
-    const unsigned char bytes[] = {static_cast<unsigned char>(config >> 8),
-                                   static_cast<unsigned char>(config & 0xFF)};
-    return GstRef<GstBuffer>(gst_buffer_new_memdup(bytes, sizeof bytes));
+  const gint index = gst_codec_utils_aac_get_index_from_sample_rate(static_cast<guint>(rate));
+  if (index < 0) {
+    return nullptr;
   }
-  return nullptr;
+  const unsigned config = kLowComplexity << 11 | static_cast<unsigned>(index) << 7 |
+                          static_cast<unsigned>(channels) << 3;
+  const unsigned char bytes[] = {static_cast<unsigned char>(config >> 8),
+                                 static_cast<unsigned char>(config & 0xFF)};
+  return GstRef<GstBuffer>(gst_buffer_new_memdup(bytes, sizeof bytes));
 }
 
 bool describeAac(const MseDescription& description, Bytes data, size_t size, GstCaps* caps) {
@@ -100,38 +85,59 @@ bool describeAac(const MseDescription& description, Bytes data, size_t size, Gst
 
 }  // namespace
 
-bool isPlausibleFrame(MseCodec codec, const unsigned char* data, size_t size) {
+// Lengths that add up exactly. Looked for before the start code: a length of 256 to 511 looks like
+// one.
+void ParsedFrame::findUnits() {
+  for (size_t offset = 0; offset < size_;) {
+    units_.push_back(offset);
+    offset = unitEnd(data_, size_, offset);
+    if (offset == 0) {
+      units_.clear();
+      return;
+    }
+  }
+}
+
+void ParsedFrame::parse(MseCodec codec, const unsigned char* data, size_t size) {
+  data_ = data;
+  size_ = size;
+  units_.clear();
   switch (codec) {
     case MseCodec::kH264:
     case MseCodec::kHevc:
-      return hasLengths(data, size) || beginsWithStartCode(data, size);
+      findUnits();
+      is_plausible_ = !units_.empty() || beginsWithStartCode(data, size);
+      break;
     case MseCodec::kMpegVideo:
-      return beginsWithStartCode(data, size);
+      is_plausible_ = beginsWithStartCode(data, size);
+      break;
     case MseCodec::kVp9:
-      return (data[0] & 0xC0) == 0x80;  // the frame marker
+      is_plausible_ = size > 0 && (data[0] & 0xC0) == 0x80;  // the frame marker
+      break;
     case MseCodec::kMpegAudio:
-      return isMpegAudio(data, size);
+      is_plausible_ = isMpegAudio(data, size);
+      break;
     case MseCodec::kAc3:
-      return isAc3(data, size);
+      is_plausible_ = isAc3(data, size);
+      break;
     case MseCodec::kAac:
     case MseCodec::kOpus:
     case MseCodec::kUnknown:
+      is_plausible_ = true;
       break;
   }
-  return true;
 }
 
-bool describeFrames(const MseDescription& description, const unsigned char* data, size_t size,
-                    GstRef<GstCaps>* caps) {
+bool ParsedFrame::describe(const MseDescription& description, GstRef<GstCaps>* caps) const {
   caps->reset();
   if (description.codec == nullptr) {
     return true;
   }
   const MseCodec codec = description.codec->codec;
-  const bool is_enhanced = codec == MseCodec::kAc3 && isEnhancedAc3(data);
+  const bool is_enhanced = codec == MseCodec::kAc3 && isEnhancedAc3(data_, size_);
   GstRef<GstCaps> made(
       gst_caps_from_string(is_enhanced ? "audio/x-eac3" : description.codec->caps));
-  if (codec == MseCodec::kAac && !describeAac(description, data, size, made.get())) {
+  if (codec == MseCodec::kAac && !describeAac(description, data_, size_, made.get())) {
     return false;
   }
   if (codec == MseCodec::kOpus) {
@@ -146,19 +152,15 @@ bool describeFrames(const MseDescription& description, const unsigned char* data
   return true;
 }
 
-GstRef<GstBuffer> copyFrame(MseCodec codec, const unsigned char* data, size_t size) {
-  GstRef<GstBuffer> buffer(gst_buffer_new_allocate(nullptr, size, nullptr));
+GstRef<GstBuffer> ParsedFrame::copy() const {
+  GstRef<GstBuffer> buffer(gst_buffer_new_allocate(nullptr, size_, nullptr));
   GstMapInfo map;
   if (buffer == nullptr || gst_buffer_map(buffer.get(), &map, GST_MAP_WRITE) == FALSE) {
     return nullptr;
   }
-  std::memcpy(map.data, data, size);
-  if (hasUnits(codec) && hasLengths(data, size)) {
-    for (size_t offset = 0; offset < size;) {
-      const size_t end = unitEnd(data, size, offset);
-      std::memcpy(map.data + offset, kStartCode, sizeof kStartCode);
-      offset = end;
-    }
+  std::memcpy(map.data, data_, size_);
+  for (const size_t unit : units_) {
+    std::memcpy(map.data + unit, kStartCode, sizeof kStartCode);
   }
   gst_buffer_unmap(buffer.get(), &map);
   return buffer;

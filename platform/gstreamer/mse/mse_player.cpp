@@ -40,8 +40,8 @@ std::shared_ptr<MsePlayer> MsePlayer::create() {
 MsePlayer::MsePlayer()
     : pipeline_(makePipeline()),
       screen_([] {}),
-      video_(VEXA_MSE_FRAME_VIDEO, kMaxVideoBytes, [this] { requestEvaluation(); }),
-      audio_(VEXA_MSE_FRAME_AUDIO, kMaxAudioBytes, [this] { requestEvaluation(); }) {
+      video_(VEXA_MSE_FRAME_VIDEO, kMaxVideoBytes, [this] { requestUpdate(); }),
+      audio_(VEXA_MSE_FRAME_AUDIO, kMaxAudioBytes, [this] { requestUpdate(); }) {
   GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus.get(), onBusMessage, this, nullptr);
 }
@@ -50,13 +50,13 @@ void MsePlayer::shutdown() {
   loop_.stop();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   for (MseStream* stream : streams()) {
-    stream->hold();
+    stream->flush();
     dropBranch(stream);
   }
 }
 
 bool MsePlayer::registerCallbacks(const VexaMsePlayerCallbacks& callbacks) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   callbacks_ = callbacks;
   return true;
 }
@@ -68,7 +68,7 @@ void MsePlayer::emit(Report report) {
   loop_.post([this, report = std::move(report)] {
     VexaMsePlayerCallbacks callbacks;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      vexa::MutexLock lock(mutex_);
       callbacks = callbacks_;
     }
     report(callbacks);
@@ -92,7 +92,7 @@ void MsePlayer::reportState(VexaMsePlayerState_e state) {
 bool MsePlayer::start() {
   loop_.post([this] {
     wants_play_ = true;
-    evaluate();
+    update();
   });
   return true;
 }
@@ -100,17 +100,17 @@ bool MsePlayer::start() {
 bool MsePlayer::pause() {
   loop_.post([this] {
     wants_play_ = false;
-    evaluate();
+    update();
     reportState(VEXA_MSE_PLAYER_STATE_PAUSED);
   });
   return true;
 }
 
 bool MsePlayer::stop() {
-  const unsigned timeline = holdStreams(std::nullopt);
-  loop_.post([this, timeline] {
+  const unsigned generation = flushStreams(std::nullopt);
+  loop_.post([this, generation] {
     stopNow();
-    releaseStreams(timeline);
+    resumeStreams(generation);
   });
   return true;
 }
@@ -120,13 +120,13 @@ bool MsePlayer::seek(uint64_t milliseconds) {
     return false;
   }
   const GstClockTime target = milliseconds * GST_MSECOND;
-  const unsigned timeline = holdStreams(target);
-  loop_.post([this, timeline, target] {
-    if (timeline != timeline_) {
+  const unsigned generation = flushStreams(target);
+  loop_.post([this, generation, target] {
+    if (generation != generation_) {
       return;  // another seek or a stop has followed
     }
     seekTo(target);
-    releaseStreams(timeline);
+    resumeStreams(generation);
   });
   return true;
 }
@@ -146,7 +146,7 @@ bool MsePlayer::setVolume(int percent) {
 }
 
 bool MsePlayer::getPosition(double* seconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   GstClockTime position = last_position_.value_or(0);
   if (awaited_position_) {
     position = *awaited_position_;
@@ -191,7 +191,7 @@ bool MsePlayer::setEndOfStream() {
   for (MseStream* stream : streams()) {
     stream->markEnd();
   }
-  requestEvaluation();
+  requestUpdate();
   return true;
 }
 
@@ -199,36 +199,36 @@ bool MsePlayer::setVideoRect(const VexaRect& rect) { return screen_.setRect(rect
 
 // --- Commands, on the event thread ---
 
-// Begins a new timeline: frames that come from now on belong to it, and wait for it.
-unsigned MsePlayer::holdStreams(std::optional<GstClockTime> target) {
-  std::lock_guard<std::mutex> lock(mutex_);
+// Begins a new generation: frames that come from now on belong to it, and wait for it.
+unsigned MsePlayer::flushStreams(std::optional<GstClockTime> target) {
+  vexa::MutexLock lock(mutex_);
   for (MseStream* stream : streams()) {
-    stream->hold();
+    stream->flush();
   }
   awaited_position_ = target;
   last_position_.reset();
-  return ++timeline_;
+  return ++generation_;
 }
 
-void MsePlayer::releaseStreams(unsigned timeline) {
-  if (timeline != timeline_) {
+void MsePlayer::resumeStreams(unsigned generation) {
+  if (generation != generation_) {
     return;
   }
   for (MseStream* stream : streams()) {
-    stream->release();
+    stream->resume();
   }
-  evaluate();
+  update();
 }
 
 void MsePlayer::stopNow() {
-  wants_play_ = runs_ = false;
+  wants_play_ = pipeline_playing_ = false;
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   for (MseStream* stream : streams()) {
     dropBranch(stream);
   }
   start_ = 0;
   is_buffering_ = true;
-  has_ended_ = enough_told_ = false;
+  has_ended_ = enough_reported_ = false;
   loop_.setTicking(false);
   reportState(VEXA_MSE_PLAYER_STATE_STOPPED);
 }
@@ -236,14 +236,14 @@ void MsePlayer::stopNow() {
 void MsePlayer::seekTo(GstClockTime target) {
   start_ = target;
   is_buffering_ = true;
-  enough_told_ = false;
-  // The browser has been told that playback is over: it is told again that it goes on.
+  enough_reported_ = false;
+  // The end has been reported: that playback goes on is reported again.
   if (std::exchange(has_ended_, false)) {
     reported_.reset();
   }
   applyPlayState();
   for (MseStream* stream : streams()) {
-    if (stream->state().has_branch && !stream->flushTo(target)) {
+    if (stream->state().has_branch && !stream->flushBranch(target)) {
       removeBranch(stream);
     }
   }

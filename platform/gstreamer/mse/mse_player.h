@@ -7,9 +7,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/event_loop.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/mse/mse_stream.h"
@@ -22,6 +22,10 @@ namespace vexa_gst {
 //   callers     every public operation; they queue frames and post, and never wait for the pipeline
 //   event loop  the only thread that changes the pipeline, and the only one that reports
 //   streaming   take frames out of the queues, decode, post messages
+//
+// The mutex guards what callers and the event loop share. It is never held during a report, during
+// a wait or during a call into the pipeline: such a call may wait for a streaming thread, and that
+// thread may wait for the mutex. What only the event loop uses has no lock.
 //
 // Playback holds while a queue is short (`is_buffering_`), which the browser does not see.
 class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
@@ -59,31 +63,31 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   void reportState(VexaMsePlayerState_e state);
 
   // --- Commands, on the event thread (mse_player.cpp) ---
-  unsigned holdStreams(std::optional<GstClockTime> target);
-  void releaseStreams(unsigned timeline);
+  unsigned flushStreams(std::optional<GstClockTime> target);
+  void resumeStreams(unsigned generation);
   void stopNow();
   void seekTo(GstClockTime target);
 
   // --- Decisions, on the event thread (mse_player_flow.cpp) ---
-  void requestEvaluation();
-  void evaluate();
+  void requestUpdate();
+  void update();
   void completeBranches();
-  void buildBranch(MseStream* stream, unsigned timeline);
-  void giveUp(MseStream* stream, unsigned timeline);
+  void buildBranch(MseStream* stream, unsigned generation);
+  void disableStream(MseStream* stream, unsigned generation);
   void dropBranch(MseStream* stream);
   void removeBranch(MseStream* stream);
-  void decideBuffering();
-  void announceEnough();
+  void updateBuffering();
+  void reportEnough();
   void applyPlayState();
-  void finishWithoutPictures();
+  void finishWithoutBranches();
   void onTick();
 
   // --- Messages of the pipeline (mse_player_flow.cpp) ---
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer player);
-  void handleMessage(unsigned timeline, GstMessage* message);
-  void onPrerolled(unsigned timeline);
+  void handleMessage(unsigned generation, GstMessage* message);
+  void onPrerolled(unsigned generation);
   void onEndOfStream();
-  void onError(unsigned timeline, GstMessage* message);
+  void onError(unsigned generation, GstMessage* message);
 
   bool hasBranch() { return video_.state().has_branch || audio_.state().has_branch; }
   std::array<MseStream*, 2> streams() { return {&video_, &audio_}; }
@@ -93,14 +97,15 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   Screen screen_;
   MseStream video_;
   MseStream audio_;
-  std::atomic<bool> evaluation_requested_{false};
+  std::atomic<bool> update_requested_{false};
   // Counts seeks and stops, by the caller's clock: what belongs to an earlier one is late.
-  std::atomic<unsigned> timeline_{0};
+  std::atomic<unsigned> generation_{0};
 
-  std::mutex mutex_;  // guards the group below; never held during a call into the pipeline
-  VexaMsePlayerCallbacks callbacks_{};
-  std::optional<GstClockTime> awaited_position_;  // of a seek whose first frame is not there yet
-  std::optional<GstClockTime> last_position_;     // nothing before the first frame
+  vexa::Mutex mutex_;
+  VexaMsePlayerCallbacks callbacks_ VEXA_GUARDED_BY(mutex_){};
+  // Of a seek whose first frame is not there yet.
+  std::optional<GstClockTime> awaited_position_ VEXA_GUARDED_BY(mutex_);
+  std::optional<GstClockTime> last_position_ VEXA_GUARDED_BY(mutex_);  // none before a frame
 
   // Event thread only.
   GstRef<GstElement> volume_element_;
@@ -108,10 +113,10 @@ class MsePlayer : public std::enable_shared_from_this<MsePlayer> {
   GstClockTime start_ = 0;  // where the pipeline's present time begins
   bool wants_play_ = false;
   bool is_buffering_ = true;
-  bool runs_ = false;  // the pipeline has been told to play
+  bool pipeline_playing_ = false;  // the pipeline has been set to PLAYING
   bool has_ended_ = false;
-  bool enough_told_ = false;
-  bool first_frame_told_ = false;
+  bool enough_reported_ = false;
+  bool first_frame_reported_ = false;
   std::optional<VexaMsePlayerState_e> reported_;
   std::optional<Clock::time_point> stalled_since_;
 };

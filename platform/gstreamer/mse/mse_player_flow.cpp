@@ -10,11 +10,11 @@ namespace vexa_gst {
 
 namespace {
 
-// A stream whose frames yield nothing for so long no longer holds the others up.
-constexpr std::chrono::seconds kOutputPatience{2};
+// A stream whose frames yield nothing for so long is left out: the others go on without it.
+constexpr std::chrono::seconds kOutputTimeout{2};
 
 // `audioconvert ! audioresample ! volume ! sink`, floating. Null when plugins are missing.
-GstElement* makeAudioTail(GstRef<GstElement>* volume) {
+GstElement* makeAudioSinkBin(GstRef<GstElement>* volume) {
   GstRef<GstElement> convert = makeElement("audioconvert");
   GstRef<GstElement> resample = makeElement("audioresample");
   GstRef<GstElement> sink = makeAudioSink();
@@ -35,26 +35,26 @@ GstElement* makeAudioTail(GstRef<GstElement>* volume) {
 // --- Decisions ---
 
 // From any thread; many requests make one evaluation.
-void MsePlayer::requestEvaluation() {
-  if (evaluation_requested_.exchange(true)) {
+void MsePlayer::requestUpdate() {
+  if (update_requested_.exchange(true)) {
     return;
   }
   loop_.post([this] {
-    evaluation_requested_ = false;
-    evaluate();
+    update_requested_ = false;
+    update();
   });
 }
 
-void MsePlayer::evaluate() {
+void MsePlayer::update() {
   completeBranches();
-  decideBuffering();
-  announceEnough();
+  updateBuffering();
+  reportEnough();
   applyPlayState();
-  finishWithoutPictures();
+  finishWithoutBranches();
 }
 
 void MsePlayer::completeBranches() {
-  const unsigned timeline = timeline_;
+  const unsigned generation = generation_;
   for (MseStream* stream : streams()) {
     MseStream::State state = stream->state();
     if (state.wants_restart) {
@@ -66,42 +66,43 @@ void MsePlayer::completeBranches() {
       }
     }
     if (state.wants_branch) {
-      buildBranch(stream, timeline);
-    } else if (state.wants_head && !stream->rebuildHead(start_)) {
+      buildBranch(stream, generation);
+    } else if (state.wants_decoder && !stream->rebuildDecoder(start_)) {
       removeBranch(stream);
-      giveUp(stream, timeline);
+      disableStream(stream, generation);
     }
   }
 }
 
-// What was fed on `timeline` cannot be played. Frames that came with a seek since then are others.
-void MsePlayer::giveUp(MseStream* stream, unsigned timeline) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (timeline == timeline_) {
-    stream->giveUp();
+// What was fed on `generation` cannot be played. Frames that came with a seek since then are
+// others.
+void MsePlayer::disableStream(MseStream* stream, unsigned generation) {
+  vexa::MutexLock lock(mutex_);
+  if (generation == generation_) {
+    stream->disable();
   }
 }
 
 // The pipeline is held meanwhile, so that the new branch begins together with the other one.
-void MsePlayer::buildBranch(MseStream* stream, unsigned timeline) {
+void MsePlayer::buildBranch(MseStream* stream, unsigned generation) {
   is_buffering_ = true;
   applyPlayState();
-  GstElement* tail = nullptr;
+  GstElement* sink_bin = nullptr;
   if (stream == &video_) {
-    tail = screen_.makeSink();
+    sink_bin = screen_.makeSink();
   } else {
-    tail = makeAudioTail(&volume_element_);
-    if (tail != nullptr) {
+    sink_bin = makeAudioSinkBin(&volume_element_);
+    if (sink_bin != nullptr) {
       g_object_set(volume_element_.get(), "volume", volume_ / 100.0, nullptr);
     }
   }
   gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
   loop_.setTicking(true);
-  if (tail != nullptr && stream->build(GST_BIN(pipeline_.get()), tail, start_)) {
+  if (sink_bin != nullptr && stream->build(GST_BIN(pipeline_.get()), sink_bin, start_)) {
     return;
   }
   removeBranch(stream);
-  giveUp(stream, timeline);
+  disableStream(stream, generation);
 }
 
 void MsePlayer::dropBranch(MseStream* stream) {
@@ -119,17 +120,17 @@ void MsePlayer::removeBranch(MseStream* stream) {
   if (!hasBranch()) {
     return;
   }
-  // A change of state that was waiting for the branch does not go on without it: it begins anew.
-  runs_ = false;
+  // A change of state that was waiting for the branch does not go on without it: it begins again.
+  pipeline_playing_ = false;
   const GstStateChangeReturn result = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
   if (result == GST_STATE_CHANGE_SUCCESS) {
-    onPrerolled(timeline_);
+    onPrerolled(generation_);
   }
 }
 
 // Playback waits until every stream has something to start with, and again when one has run out.
 // It does not wait for a stream that lacks frames while another takes no more.
-void MsePlayer::decideBuffering() {
+void MsePlayer::updateBuffering() {
   bool all_ready = true;
   bool any_empty = false;
   bool any_enough = false;
@@ -153,7 +154,7 @@ void MsePlayer::decideBuffering() {
 }
 
 // Once per fill: again only after a queue has run low.
-void MsePlayer::announceEnough() {
+void MsePlayer::reportEnough() {
   Fill least = Fill::kFull;
   Fill most = Fill::kEmpty;
   for (MseStream* stream : streams()) {
@@ -165,10 +166,10 @@ void MsePlayer::announceEnough() {
     most = std::max(most, state.fill);
   }
   if (most != Fill::kFull && least <= Fill::kLow) {
-    enough_told_ = false;
+    enough_reported_ = false;
   }
   const bool is_enough = most == Fill::kFull || std::min(least, most) >= Fill::kEnough;
-  if (!is_enough || std::exchange(enough_told_, true)) {
+  if (!is_enough || std::exchange(enough_reported_, true)) {
     return;
   }
   emit([](const VexaMsePlayerCallbacks& to) {
@@ -179,17 +180,17 @@ void MsePlayer::announceEnough() {
 }
 
 void MsePlayer::applyPlayState() {
-  const bool runs = wants_play_ && !is_buffering_ && !has_ended_ && hasBranch();
-  if (runs == runs_) {
+  const bool plays = wants_play_ && !is_buffering_ && !has_ended_ && hasBranch();
+  if (plays == pipeline_playing_) {
     return;
   }
-  runs_ = runs;
+  pipeline_playing_ = plays;
   stalled_since_.reset();
-  gst_element_set_state(pipeline_.get(), runs ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  gst_element_set_state(pipeline_.get(), plays ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
 // Everything that was pushed has turned out to be unplayable: the end comes all the same.
-void MsePlayer::finishWithoutPictures() {
+void MsePlayer::finishWithoutBranches() {
   if (!wants_play_ || has_ended_ || hasBranch()) {
     return;
   }
@@ -207,7 +208,7 @@ void MsePlayer::finishWithoutPictures() {
 void MsePlayer::onTick() {
   GstState current = GST_STATE_NULL;
   gst_element_get_state(pipeline_.get(), &current, nullptr, 0);
-  if (!runs_ || current == GST_STATE_PLAYING) {
+  if (!pipeline_playing_ || current == GST_STATE_PLAYING) {
     stalled_since_.reset();
     return;
   }
@@ -215,11 +216,11 @@ void MsePlayer::onTick() {
   if (!stalled_since_) {
     stalled_since_ = now;
   }
-  if (now - *stalled_since_ < kOutputPatience) {
+  if (now - *stalled_since_ < kOutputTimeout) {
     return;
   }
   stalled_since_.reset();
-  const unsigned timeline = timeline_;
+  const unsigned generation = generation_;
   for (MseStream* stream : streams()) {
     const MseStream::State state = stream->state();
     if (!state.has_branch || state.has_output || state.fill != Fill::kEmpty) {
@@ -227,10 +228,10 @@ void MsePlayer::onTick() {
     }
     removeBranch(stream);
     if (state.was_fed) {
-      giveUp(stream, timeline);
+      disableStream(stream, generation);
     }
   }
-  evaluate();
+  update();
 }
 
 // --- Messages of the pipeline ---
@@ -250,8 +251,8 @@ GstBusSyncReply MsePlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gp
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_LATENCY:
     case GST_MESSAGE_CLOCK_LOST:
-      player->loop_.post([player, timeline = player->timeline_.load(), held] {
-        player->handleMessage(timeline, held.get());
+      player->loop_.post([player, generation = player->generation_.load(), held] {
+        player->handleMessage(generation, held.get());
       });
       break;
     default:
@@ -260,33 +261,33 @@ GstBusSyncReply MsePlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gp
   return GST_BUS_DROP;
 }
 
-void MsePlayer::handleMessage(unsigned timeline, GstMessage* message) {
+void MsePlayer::handleMessage(unsigned generation, GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STATE_CHANGED: {
       GstState state = GST_STATE_NULL;
       gst_message_parse_state_changed(message, nullptr, &state, nullptr);
-      if (state == GST_STATE_PLAYING && runs_) {
+      if (state == GST_STATE_PLAYING && pipeline_playing_) {
         reportState(VEXA_MSE_PLAYER_STATE_PLAYING);
       }
       break;
     }
     case GST_MESSAGE_ASYNC_DONE:
-      onPrerolled(timeline);
+      onPrerolled(generation);
       break;
     case GST_MESSAGE_EOS:
-      if (timeline == timeline_ && hasBranch()) {
+      if (generation == generation_ && hasBranch()) {
         onEndOfStream();
       }
       break;
     case GST_MESSAGE_ERROR:
-      onError(timeline, message);
+      onError(generation, message);
       break;
     case GST_MESSAGE_LATENCY:
       gst_bin_recalculate_latency(GST_BIN(pipeline_.get()));
       break;
     default:  // the clock is lost: pausing and playing chooses another
       gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-      if (runs_) {
+      if (pipeline_playing_) {
         gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
       }
       break;
@@ -294,13 +295,13 @@ void MsePlayer::handleMessage(unsigned timeline, GstMessage* message) {
 }
 
 // A frame of every stream has reached its sink.
-void MsePlayer::onPrerolled(unsigned timeline) {
-  if (timeline != timeline_ || !hasBranch()) {
+void MsePlayer::onPrerolled(unsigned generation) {
+  if (generation != generation_ || !hasBranch()) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (timeline != timeline_) {
+    vexa::MutexLock lock(mutex_);
+    if (generation != generation_) {
       return;
     }
     last_position_ = awaited_position_.value_or(last_position_.value_or(start_));
@@ -310,7 +311,7 @@ void MsePlayer::onPrerolled(unsigned timeline) {
     return;
   }
   screen_.onPicture();
-  if (std::exchange(first_frame_told_, true)) {
+  if (std::exchange(first_frame_reported_, true)) {
     return;
   }
   emit([](const VexaMsePlayerCallbacks& to) {
@@ -335,21 +336,21 @@ void MsePlayer::onEndOfStream() {
 
 // Ends the branch that has failed; the other one plays on. What follows from the failure is dropped
 // with the branch.
-void MsePlayer::onError(unsigned timeline, GstMessage* message) {
+void MsePlayer::onError(unsigned generation, GstMessage* message) {
   for (MseStream* stream : streams()) {
     if (!stream->owns(GST_MESSAGE_SRC(message))) {
       continue;
     }
     const VexaMediaError_e error = errorOfMessage(message, false, kNoHttpStatus);
     removeBranch(stream);
-    giveUp(stream, timeline);
+    disableStream(stream, generation);
     emit([error](const VexaMsePlayerCallbacks& to) {
       if (to.error != nullptr) {
         to.error(to.context, error, VEXA_MEDIA_SUB_ERROR_NONE);
       }
     });
   }
-  evaluate();
+  update();
 }
 
 }  // namespace vexa_gst

@@ -12,7 +12,7 @@ constexpr uint64_t kReadySpan = 500 * GST_MSECOND;
 constexpr uint64_t kEnoughSpan = 2 * GST_SECOND;
 constexpr uint64_t kMaxSpan = 10 * GST_SECOND;
 
-// What a frame costs beside its bytes, rounded up: buffer, memory, place in the queue. It bounds
+// What a frame costs besides its bytes, rounded up: buffer, memory, place in the queue. It bounds
 // the number of tiny frames. Unit: bytes.
 constexpr size_t kFrameCost = 512;
 

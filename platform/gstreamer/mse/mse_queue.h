@@ -10,11 +10,11 @@
 
 namespace vexa_gst {
 
-// How much is queued. `kReady` is worth starting with, `kEnough` lets the browser rest, `kFull`
-// takes no more.
+// How much is queued. `kReady` is enough to start with, at `kEnough` the browser may stop
+// appending, `kFull` refuses more.
 enum class Fill { kEmpty, kLow, kReady, kEnough, kFull };
 
-// Bounded by bytes and by time, whichever comes first. Not safe for threads of its own.
+// Bounded by bytes and by time, whichever comes first. Not thread-safe.
 class MseQueue {
  public:
   struct Frame {

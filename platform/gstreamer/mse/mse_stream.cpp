@@ -53,15 +53,15 @@ MseStream::MseStream(VexaMseFrameType_e kind, size_t max_bytes, std::function<vo
     : kind_(kind), changed_(std::move(changed)), queue_(max_bytes) {}
 
 MseStream::State MseStream::state() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   State state;
   state.fill = queue_.fill();
-  state.is_expected = !is_given_up_ && (description_.codec != nullptr || was_fed_);
+  state.is_expected = !is_disabled_ && (description_.codec != nullptr || was_fed_);
   state.is_end_marked = is_end_marked_;
   state.has_branch = bin_ != nullptr;
-  state.wants_branch = bin_ == nullptr && !queue_.empty() && !is_held_;
-  state.wants_head = wants_head_ && !is_held_;
-  state.wants_restart = is_end_sent_ && !queue_.empty() && !is_held_;
+  state.wants_branch = bin_ == nullptr && !queue_.empty() && !is_flushing_;
+  state.wants_decoder = wants_decoder_ && !is_flushing_;
+  state.wants_restart = is_end_sent_ && !queue_.empty() && !is_flushing_;
   state.has_output = has_output_;
   state.was_fed = was_fed_;
   return state;
@@ -74,23 +74,24 @@ bool MseStream::describe(int engine_codec, int rate, int channels) {
   if (codec == nullptr) {
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   description_ = {codec, rate, channels};
   is_format_known_ = false;
-  is_given_up_ = false;
+  is_disabled_ = false;
   return true;
 }
 
 // False for a frame that cannot be played. The first frame of a description completes it.
 bool MseStream::acceptFormat(const VexaMseFrame& frame) {
-  if (!isPlausibleFrame(codecOf(description_), frame.data, frame.size)) {
+  frame_.parse(codecOf(description_), frame.data, frame.size);
+  if (!frame_.isPlausible()) {
     return false;
   }
   if (is_format_known_) {
     return true;
   }
   GstRef<GstCaps> format;
-  if (!describeFrames(description_, frame.data, frame.size, &format)) {
+  if (!frame_.describe(description_, &format)) {
     return false;
   }
   // An equal format stays the same object, and the branch stays as it is.
@@ -101,19 +102,20 @@ bool MseStream::acceptFormat(const VexaMseFrame& frame) {
   return true;
 }
 
-bool MseStream::enqueue(const VexaMseFrame& frame) {
-  GstRef<GstBuffer> buffer = copyFrame(codecOf(description_), frame.data, frame.size);
+// The frame that `acceptFormat` has parsed.
+bool MseStream::enqueue(uint64_t timestamp) {
+  GstRef<GstBuffer> buffer = frame_.copy();
   if (buffer == nullptr) {
     return false;
   }
-  GST_BUFFER_PTS(buffer.get()) = frame.timestamp;
-  queue_.push({std::move(buffer), share(format_)}, frame.timestamp);
+  GST_BUFFER_PTS(buffer.get()) = timestamp;
+  queue_.push({std::move(buffer), share(format_)}, timestamp);
   was_fed_ = true;
   is_end_marked_ = false;
   return true;
 }
 
-// A frame that nobody can play counts as taken: the browser would come with it again and again.
+// A frame that cannot be played counts as taken: the browser would append it again and again.
 bool MseStream::append(const VexaMseFrame& frame) {
   if (frame.data == nullptr || frame.size == 0 || frame.timestamp > kMaxTimestamp) {
     return false;
@@ -122,16 +124,16 @@ bool MseStream::append(const VexaMseFrame& frame) {
   bool has_changed = false;
   bool is_awaited = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (is_given_up_) {
+    vexa::MutexLock lock(mutex_);
+    if (is_disabled_) {
       return true;
     }
     is_taken = queue_.admits(frame.size);
     if (is_taken && acceptFormat(frame)) {
-      is_taken = enqueue(frame);
+      is_taken = enqueue(frame.timestamp);
     }
     has_changed = noteFill();
-    is_awaited = is_hungry_ && !queue_.empty();
+    is_awaited = needs_data_ && !queue_.empty();
   }
   if (is_awaited) {
     feed();
@@ -142,32 +144,32 @@ bool MseStream::append(const VexaMseFrame& frame) {
   return is_taken;
 }
 
-void MseStream::hold() {
-  std::lock_guard<std::mutex> lock(mutex_);
+void MseStream::flush() {
+  vexa::MutexLock lock(mutex_);
   queue_.clear();
   noted_fill_ = Fill::kEmpty;
   was_fed_ = false;
-  is_held_ = true;
-  is_given_up_ = false;
+  is_flushing_ = true;
+  is_disabled_ = false;
   is_end_marked_ = false;
 }
 
 void MseStream::markEnd() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     is_end_marked_ = true;
-    if (!is_hungry_) {
+    if (!needs_data_) {
       return;
     }
   }
   feed();
 }
 
-void MseStream::release() {
+void MseStream::resume() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    is_held_ = false;
-    if (!is_hungry_) {
+    vexa::MutexLock lock(mutex_);
+    is_flushing_ = false;
+    if (!needs_data_) {
       return;
     }
   }
@@ -181,15 +183,15 @@ bool MseStream::noteFill() {
 
 // Hands the next frame to the pipeline, or the end where there is one.
 void MseStream::feed() {
-  std::lock_guard<std::mutex> order(feed_mutex_);
+  vexa::MutexLock order(feed_mutex_);
   GstRef<GstElement> source;
   GstRef<GstBuffer> buffer;
   bool is_end = false;
   bool has_changed = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    is_hungry_ = true;
-    if (source_ == nullptr || is_held_ || is_end_sent_ || is_draining_ || wants_head_) {
+    vexa::MutexLock lock(mutex_);
+    needs_data_ = true;
+    if (source_ == nullptr || is_flushing_ || is_end_sent_ || is_draining_ || wants_decoder_) {
       return;
     }
     if (queue_.empty()) {
@@ -197,15 +199,15 @@ void MseStream::feed() {
         return;
       }
       is_end = is_end_sent_ = true;
-    } else if (queue_.front().format == head_format_) {
+    } else if (queue_.front().format == decoder_format_) {
       buffer = queue_.pop().buffer;
       has_changed = noteFill();
     } else if (has_output_) {
       is_end = is_draining_ = true;
     } else {
-      wants_head_ = has_changed = true;
+      wants_decoder_ = has_changed = true;
     }
-    is_hungry_ = false;
+    needs_data_ = false;
     source = share(source_);
   }
   if (buffer != nullptr) {
@@ -231,9 +233,9 @@ gboolean MseStream::onSeekData(GstAppSrc* /*source*/, guint64 /*offset*/, gpoint
 }
 
 void MseStream::onPadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer entry) {
-  auto* const tail = static_cast<GstPad*>(entry);
-  if (gst_pad_is_linked(tail) == FALSE) {
-    gst_pad_link(pad, tail);
+  auto* const sink_bin = static_cast<GstPad*>(entry);
+  if (gst_pad_is_linked(sink_bin) == FALSE) {
+    gst_pad_link(pad, sink_bin);
   }
 }
 
@@ -248,12 +250,12 @@ GstPadProbeReturn MseStream::onDecoded(GstPad* /*pad*/, GstPadProbeInfo* info, g
   }
   {
     // The end of a format only: the sink must not hear of it.
-    std::lock_guard<std::mutex> lock(stream.mutex_);
+    vexa::MutexLock lock(stream.mutex_);
     if (!stream.is_draining_) {
       return GST_PAD_PROBE_OK;
     }
     stream.is_draining_ = false;
-    stream.wants_head_ = true;
+    stream.wants_decoder_ = true;
   }
   stream.changed_();
   return GST_PAD_PROBE_DROP;
@@ -261,19 +263,19 @@ GstPadProbeReturn MseStream::onDecoded(GstPad* /*pad*/, GstPadProbeInfo* info, g
 
 // --- Event thread ---
 
-bool MseStream::build(GstBin* pipeline, GstElement* tail, GstClockTime start) {
+bool MseStream::build(GstBin* pipeline, GstElement* sink_bin, GstClockTime start) {
   bin_.reset(GST_ELEMENT(gst_object_ref_sink(gst_bin_new(nullptr))));
-  gst_bin_add(GST_BIN(bin_.get()), tail);
-  entry_.reset(gst_element_get_static_pad(tail, "sink"));
+  gst_bin_add(GST_BIN(bin_.get()), sink_bin);
+  entry_.reset(gst_element_get_static_pad(sink_bin, "sink"));
   gst_pad_add_probe(
       entry_.get(),
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
       onDecoded, this, nullptr);
   gst_bin_add(pipeline, bin_.get());
-  return addHead(start) && gst_element_sync_state_with_parent(bin_.get()) == TRUE;
+  return addDecoder(start) && gst_element_sync_state_with_parent(bin_.get()) == TRUE;
 }
 
-bool MseStream::addHead(GstClockTime start) {
+bool MseStream::addDecoder(GstClockTime start) {
   GstRef<GstElement> source = makeElement("appsrc");
   decoder_ = makeElement("decodebin");
   if (source == nullptr || decoder_ == nullptr) {
@@ -281,7 +283,7 @@ bool MseStream::addHead(GstClockTime start) {
   }
   GstRef<GstCaps> format;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     if (queue_.empty()) {
       return false;
     }
@@ -306,29 +308,34 @@ bool MseStream::addHead(GstClockTime start) {
     return false;
   }
   has_output_ = false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   source_ = std::move(source);
-  head_format_ = std::move(format);
-  is_hungry_ = is_end_sent_ = is_draining_ = wants_head_ = false;
+  decoder_format_ = std::move(format);
+  needs_data_ = is_end_sent_ = is_draining_ = wants_decoder_ = false;
   return true;
 }
 
-bool MseStream::rebuildHead(GstClockTime start) {
-  removeHead();
-  if (!addHead(start)) {
+bool MseStream::rebuildDecoder(GstClockTime start) {
+  removeDecoder();
+  if (!addDecoder(start)) {
     return false;
   }
-  return gst_element_sync_state_with_parent(decoder_.get()) == TRUE &&
-         gst_element_sync_state_with_parent(source_.get()) == TRUE;
-}
-
-void MseStream::removeHead() {
   GstRef<GstElement> source;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
+    source = share(source_);
+  }
+  return gst_element_sync_state_with_parent(decoder_.get()) == TRUE &&
+         gst_element_sync_state_with_parent(source.get()) == TRUE;
+}
+
+void MseStream::removeDecoder() {
+  GstRef<GstElement> source;
+  {
+    vexa::MutexLock lock(mutex_);
     source = std::move(source_);
-    head_format_.reset();
-    is_hungry_ = is_end_sent_ = is_draining_ = wants_head_ = false;
+    decoder_format_.reset();
+    needs_data_ = is_end_sent_ = is_draining_ = wants_decoder_ = false;
   }
   // From the back: a thread that is inside the decoder comes out, and the source can stop.
   if (decoder_ != nullptr) {
@@ -340,15 +347,15 @@ void MseStream::removeHead() {
   decoder_.reset();
 }
 
-bool MseStream::flushTo(GstClockTime start) {
+bool MseStream::flushBranch(GstClockTime start) {
   GstRef<GstElement> source;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (source_ == nullptr || wants_head_) {
+    vexa::MutexLock lock(mutex_);
+    if (source_ == nullptr || wants_decoder_) {
       return false;
     }
     source = share(source_);
-    is_held_ = true;
+    is_flushing_ = true;
     is_end_sent_ = is_draining_ = false;
   }
   if (gst_pad_is_linked(entry_.get()) == FALSE || !seekSource(source.get(), start)) {
@@ -363,16 +370,16 @@ void MseStream::remove() {
     return;
   }
   dispose(bin_.get());
-  removeHead();
+  removeDecoder();
   entry_.reset();
   bin_.reset();
 }
 
-void MseStream::giveUp() {
-  std::lock_guard<std::mutex> lock(mutex_);
+void MseStream::disable() {
+  vexa::MutexLock lock(mutex_);
   queue_.clear();
   noted_fill_ = Fill::kEmpty;
-  is_given_up_ = true;
+  is_disabled_ = true;
 }
 
 bool MseStream::owns(GstObject* source) const {
