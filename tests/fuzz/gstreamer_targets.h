@@ -1,0 +1,18 @@
+// Hostile bytes for what the GStreamer platform parses. Each target aborts when a promise is
+// broken; a sanitizer sees the rest.
+#ifndef TESTS_FUZZ_GSTREAMER_TARGETS_H_
+#define TESTS_FUZZ_GSTREAMER_TARGETS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// `pssh` boxes, the PlayReady object inside, and the object alone.
+void fuzzProtectionBox(const uint8_t* data, std::size_t size);
+
+// A licence server's answer.
+void fuzzLicenceAnswer(const uint8_t* data, std::size_t size);
+
+// A frame; the first byte chooses its codec.
+void fuzzMseFrame(const uint8_t* data, std::size_t size);
+
+#endif  // TESTS_FUZZ_GSTREAMER_TARGETS_H_
