@@ -224,11 +224,11 @@ BENCHMARK(agentHandOff)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char** argv) {
   return bench::run(argc, argv,
-                    {{"escape_plain", "copy_url", 0},
-                     {"escape_hostile", "copy_url", 0},
-                     {"escape_hostile", "escape_tenth", 10.5},
-                     {"init_data_small", "fill_small_box", 4},
-                     {"init_data_large", "fill_large_box", 4},
-                     {"parse_message", "xml_parse_and_walk", 1.1},
-                     {"agent_hand_off", "bare_hand_off", 1.3}});
+                    {{"escapePlain", "copyUrl", 0},
+                     {"escapeHostile", "copyUrl", 0},
+                     {"escapeHostile", "escapeTenth", 10.5},
+                     {"initDataSmall", "fillSmallBox", 4},
+                     {"initDataLarge", "fillLargeBox", 4},
+                     {"parseMessage", "xmlParseAndWalk", 1.1},
+                     {"agentHandOff", "bareHandOff", 1.3}});
 }

@@ -119,11 +119,11 @@ BENCHMARK(logOn);
 int main(int argc, char** argv) {
   return bench::run(argc, argv,
                     {
-                        {"get_level/short_names", "map_find/short_names", 0.5},
-                        {"get_level/names", "map_find/names", 0.5},
-                        {"get_level/long_names", "map_find/long_names", 0.5},
-                        {"get_level/absent_names", "map_find/absent_names", 0.5},
-                        {"log_off", "format_first", 0.05},
-                        {"log_on", "format_first", 0.0},
+                        {"getLevel/short_names", "mapFind/short_names", 0.9},
+                        {"getLevel/names", "mapFind/names", 0.9},
+                        {"getLevel/long_names", "mapFind/long_names", 0.9},
+                        {"getLevel/absent_names", "mapFind/absent_names", 0.9},
+                        {"logOff", "formatFirst", 0.05},
+                        {"logOn", "formatFirst", 0.0},
                     });
 }

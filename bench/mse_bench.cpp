@@ -155,9 +155,9 @@ BENCHMARK(getCurrentPosition);
 int main(int argc, char** argv) {
   return bench::run(argc, argv,
                     {
-                        {"appendFrame", "bare_append_frame", 2.6},
-                        {"appendFrame", "gst_push_frame", 1.0 / 30},
-                        {"appendFrame", "gst_push_ready_buffer", 0.0},
-                        {"getCurrentPosition", "bare_get_position", 0.0},
+                        {"appendFrame", "bareAppendFrame", 2.6},
+                        {"appendFrame", "gstPushFrame", 1.0 / 30},
+                        {"appendFrame", "gstPushReadyBuffer", 0.0},
+                        {"getCurrentPosition", "bareGetPosition", 0.0},
                     });
 }

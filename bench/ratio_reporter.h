@@ -1,4 +1,4 @@
-// Prints, behind the usual table, each measurement as a ratio to the bare thing underneath it.
+// Prints, after the usual table, each measurement as a ratio to the bare thing underneath it.
 #ifndef BENCH_RATIO_REPORTER_H_
 #define BENCH_RATIO_REPORTER_H_
 
@@ -34,11 +34,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void Finalize() override {
-    printf("\n%-28s %-28s %8s %8s\n", "measured", "beside", "ratio", "at most");
+    printf("\n%-28s %-28s %8s %8s\n", "measured", "next to", "ratio", "at most");
     for (const Ratio& ratio : ratios_) {
       const auto measured = times_.find(ratio.name);
       const auto bare = times_.find(ratio.bare);
       if (measured == times_.end() || bare == times_.end()) {
+        printf("%-28s %-28s %8s\n", ratio.name, ratio.bare, "not run");
         continue;
       }
       printf("%-28s %-28s %8.2f", ratio.name, ratio.bare, measured->second / bare->second);

@@ -1,102 +1,15 @@
-// What the URL player and its log cost, beside the bare thing underneath.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
+// What the URL player costs, next to the engine call underneath.
 #include <memory>
 
 #include "bench/null_platform.h"
 #include "bench/ratio_reporter.h"
 #include "interface/media_player.h"
-#include "log/media_log.h"
-#include "log/media_log_macros.h"
 #include "vexa_media_engine.h"
 #include "vexa_user_agent.h"
 
 namespace {
 
 using vexa::IMediaPlayer;
-
-std::atomic<int> bare_threshold{0};
-
-// Standard error in a file of its own while it lives: what a box's log file costs, not a terminal.
-class ErrorFile {
- public:
-  ErrorFile() : saved_(dup(STDERR_FILENO)) {
-    char name[] = "/tmp/media_log_bench_XXXXXX";
-    file_ = mkstemp(name);
-    unlink(name);
-    dup2(file_, STDERR_FILENO);
-  }
-  ~ErrorFile() {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    close(file_);
-  }
-  // Keeps the file small over a long run, seldom enough not to count.
-  void wrap() {
-    if (++lines_ % kLinesPerWrap == 0) {
-      lseek(file_, 0, SEEK_SET);
-    }
-  }
-
- private:
-  static constexpr unsigned kLinesPerWrap = 4096;
-  int saved_;
-  int file_;
-  unsigned lines_ = 0;
-};
-
-void setMediaLogLevel(int level) {
-  ErrorFile quiet;
-  null_platform_set_media_log_level(level);
-  reset_media_log();
-}
-
-void bareCompare(benchmark::State& state) {
-  for (auto _ : state) {
-    if (bare_threshold.load(std::memory_order_relaxed) >= 2) {
-      state.SkipWithError("on");
-    }
-  }
-}
-BENCHMARK(bareCompare);
-
-void suppressedLine(benchmark::State& state) {
-  setMediaLogLevel(0);
-  double seconds = 12.5;
-  for (auto _ : state) {
-    EVLOG_INFO("seconds: %f", seconds += 0.1);
-  }
-}
-BENCHMARK(suppressedLine);
-
-constexpr char kLine[] =
-    "2026-01-31 12:00:00.123 1234 1240 ###Vexa Media### url_bench.cpp:emitted_line:70 seconds: "
-    "12.500000\n";
-
-void bareWrite(benchmark::State& state) {
-  ErrorFile file;
-  for (auto _ : state) {
-    file.wrap();
-    benchmark::DoNotOptimize(write(STDERR_FILENO, kLine, sizeof(kLine) - 1));
-  }
-}
-BENCHMARK(bareWrite);
-
-void emittedLine(benchmark::State& state) {
-  setMediaLogLevel(3);
-  {
-    ErrorFile file;
-    for (auto _ : state) {
-      file.wrap();
-      EVLOG_INFO("seconds: %f", 12.5);
-    }
-  }
-  setMediaLogLevel(0);
-}
-BENCHMARK(emittedLine);
 
 void bareGetPosition(benchmark::State& state) {
   VexaMediaPlayerHandle engine = nullptr;
@@ -157,9 +70,7 @@ BENCHMARK(silentStartUp);
 int main(int argc, char** argv) {
   return bench::run(argc, argv,
                     {
-                        {"suppressed_line", "bare_compare", 3.0},
-                        {"emitted_line", "bare_write", 3.0},
-                        {"getCurrentPosition", "bare_get_position", 1.6},
-                        {"silent_start_up", "bare_start_up", 0.0},
+                        {"getCurrentPosition", "bareGetPosition", 1.6},
+                        {"silentStartUp", "bareStartUp", 0.0},
                     });
 }

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "log/media_log_macros.h"
 #include "vexa_config.h"
@@ -24,6 +26,10 @@ constexpr char kTag[] = "###Vexa Media###";
 constexpr int kMaxThreshold = VEXA_MEDIA_LOG_DEBUG;
 constexpr std::size_t kMessageSize = 1024;  // with the terminator
 constexpr std::size_t kTimeSize = 256;
+// What a line may take besides its time, file and function: numbers, an address, the fixed texts
+// and the message.
+constexpr std::size_t kLineRest = kMessageSize + 128;
+constexpr std::size_t kUsualLineSize = kLineRest + 256;
 
 // The last time string of a thread and the moment it shows.
 struct TimeCache {
@@ -36,6 +42,52 @@ thread_local TimeCache time_cache = {{}, -1, -1};
 thread_local CallerIds ids_cache = {0, 0};
 
 void forgetCallerIds() { ids_cache = {0, 0}; }
+
+// Puts a line together in a buffer that is large enough. By hand: a printf that walks the head of
+// every line costs as much as writing the line.
+class LineWriter {
+ public:
+  explicit LineWriter(char* begin) : begin_(begin), end_(begin) {}
+
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+
+  LineWriter& text(const char* text, std::size_t length) {
+    memcpy(end_, text, length);
+    end_ += length;
+    return *this;
+  }
+  template <std::size_t kSize>
+  LineWriter& text(const char (&literal)[kSize]) {
+    return text(literal, kSize - 1);
+  }
+  LineWriter& character(char character) {
+    *end_++ = character;
+    return *this;
+  }
+  LineWriter& number(int number) {
+    end_ = std::to_chars(end_, end_ + kDigits, number).ptr;
+    return *this;
+  }
+  // As "%p" writes an address that is not null.
+  LineWriter& address(const void* address) {
+    text("0x");
+    end_ = std::to_chars(end_, end_ + kDigits, reinterpret_cast<uintptr_t>(address), 16).ptr;
+    return *this;
+  }
+  // Up to the message's first zero, of at most kMessageSize - 1 characters; of a message that
+  // cannot be formatted, what was.
+  void message(const char* format, va_list arguments) {
+    *end_ = '\0';
+    vsnprintf(end_, kMessageSize, format, arguments);
+    end_ += strnlen(end_, kMessageSize - 1);
+  }
+
+ private:
+  static constexpr int kDigits = 20;  // of a number of 64 bits in any base from ten on
+
+  char* begin_;
+  char* end_;
+};
 
 }  // namespace
 
@@ -90,22 +142,37 @@ void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
   if (!vexa::mediaLogEnabled(level)) {
     return;
   }
-  char message[vexa::kMessageSize] = {};
+  const char* const time = get_current_time_string();
+  const char* const name = vexa::printable(get_filename_from_path(file));
+  function = vexa::printable(function);
+
+  // Nearly every line fits; names of any length are written whole.
+  const std::size_t time_length = strlen(time);
+  const std::size_t name_length = strlen(name);
+  const std::size_t function_length = strlen(function);
+  const std::size_t needed = time_length + name_length + function_length + vexa::kLineRest;
+  char usual[vexa::kUsualLineSize];
+  std::unique_ptr<char[]> large;
+  if (needed > sizeof(usual)) {
+    large = std::make_unique<char[]>(needed);
+  }
+  char* const line_text = large != nullptr ? large.get() : usual;
+
+  vexa::LineWriter out(line_text);
+  out.text(time, time_length).character(' ').number(pid).character(' ').number(tid);
+  out.character(' ').text(vexa::kTag).character(' ').text(name, name_length).character(':');
+  out.text(function, function_length).character(':').number(line);
+  if (object != nullptr) {
+    out.text("(").address(object).text(")");
+  }
+  out.character(' ');
   va_list arguments;
   va_start(arguments, format);
-  vsnprintf(message, sizeof(message), format, arguments);
+  out.message(format, arguments);
   va_end(arguments);
-
-  // One fprintf a line: standard error is unbuffered, so that each becomes one write.
-  const char* time = get_current_time_string();
-  const char* name = vexa::printable(get_filename_from_path(file));
-  if (object != nullptr) {
-    fprintf(stderr, "%s %d %d %s %s:%s:%d(%p) %s\n", time, pid, tid, vexa::kTag, name,
-            vexa::printable(function), line, object, message);
-  } else {
-    fprintf(stderr, "%s %d %d %s %s:%s:%d %s\n", time, pid, tid, vexa::kTag, name,
-            vexa::printable(function), line, message);
-  }
+  out.character('\n');
+  // Standard error is unbuffered: a line becomes one write.
+  fwrite(line_text, 1, out.size(), stderr);
 }
 
 void reset_media_log() {

@@ -39,7 +39,7 @@ inline const char* printable(const char* text) { return text != nullptr ? text :
 // Owns: the calling thread; valid until its next call.
 char* get_current_time_string();
 
-// The part of `path` behind its last '/', or null: the first character is not looked at, so that
+// The part of `path` after its last '/', or null: the first character is not looked at, so that
 // neither "name" nor "/name" has a file part.
 const char* get_filename_from_path(const char* path);
 

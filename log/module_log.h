@@ -68,7 +68,7 @@ int vexa_log_finalize(unsigned int state);
 int vexa_log_getLevel(const char* module);
 
 /* Prints one line of a fixed shape, if the module's level lets this `type` (VexaModuleLogType)
- * through. Of `file` only the part behind the last '/' is shown. `key` and `value` are for
+ * through. Of `file` only the part after the last '/' is shown. `key` and `value` are for
  * VEXA_MODULE_LOG_INT (`value` points to an int) and VEXA_MODULE_LOG_STRING (`value` is a
  * terminated text); the other types look at neither. Null texts and values show as "(null)".
  * A type above the enumeration prints a complaint, whatever the level; one below prints nothing. */
@@ -82,8 +82,8 @@ int vexa_log(const char* module, const char* file, const char* function, int lin
              const char* format, ...) __attribute__((format(printf, 5, 6)));
 
 /* Enters the names in `list`, joined by '|', with `level`, or changes the level of those present.
- * At most 1024 characters are read. Empty names are skipped; one of more than 32 characters is
- * skipped with a complaint on standard output.
+ * `list` is a terminated text of any length. Empty names are skipped; one of more than 32
+ * characters is skipped with a complaint on standard output.
  * A full list (20 names) refuses, at any level but 0, the next name, new or not, with a complaint,
  * and the rest of `list` with it. At level 0 a full list skips new names and changes the others.
  * Returns 0, refused names or not; -1 for null. */

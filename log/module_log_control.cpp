@@ -62,7 +62,7 @@ void announce(int fd) {
          reinterpret_cast<const sockaddr*>(&tool), sizeof(tool));
 }
 
-// `info` holds what was received, with zeros behind it.
+// `info` holds what was received, with zeros after it.
 void take(char (&info)[kInfoSize]) {
   info[kListSize - 1] = '\0';
   for (std::size_t i = 0; i < kInfoSize; ++i) {  // whoever looks at it takes no lock

@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "log/module_log.h"
 #include "log/module_log_map.h"
@@ -11,39 +12,29 @@ namespace {
 
 static_assert(kMaxModules * (kMaxNameLength + 1) <= kInfoSize, "a full list fits its buffer");
 
-// A copy of a list, cut at kInfoSize - 1 characters and split into its names.
-class NameList {
- public:
-  explicit NameList(const char* list) : length_(strnlen(list, kInfoSize - 1)) {
-    memcpy(text_, list, length_);
-    text_[length_] = '\0';
-    std::replace(text_, text_ + length_, kSeparator, '\0');
-  }
-
-  // Calls `visit(name, length)` for each name that is not empty, until it answers false.
-  template <typename Visit>
-  void forEach(Visit visit) const {
-    for (const char* name = text_; name <= text_ + length_;) {
-      const std::size_t length = strlen(name);
-      if (length != 0 && !visit(name, length)) {
-        return;
-      }
-      name += length + 1;
+// Calls `visit(name)` for each name of a list that is not empty, until it returns false.
+template <typename Visit>
+void forEachName(std::string_view list, Visit visit) {
+  while (!list.empty()) {
+    const std::string_view name = list.substr(0, list.find(kSeparator));
+    if (!name.empty() && !visit(name)) {
+      return;
     }
+    list.remove_prefix(std::min(name.size() + 1, list.size()));
   }
+}
 
- private:
-  std::size_t length_;
-  char text_[kInfoSize];
-};
-
-// Returns the name at which a full list has stopped the rest, or null.
-const char* enterNames(const NameList& names, uint32_t level, ModuleSet* set) {
-  const char* refused = nullptr;
-  names.forEach([&](const char* name, std::size_t length) {
+// Returns the name at which a full list has stopped the rest, or an empty text.
+std::string_view enterNames(std::string_view list, uint32_t level, ModuleSet* set) {
+  std::string_view refused;
+  forEachName(list, [&](std::string_view text) {
+    ModuleName name;
+    if (!name.assign(text.data(), text.size())) {
+      return true;
+    }
     // Also a name that is present: a full list takes no level but 0.
-    if (length <= kMaxNameLength && level != 0 && set->full()) {
-      refused = name;
+    if (level != 0 && set->full()) {
+      refused = text;
       return false;
     }
     set->enter(name, level);
@@ -52,16 +43,20 @@ const char* enterNames(const NameList& names, uint32_t level, ModuleSet* set) {
   return refused;
 }
 
-void complain(const NameList& names, const char* refused) {
-  names.forEach([=](const char* name, std::size_t length) {
-    if (length > kMaxNameLength) {
-      printf("module:%s set error, length is %zu, out of max length:%d\n", name, length,
-             static_cast<int>(kMaxNameLength));
-    } else if (name == refused) {
-      printf("module:%s set error, module_list map has number:%zu\n", name, kMaxModules);
-      return false;
+// Prints one line for each name that was not taken, up to the one that stopped the rest.
+void reportRefusals(std::string_view list, std::string_view refused) {
+  forEachName(list, [=](std::string_view name) {
+    if (name.size() > kMaxNameLength) {
+      printf("module:%s set error, length is %zu, out of max length:%d\n",
+             std::string(name).c_str(), name.size(), static_cast<int>(kMaxNameLength));
+      return true;
     }
-    return true;
+    if (name.data() != refused.data()) {
+      return true;
+    }
+    printf("module:%s set error, module_list map has number:%zu\n", std::string(name).c_str(),
+           kMaxModules);
+    return false;
   });
 }
 
@@ -76,13 +71,12 @@ int insert_modules_list(const char* list, unsigned int level) {
   if (list == nullptr) {
     return -1;
   }
-  const vexa::module_log::NameList names(list);
   // Levels are handed out as int.
   const uint32_t kept = std::min(level, static_cast<unsigned int>(INT_MAX));
-  const char* refused = nullptr;
+  std::string_view refused;
   vexa::module_log::module_map.change(
-      [&](ModuleSet& set) { refused = enterNames(names, kept, &set); });
-  complain(names, refused);
+      [&](ModuleSet& set) { refused = vexa::module_log::enterNames(list, kept, &set); });
+  vexa::module_log::reportRefusals(list, refused);
   return 0;
 }
 

@@ -3,62 +3,18 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <iterator>
 
 namespace vexa::module_log {
-namespace {
-
-// The packing of a name's last word counts on it.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-
-template <typename Value>
-Value load(const char* bytes) {
-  Value value;
-  memcpy(&value, bytes, sizeof(value));
-  return value;
-}
-
-// The last `count` characters of a name, fewer than fill a word, as its low bytes. In halves: a
-// copy of `count` bytes into a word costs more than all of this.
-ModuleName::Word loadRest(const char* text, std::size_t count) {
-  uint64_t word = 0;
-  int shift = 0;
-  if ((count & sizeof(uint32_t)) != 0) {
-    word = load<uint32_t>(text);
-    text += sizeof(uint32_t);
-    shift = 32;
-  }
-  if ((count & sizeof(uint16_t)) != 0) {
-    word |= static_cast<uint64_t>(load<uint16_t>(text)) << shift;
-    text += sizeof(uint16_t);
-    shift += 16;
-  }
-  if ((count & 1) != 0) {
-    word |= static_cast<uint64_t>(static_cast<unsigned char>(*text)) << shift;
-  }
-  return static_cast<ModuleName::Word>(word);
-}
-
-}  // namespace
 
 ModuleMap module_map;
 
-// Inlined, a look-up keeps the words in registers.
-[[gnu::always_inline]] inline bool ModuleName::assign(const char* text) {
-  std::size_t left = strnlen(text, kMaxNameLength + 1);
-  if (left == 0 || left > kMaxNameLength) {
+bool ModuleName::assign(const char* text, std::size_t length) {
+  if (length == 0 || length > kMaxNameLength) {
     return false;
   }
   words_ = {};
-  Word* word = words_.data();
-  for (; left >= sizeof(Word); left -= sizeof(Word), text += sizeof(Word)) {
-    *word++ = load<Word>(text);
-  }
-  if (left != 0) {
-    *word = loadRest(text, left);
-  }
+  memcpy(words_.data(), text, length);
   return true;
 }
 
@@ -67,11 +23,6 @@ std::size_t ModuleName::copyTo(char* out) const {
   const std::size_t length = strnlen(text, kMaxNameLength);
   memcpy(out, text, length);
   return length;
-}
-
-bool ModuleSet::enter(const char* text, uint32_t level) {
-  ModuleName name;
-  return name.assign(text) && enter(name, level);
 }
 
 bool ModuleSet::enter(const ModuleName& name, uint32_t level) {
@@ -93,83 +44,58 @@ bool ModuleSet::enter(const ModuleName& name, uint32_t level) {
 }
 
 bool ModuleMap::Cell::holds(const ModuleName& other) const {
-  Word difference = 0;
-#pragma GCC unroll 8
   for (std::size_t i = 0; i < name.size(); ++i) {
-    difference |= name[i].load(std::memory_order_acquire) ^ other.words()[i];
+    if (name[i].load(std::memory_order_acquire) != other.words()[i]) {
+      return false;
+    }
   }
-  return difference == 0;
+  return true;
 }
 
-// The products of the sum don't wait for each other; the last one carries all bits to the top.
-std::size_t ModuleMap::home(const ModuleName& name) {
-  constexpr uint64_t kOdd[] = {0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9,
-                               0xD6E8FEB86659FD93, 0xA0761D6478BD642F, 0xE7037ED1A0B428DB,
-                               0x8EBC6AF09C88C6E3, 0x589965CC75374CC3};
-  static_assert(std::size(kOdd) >= ModuleName::kWords);
-  constexpr int kBits = sizeof(Word) * CHAR_BIT;
-  Word hash = 0;
-  for (std::size_t i = 0; i < ModuleName::kWords; ++i) {
-    hash += name.words()[i] * static_cast<Word>(kOdd[i]);
-  }
-  hash = (hash ^ (hash >> (kBits / 2))) * static_cast<Word>(kOdd[0]);
-  return static_cast<std::size_t>(hash >> (kBits - kHomeBits));
-}
-
-const ModuleMap::Cell* ModuleMap::Table::find(const ModuleName& name, std::size_t index) const {
-  // Counted: a table that is being filled again need not have an empty cell.
-  for (std::size_t probe = 0; probe < kCells; ++probe) {
-    const Cell& cell = cells[index];
-    if (cell.holds(name)) {
-      return &cell;
+const ModuleMap::Cell* ModuleMap::Table::find(const ModuleName& name) const {
+  const Word digest = name.digest();
+  const std::size_t count = size.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (digests[i].load(std::memory_order_acquire) == digest && cells[i].holds(name)) {
+      return &cells[i];
     }
-    if (cell.name[0].load(std::memory_order_acquire) == 0) {
-      return nullptr;
-    }
-    index = (index + 1) % kCells;
   }
   return nullptr;
 }
 
 ModuleSet ModuleMap::Table::copy() const {
   ModuleSet set;
-  for (const Cell& cell : cells) {
+  const std::size_t count = size.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < count; ++i) {
     ModuleName name;
-    for (std::size_t i = 0; i < cell.name.size(); ++i) {
-      name.setWord(i, cell.name[i].load(std::memory_order_acquire));
+    for (std::size_t word = 0; word < ModuleName::kWords; ++word) {
+      name.setWord(word, cells[i].name[word].load(std::memory_order_acquire));
     }
-    if (name.words()[0] != 0) {
-      set.enter(name, cell.level.load(std::memory_order_acquire));
-    }
+    set.enter(name, cells[i].level.load(std::memory_order_acquire));
   }
   return set;
 }
 
 void ModuleMap::Table::fill(const ModuleSet& set) {
-  for (Cell& cell : cells) {
-    cell.name[0].store(0, std::memory_order_release);
-  }
+  std::size_t count = 0;
   for (const ModuleSet::Entry& entry : set) {
-    std::size_t index = home(entry.name);
-    while (cells[index].name[0].load(std::memory_order_relaxed) != 0) {
-      index = (index + 1) % kCells;
-    }
-    Cell& cell = cells[index];
+    digests[count].store(entry.name.digest(), std::memory_order_release);
+    Cell& cell = cells[count++];
     for (std::size_t i = 0; i < cell.name.size(); ++i) {
       cell.name[i].store(entry.name.words()[i], std::memory_order_release);
     }
     cell.level.store(entry.level, std::memory_order_release);
   }
+  size.store(count, std::memory_order_release);
 }
 
 bool ModuleMap::find(const char* text, uint32_t* level) const {
   ModuleName name;
-  if (!name.assign(text)) {
+  if (!name.assign(text, strnlen(text, kMaxNameLength + 1))) {
     return false;
   }
-  const std::size_t index = home(name);
   for (uint64_t seen = current_.load(std::memory_order_acquire);;) {
-    const Cell* const cell = tables_[tableOf(seen)].find(name, index);
+    const Cell* const cell = tables_[tableOf(seen)].find(name);
     const uint32_t found = cell != nullptr ? cell->level.load(std::memory_order_acquire) : 0;
     const uint64_t now = current_.load(std::memory_order_acquire);
     if (now == seen) {

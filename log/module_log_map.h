@@ -12,22 +12,29 @@
 
 namespace vexa::module_log {
 
-// A module's name, read in words, with zeros behind its last character: names are equal when their
-// words are.
+// A module's name, filled with zeros after its last character and compared in words.
 class ModuleName {
  public:
   using Word = std::uintptr_t;
   static constexpr std::size_t kWords = kMaxNameLength / sizeof(Word);
 
-  // Takes a terminated text. False for one that is empty or longer than kMaxNameLength, of which
-  // no more than one character beyond that length is read.
-  bool assign(const char* text);
+  // Takes `length` characters. False for none and for more than kMaxNameLength.
+  bool assign(const char* text, std::size_t length);
 
   // Writes the characters, without a terminator, and returns their number.
   std::size_t copyTo(char* out) const;
 
   const std::array<Word, kWords>& words() const { return words_; }
   void setWord(std::size_t index, Word word) { words_[index] = word; }
+
+  // Differs for nearly all names that differ.
+  Word digest() const {
+    Word digest = 0;
+    for (const Word word : words_) {
+      digest ^= word;
+    }
+    return digest;
+  }
 
   bool operator==(const ModuleName& other) const { return words_ == other.words_; }
   bool operator<(const ModuleName& other) const {
@@ -51,9 +58,7 @@ class ModuleSet {
   const Entry* begin() const { return entries_.data(); }
   const Entry* end() const { return entries_.data() + size_; }
 
-  // Enters the name or changes its level. False, and nothing changed, for a new name when full and
-  // for a text that is no name.
-  bool enter(const char* text, uint32_t level);
+  // Enters the name or changes its level. False, and nothing changed, for a new name when full.
   bool enter(const ModuleName& name, uint32_t level);
   void clear() { size_ = 0; }
 
@@ -99,29 +104,28 @@ class ModuleMap {
 
  private:
   static constexpr std::size_t kTables = 8;
-  static constexpr int kHomeBits = 6;
-  static constexpr std::size_t kCells = 1U << kHomeBits;
-  static_assert(kCells > kMaxModules);
 
   using Word = ModuleName::Word;
   struct Cell {
-    std::array<std::atomic<Word>, ModuleName::kWords> name;  // first word zero: empty
+    std::array<std::atomic<Word>, ModuleName::kWords> name;
     std::atomic<uint32_t> level;
 
     bool holds(const ModuleName& other) const;
   };
-  // Open addressing; a name lies in the first free cell from its home on.
+  // The names in their order, searched one by one by their digests: with twenty of them a hash
+  // table gains nothing that a formatted line would notice.
   struct Table {
-    std::array<Cell, kCells> cells;
+    std::atomic<std::size_t> size;
+    std::array<std::atomic<Word>, kMaxModules> digests;
+    std::array<Cell, kMaxModules> cells;
 
-    const Cell* find(const ModuleName& name, std::size_t home) const;
+    const Cell* find(const ModuleName& name) const;
     ModuleSet copy() const;
     void fill(const ModuleSet& set);
   };
   static_assert(std::atomic<Word>::is_always_lock_free);
   static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
-  static std::size_t home(const ModuleName& name);
   static std::size_t tableOf(uint64_t current) { return current % kTables; }
 
   ModuleSet read(uint64_t* seen) const;

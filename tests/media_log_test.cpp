@@ -5,6 +5,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -53,7 +55,7 @@ class MediaLog : public testing::Test {
   void TearDown() override { vexa::media_log_threshold = VEXA_MEDIA_LOG_NONE; }
 };
 
-TEST_F(MediaLog, ALineHasTimeCallerPlaceObjectAndMessage) {
+TEST_F(MediaLog, LineHasTimeCallerPlaceObjectAndMessage) {
   reset(2);
   EXPECT_TRUE(matches(written([] { log(2, "seconds: 12"); }),
                       kTime + std::string(" 1234 1240 ###Vexa Media### vmp_impl\\.cpp:seek:42 "
@@ -64,12 +66,12 @@ TEST_F(MediaLog, ALineHasTimeCallerPlaceObjectAndMessage) {
                                           "\\(0x1a2b\\) 100%\n")));
 }
 
-TEST_F(MediaLog, ItIsSilentUntilTheBrowserSetsALevel) {
+TEST_F(MediaLog, NothingIsWrittenBeforeTheFirstReset) {
   EXPECT_EQ(written([] { log(1, "x"); }), "");
   EXPECT_NE(written([] { log(0, "x"); }), "");
 }
 
-TEST_F(MediaLog, TheThresholdComesClampedFromTheStore) {
+TEST_F(MediaLog, ResetClampsTheConfiguredLevel) {
   struct Case {
     int stored, threshold;
   };
@@ -89,7 +91,7 @@ TEST_F(MediaLog, TheThresholdComesClampedFromTheStore) {
   EXPECT_EQ(written([] { log(1, "x"); }), "");
 }
 
-TEST_F(MediaLog, ALongMessageIsCutAt1023Characters) {
+TEST_F(MediaLog, LongMessageIsCutAt1023Characters) {
   reset(1);
   for (const std::size_t size : {std::size_t{1023}, std::size_t{1024}, std::size_t{2000}}) {
     const std::string line = written([size] { log(1, std::string(size, 'x')); });
@@ -97,7 +99,44 @@ TEST_F(MediaLog, ALongMessageIsCutAt1023Characters) {
   }
 }
 
-TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
+TEST_F(MediaLog, LineHasTheBytesThatPrintfWrites) {
+  reset(1);
+  const std::string long_name(5000, 'n');
+  const std::string long_file = "d/" + long_name;
+  const struct {
+    int pid, tid, line;
+    const char* file;
+    const char* function;
+    uintptr_t object;
+  } cases[] = {
+      {0, -1, 0, "d/f.cpp", "seek", 0},
+      {INT_MIN, INT_MAX, INT_MIN, "d/f.cpp", "seek", UINTPTR_MAX},
+      {1, 2, 3, "d/f.cpp", nullptr, 1},
+      {1, 2, 3, long_file.c_str(), "seek", 0x10},
+      {1, 2, 3, "d/f.cpp", long_name.c_str(), 0xabcdef},
+  };
+  for (const auto& c : cases) {
+    const auto* const object = reinterpret_cast<const void*>(c.object);
+    const std::string line = written([&] {
+      // What follows a zero in the message is not written.
+      vexa_media_log(VEXA_MEDIA_LOG_ERROR, c.pid, c.tid, c.file, c.function, c.line, object,
+                     "%s %f%c tail", "message", -0.5, '\0');
+    });
+    char position[16000];
+    snprintf(position, sizeof(position), c.object != 0 ? "%s:%s:%d(%p)" : "%s:%s:%d", c.file + 2,
+             vexa::printable(c.function), c.line, object);
+    EXPECT_EQ(line.substr(strlen("2026-01-31 12:00:00.123")),
+              " " + std::to_string(c.pid) + " " + std::to_string(c.tid) + " ###Vexa Media### " +
+                  position + " message -0.500000\n");
+  }
+}
+
+TEST_F(MediaLog, EachThreadHasItsOwnTimeString) {
+  const char* const mine = get_current_time_string();
+  std::thread([mine] { EXPECT_NE(get_current_time_string(), mine); }).join();
+}
+
+TEST_F(MediaLog, FilePartFollowsTheLastSlashThatIsNotTheFirstCharacter) {
   const struct {
     const char* path;
     const char* expected;
@@ -124,7 +163,7 @@ TEST_F(MediaLog, TheFilePartIsWhatFollowsTheLastSlashBehindTheFirstCharacter) {
             std::string::npos);
 }
 
-TEST_F(MediaLog, AForkedChildGoesByItsOwnName) {
+TEST_F(MediaLog, ForkedChildLogsItsOwnIds) {
   EXPECT_EQ(vexa::callerIds().pid, getpid());  // and is remembered
   inChild([] {
     EXPECT_EQ(vexa::callerIds().pid, getpid());
@@ -132,7 +171,7 @@ TEST_F(MediaLog, AForkedChildGoesByItsOwnName) {
   });
 }
 
-TEST_F(MediaLog, TheTimeIsLocalWallClockToTheMillisecond) {
+TEST_F(MediaLog, TimeStringIsLocalTimeToTheMillisecond) {
   timeval before = {}, after = {};
   gettimeofday(&before, nullptr);
   const std::string shown = get_current_time_string();

@@ -49,11 +49,13 @@ const InsertCase kInsertCases[] = {
      "module:m07 set error, module_list map has number:20\n"},
     {"level 0 does not stop at a full list", numbered("m", 20), "x|m07", 0, numbered("m", 20), ""},
     {"a hundred names at level 0", "", numbered("m", 100), 0, numbered("m", 20), ""},
-    {"a list is cut at 1024 characters", "", std::string(2000, 'n'), 2, "",
-     "module:" + std::string(1024, 'n') + " set error, length is 1024, out of max length:32\n"},
+    {"a name of any length is reported whole", "", std::string(2000, 'n') + "|a", 2, "a",
+     "module:" + std::string(2000, 'n') + " set error, length is 2000, out of max length:32\n"},
+    {"a name across the 1024th character is not cut", "",
+     std::string(1010, '|') + std::string(20, 'n') + "|a", 2, "a|" + std::string(20, 'n'), ""},
 };
 
-TEST(ModuleList, IsWhatInsertionsMakeOfIt) {
+TEST(ModuleList, InsertEntersUpdatesAndReportsRefusals) {
   for (const InsertCase& row : kInsertCases) {
     SCOPED_TRACE(row.name);
     clear_modules_list();
@@ -65,16 +67,6 @@ TEST(ModuleList, IsWhatInsertionsMakeOfIt) {
   insert_modules_list(numbered("m", 20).c_str(), 2);
   insert_modules_list("m07", 0);
   EXPECT_EQ(vexa_log_getLevel("m07"), 0) << "level 0 changes a name of a full list";
-}
-
-TEST(ModuleList, ReadsNoFurtherThanAListWithoutTerminatorGoes) {
-  clear_modules_list();
-  const auto list = std::make_unique<char[]>(VEXA_MODULES_INFO_SIZE);
-  for (int i = 0; i < VEXA_MODULES_INFO_SIZE; ++i) {
-    list[i] = i % 30 == 29 ? '|' : 'n';
-  }
-  EXPECT_EQ(insert_modules_list(list.get(), 2), 0);
-  EXPECT_EQ(listed(), "nnnn|" + std::string(29, 'n'));  // 1024 = 34 * 30 + 4
 }
 
 TEST(ModuleList, NullAndEmptyTouchNothing) {
@@ -212,7 +204,7 @@ using Clock = std::chrono::steady_clock;
 
 // Two writers, each of a half of the list, and readers, as fast as they can: no reader ever misses
 // a name, and no writer undoes the other's change.
-TEST(ModuleList, IsWholeForEverybodyWhileItChanges) {
+TEST(ModuleList, ReadersSeeWholeListsWhileItChanges) {
   clear_modules_list();
   const std::string halves[] = {numbered("a", 9), numbered("b", 9)};
   const std::string whole = halves[0] + "|" + halves[1];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/gst_ref.h"
 
 namespace vexa_gst {
@@ -48,7 +49,13 @@ FILE* openLog(const char* path) {
 }  // namespace
 
 bool ensureFramework() {
-  static const bool ready = gst_init_check(nullptr, nullptr, nullptr) == TRUE;
+  static const bool ready = [] {
+    if (gst_init_check(nullptr, nullptr, nullptr) == FALSE) {
+      return false;
+    }
+    GST_DEBUG_CATEGORY_INIT(debug_category, "vexa", 0, "players of the media adaptation platform");
+    return true;
+  }();
   return ready;
 }
 

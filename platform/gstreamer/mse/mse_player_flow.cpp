@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/gstreamer/base/audio_sink.h"
+#include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/error_map.h"
 #include "platform/gstreamer/mse/mse_player.h"
 
@@ -342,6 +343,8 @@ void MsePlayer::onError(unsigned generation, GstMessage* message) {
       continue;
     }
     const VexaMediaError_e error = errorOfMessage(message, false, kNoHttpStatus);
+    noteError(message);
+    dumpGraph(pipeline_.get(), "vexa-mse-error");
     removeBranch(stream);
     disableStream(stream, generation);
     emit([error](const VexaMsePlayerCallbacks& to) {

@@ -243,7 +243,7 @@ void Screen::placePicture() {
                rect_.h, nullptr);
 }
 
-bool Screen::pictureSize(PictureSize* size) {
+bool Screen::frameSize(FrameSize* size) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (sink_ == nullptr) {
     return false;

@@ -8,25 +8,11 @@
 #include <string>
 
 #include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/screen/screen_size.h"
 #include "platform/gstreamer/screen/subtitle_overlay.h"
 #include "vexa_types.h"
 
 namespace vexa_gst {
-
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 720;
-
-// The coded picture. Unit: pixels.
-struct PictureSize {
-  int width = 0;
-  int height = 0;
-  double pixel_aspect_ratio = 1.0;
-
-  bool operator==(const PictureSize& other) const {
-    return width == other.width && height == other.height &&
-           pixel_aspect_ratio == other.pixel_aspect_ratio;
-  }
-};
 
 // Shows pictures, stretched into a rectangle of a black screen: in a window where DISPLAY is set,
 // else nowhere. Either way the screen can be saved as an image.
@@ -61,7 +47,7 @@ class Screen {
   bool needsPictureToUpdate();
 
   // False before the first picture.
-  bool pictureSize(PictureSize* size);
+  bool frameSize(FrameSize* size);
 
   // The sink, for questions about its position. Null without one.
   GstRef<GstElement> sink();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/gstreamer/screen/screen.h"
+#include "platform/gstreamer/screen/screen_size.h"
 
 namespace vexa_gst {
 

@@ -10,22 +10,9 @@
 #include <vector>
 
 #include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/screen/cue.h"
 
 namespace vexa_gst {
-
-// Unit of times: milliseconds from the start of the media.
-struct Cue {
-  int64_t start = 0;
-  int64_t end = 0;
-  std::string text;        // as the stream carries it
-  bool is_markup = false;  // `text` holds tags and escaped characters
-};
-
-// A cue without an end stays until the next one replaces it.
-constexpr int64_t kOpenEnd = INT32_MAX;
-
-// Reads the cue in `buffer`, which is passing through `pad`. False when it is not text, or empty.
-bool readCue(GstPad* pad, GstBuffer* buffer, Cue* cue);
 
 // Chooses the text for each picture and hands it to the element that draws.
 //

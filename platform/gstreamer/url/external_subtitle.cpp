@@ -7,21 +7,7 @@ namespace vexa_gst {
 namespace {
 // A file of subtitles for a day; more is a mistake or an attack.
 constexpr std::size_t kMaxCues = 50000;
-// Shorter than the framework's 15 s: a server that is gone is to be reported within that time.
-constexpr unsigned kHttpTimeoutSeconds = 8;
 }  // namespace
-
-void applyHttpSettings(GstElement* source, const HttpSettings& settings) {
-  if (!settings.user_agent.empty() && hasProperty(source, "user-agent")) {
-    g_object_set(source, "user-agent", settings.user_agent.c_str(), nullptr);
-  }
-  if (!settings.proxy.empty() && hasProperty(source, "proxy")) {
-    g_object_set(source, "proxy", settings.proxy.c_str(), nullptr);
-  }
-  if (hasProperty(source, "proxy") && hasProperty(source, "timeout")) {
-    g_object_set(source, "timeout", kHttpTimeoutSeconds, nullptr);
-  }
-}
 
 ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& settings,
                                    std::function<void(Cues)> done)

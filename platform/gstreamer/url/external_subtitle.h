@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "platform/gstreamer/base/gst_ref.h"
-#include "platform/gstreamer/screen/subtitle_overlay.h"
+#include "platform/gstreamer/base/http_settings.h"
+#include "platform/gstreamer/screen/cue.h"
 
 namespace vexa_gst {
-
-// What a player's requests to servers carry. Empty: the framework's own.
-struct HttpSettings {
-  std::string user_agent;
-  std::string proxy;
-};
-
-// Applies `settings` to a source element; one that knows none of them stays as it is.
-void applyHttpSettings(GstElement* source, const HttpSettings& settings);
 
 // Reads a whole file in a small pipeline of its own: a file that cannot be had costs the media
 // nothing, and all cues are known before their pictures come.

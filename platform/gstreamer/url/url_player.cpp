@@ -1,16 +1,14 @@
 // Life of a player, its reports and its transport.
 #include "platform/gstreamer/url/url_player.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <utility>
 
 #include "platform/gstreamer/base/protection.h"
+#include "platform/gstreamer/system/fonts.h"
 
 namespace vexa_gst {
 
@@ -19,35 +17,6 @@ namespace {
 constexpr double kMaxRate = 64.0;
 
 std::string textOr(const char* text) { return text == nullptr ? std::string() : text; }
-
-// Segmented media is fetched by sessions of the framework's own, which know no proxy but that of
-// the environment. The setting belongs to the box, not to a player, so it is the same for all of
-// them, and it is written once: `setenv` is not safe beside a `getenv` in another thread.
-void shareProxy(const std::string& proxy) {
-  for (const char* name : {"http_proxy", "https_proxy"}) {
-    const char* present = std::getenv(name);
-    if (present == nullptr || proxy != present) {
-      setenv(name, proxy.c_str(), 1);
-    }
-  }
-}
-
-// The family name that a font file announces; empty when it is no font.
-std::string registerFont(const char* path) {
-  const auto* file = reinterpret_cast<const FcChar8*>(path);
-  int faces = 0;
-  FcPattern* pattern = FcFreeTypeQuery(file, 0, nullptr, &faces);
-  if (pattern == nullptr) {
-    return {};
-  }
-  FcChar8* family = nullptr;
-  std::string name;
-  if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
-    name = reinterpret_cast<const char*>(family);
-  }
-  FcPatternDestroy(pattern);
-  return FcConfigAppFontAddFile(nullptr, file) == FcTrue ? name : std::string();
-}
 
 }  // namespace
 

@@ -240,7 +240,7 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
   GstClockTime origin_ = 0;  // the framework's time of the media's first frame
   GstClockTime last_position_ = GST_CLOCK_TIME_NONE;
   GstClockTime duration_ = GST_CLOCK_TIME_NONE;
-  PictureSize picture_size_;
+  FrameSize frame_size_;
   std::optional<double> start_date_;  // Unit: milliseconds since 1970.
   std::set<std::string> told_init_data_;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/protection.h"
 #include "platform/gstreamer/url/url_player.h"
 
@@ -101,6 +102,10 @@ void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* m
       }
       if (lacks_server || isFailedFetch(message)) {
         error = VEXA_MEDIA_ERROR_CONNECTION;
+      }
+      if (phase_ != Phase::kFailed) {
+        noteError(message);
+        dumpGraph(pipeline_.get(), "vexa-error");
       }
       fail(error);
       break;

@@ -248,7 +248,7 @@ void GstPlayer::releasePipeline() {
   origin_ = 0;
   last_position_ = GST_CLOCK_TIME_NONE;
   duration_ = GST_CLOCK_TIME_NONE;
-  picture_size_ = {};
+  frame_size_ = {};
   start_date_.reset();
   told_init_data_.clear();
   http_status_ = kNoHttpStatus;
@@ -302,8 +302,8 @@ void GstPlayer::onPrerolled() {
 }
 
 bool GstPlayer::hasDecodedStream() {
-  PictureSize size;
-  if (screen_.pictureSize(&size)) {
+  FrameSize size;
+  if (screen_.frameSize(&size)) {
     return true;
   }
   GstRef<GstPad> pad(gst_element_get_static_pad(audio_sink_.get(), "sink"));
@@ -317,7 +317,7 @@ void GstPlayer::announceLoaded() {
   reportDurationIfGrown();
   reportSizeIfChanged();
   announceTracks();
-  if (picture_size_.width > 0) {
+  if (frame_size_.width > 0) {
     screen_.onPicture();
   }
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADED);
@@ -368,11 +368,11 @@ void GstPlayer::announceTracks() {
 }
 
 void GstPlayer::reportSizeIfChanged() {
-  PictureSize size;
-  if (!screen_.pictureSize(&size) || size == picture_size_) {
+  FrameSize size;
+  if (!screen_.frameSize(&size) || size == frame_size_) {
     return;
   }
-  picture_size_ = size;
+  frame_size_ = size;
   emit([size](const VexaMediaPlayerCallbacks& to) {
     if (to.meta_data == nullptr) {
       return;

@@ -35,12 +35,12 @@ bool GstPlayer::getTrackInfo(VexaMediaPlayerTrackType_e type, int index,
   VexaMediaPlayerTrackInfo_t filled{};
   fillTrackInfo(type, *track, index, &filled);
   filled.selected = isSelected(type, index) ? 1 : 0;
-  const bool is_on_screen = type == VEXA_MEDIA_PLAYER_TRACK_VIDEO && picture_size_.width > 0 &&
+  const bool is_on_screen = type == VEXA_MEDIA_PLAYER_TRACK_VIDEO && frame_size_.width > 0 &&
                             index == current_[slot(type)];
   if (is_on_screen) {
-    filled.width = picture_size_.width;
-    filled.height = picture_size_.height;
-    filled.pixel_aspect_ratio = picture_size_.pixel_aspect_ratio;
+    filled.width = frame_size_.width;
+    filled.height = frame_size_.height;
+    filled.pixel_aspect_ratio = frame_size_.pixel_aspect_ratio;
   }
   *info = filled;
   return true;

@@ -1,0 +1,109 @@
+#include "platform/gstreamer/base/diagnostics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/logging.h"
+#include "base/mutex.h"
+#include "platform/gstreamer/base/gst_ref.h"
+#include "vexa_diagnostics.h"
+
+namespace vexa_gst {
+
+GstDebugCategory* debug_category = nullptr;
+
+namespace {
+
+constexpr int kErrorSeverity = 2;
+
+struct LastError {
+  vexa::Mutex mutex;
+  std::string words VEXA_GUARDED_BY(mutex);
+};
+// Never destroyed: event threads may outlive the end of `main`.
+LastError& lastError() {
+  static auto& last = *new LastError;
+  return last;
+}
+
+// Texts of servers are part of the words: no control character of theirs reaches a terminal.
+std::string oneLine(const std::string& text) {
+  std::string line = takeText(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  std::replace_if(
+      line.begin(), line.end(), [](unsigned char c) { return c < ' ' || c == 0x7F; }, ' ');
+  return line;
+}
+
+void keep(const std::string& words) {
+  LastError& last = lastError();
+  const vexa::MutexLock lock(last.mutex);
+  last.words = words;
+}
+
+void log(const std::string& line) {
+  if (logging::GetMinLogLevel() <= kErrorSeverity) {
+    logging::LogMessage(__FILE__, __LINE__, kErrorSeverity).stream() << line;
+  }
+}
+
+// The element's own sentence: the last line of a debug text, after the place in the source.
+std::string reasonOf(const std::string& debug) {
+  const std::size_t line = debug.rfind('\n');
+  return line == std::string::npos ? std::string() : debug.substr(line + 1);
+}
+
+// The kind of element, which says more than its name.
+std::string kindOf(GstObject* source) {
+  const GstElementFactory* factory =
+      GST_IS_ELEMENT(source) ? gst_element_get_factory(GST_ELEMENT(source)) : nullptr;
+  return factory != nullptr ? GST_OBJECT_NAME(factory) : takeText(gst_object_get_name(source));
+}
+
+}  // namespace
+
+void noteError(GstMessage* message) {
+  GError* raw_error = nullptr;
+  gchar* raw_debug = nullptr;
+  gst_message_parse_error(message, &raw_error, &raw_debug);
+  GstRef<GError> error(raw_error);
+  const std::string debug = takeText(raw_debug);
+  const std::string reason = reasonOf(debug);
+  std::string words = kindOf(GST_MESSAGE_SRC(message)) + ": " + error->message;
+  if (!reason.empty() && reason != error->message) {
+    words += " " + reason;
+  }
+  keep(oneLine(words));
+  log(oneLine(takeText(gst_object_get_path_string(GST_MESSAGE_SRC(message))) + ": " +
+              error->message + " (" + debug + ")"));
+}
+
+void noteError(const std::string& words) {
+  const std::string line = oneLine(words);
+  keep(line);
+  log(line);
+}
+
+void dumpGraph(GstElement* pipeline, const char* moment) {
+  GST_DEBUG_BIN_TO_DOT_FILE_WITH_TS(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, moment);
+}
+
+}  // namespace vexa_gst
+
+int vexa_diagnostics_last_error(char* buffer, int capacity) {
+  if (buffer == nullptr || capacity <= 0) {
+    return -1;
+  }
+  vexa_gst::LastError& last = vexa_gst::lastError();
+  const vexa::MutexLock lock(last.mutex);
+  if (last.words.empty()) {
+    return -1;
+  }
+  std::string words = last.words.substr(0, static_cast<std::size_t>(capacity) - 1);
+  // Not in the middle of a character.
+  const gchar* end = nullptr;
+  if (g_utf8_validate(words.data(), static_cast<gssize>(words.size()), &end) == FALSE) {
+    words.resize(static_cast<std::size_t>(end - words.data()));
+  }
+  std::memcpy(buffer, words.c_str(), words.size() + 1);
+  return 0;
+}
