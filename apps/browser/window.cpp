@@ -20,8 +20,10 @@ constexpr guint kLoadLimitSeconds = 30;
 // element that presents is a hole to the video plane below it.
 constexpr char kStyleSheet[] =
     "@namespace url(http://www.w3.org/1999/xhtml);"
-    "object[vexa-presenting], video[vexa-presenting], html[vexa-transparent] {"
+    "object[vexa-presenting], video[vexa-presenting], html[vexa-transparent],"
+    "html[vexa-hidden] {"
     " background: -webkit-canvas(vexa-plane) fixed no-repeat 0 0 !important }"
+    "html[vexa-hidden] body, html[vexa-hidden] body * { visibility: hidden !important }"
     "object[vexa-object] > *, video > *, audio > * { display: none !important }"
     "object[type^='video/' i], object[type^='audio/' i], object[type^='application/dash' i],"
     "object[type^='application/vnd.apple.mpegurl' i], video { display: inline-block }"

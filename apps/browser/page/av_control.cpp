@@ -1,10 +1,9 @@
 #include "apps/browser/page/av_control.h"
 
-#include <json/json.h>
-
 #include <cmath>
 #include <utility>
 
+#include "apps/browser/page/page_drm_agent.h"
 #include "apps/browser/page/track_list.h"
 
 namespace browser {
@@ -15,14 +14,12 @@ constexpr int kTrackSelectedEvent = 7;
 constexpr int kTracksChangedEvent = 8;
 constexpr int kFirstCueEvent = 9;
 constexpr int kLastCueEvent = 11;
+constexpr int kAvErrorNotAvailableHere = 6;  // what a stream without a licence fails with
 constexpr double kThousandths = 1000;
 
 int toRate(double speed) { return static_cast<int>(std::lround(speed * kThousandths)); }
 
 }  // namespace
-
-AvControl::AvControl(DocumentRoom* room, int id, InitDataReceiver on_init_data)
-    : room_(room), id_(id), on_init_data_(std::move(on_init_data)) {}
 
 bool AvControl::isIdle() const {
   return player_ == nullptr || state_ == AvState::kStopped || state_ == AvState::kFinished ||
@@ -70,6 +67,7 @@ void AvControl::open() {
   rate_ = 1;
   duration_ = 0;
   encrypted_ = false;
+  rights_header_.clear();
   if (!room_->mayLoad(url_)) {
     changeState(AvState::kError, kAvErrorNotAvailable);
     return;
@@ -211,7 +209,8 @@ void AvControl::onPlayer(const PlayerEvent& event) {
       break;
     case Kind::kDrmInitData:
       encrypted_ = true;
-      on_init_data_(event.text);
+      rights_header_ = rightsHeader(event.text);
+      room_->drm()->acquire(event.text);
       break;
   }
 }
@@ -268,6 +267,11 @@ void AvControl::onError(int error) {
   player_.reset();
   queued_.reset();
   changeState(AvState::kError, error);
+  if (error == kAvErrorNotAvailableHere && encrypted_) {
+    room_->emitLater(
+        id_, "noRights", 0, 0,
+        rightsElement(rights_header_, "KID") + " " + rightsElement(rights_header_, "LA_URL"));
+  }
 }
 
 void AvControl::onPlayerEvent(const PlayerEvent& event) {

@@ -3,7 +3,6 @@
 #ifndef APPS_BROWSER_PAGE_AV_CONTROL_H_
 #define APPS_BROWSER_PAGE_AV_CONTROL_H_
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,17 +44,15 @@ struct AvOptions {
 // States, speeds and errors of one object. Each change is reported to the document as an event of
 // the object: "state" (state; error or -1), "speed" (factor), "position" (milliseconds),
 // "component" (kind), "components" (kind or -1), "loaded", "firstFrame", "size" (width, height),
-// "duration" (milliseconds), "cue" (player event code, index; text), "drm" (1 when the stream is
-// protected). Events are never delivered from inside a call of the page.
+// "duration" (milliseconds), "cue" (player event code, index; text), "noRights" (0; the content's
+// id, a space, and the licence server's URL). Events are never delivered from inside a call of the
+// page.
 //
 // Thread: the page's.
 class AvControl final : public PageObject {
  public:
-  // Gets the protection data of a stream, any bytes.
-  using InitDataReceiver = std::function<void(const std::string&)>;
-
   // `room` is borrowed, as all of its objects borrow it.
-  AvControl(DocumentRoom* room, int id, InitDataReceiver on_init_data);
+  AvControl(DocumentRoom* room, int id) : room_(room), id_(id) {}
 
   void end() override { player_.reset(); }
 
@@ -109,7 +106,6 @@ class AvControl final : public PageObject {
 
   DocumentRoom* const room_;
   const int id_;
-  const InitDataReceiver on_init_data_;
   std::string url_;
   AvOptions options_;
   std::optional<std::string> queued_;
@@ -128,6 +124,7 @@ class AvControl final : public PageObject {
   double rate_ = 1;      // in force
   double duration_ = 0;  // Unit: seconds; 0 when it is not known
   bool encrypted_ = false;
+  std::string rights_header_;  // of a protected stream
 };
 
 }  // namespace browser

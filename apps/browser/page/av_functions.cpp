@@ -104,8 +104,7 @@ const std::vector<OperationRow>& operations() {
 void addAvFunctions(DocumentRoom* room, NativeTable* table) {
   table->push_back({"avCreate", [room](const Arguments&) -> Value {
                       const int id = DocumentRoom::nextId();
-                      room->add(id,
-                                std::make_unique<AvControl>(room, id, [](const std::string&) {}));
+                      room->add(id, std::make_unique<AvControl>(room, id));
                       return static_cast<double>(id);
                     }});
   table->push_back({"release", [room](const Arguments& call) -> Value {

@@ -210,8 +210,10 @@ Bridge::Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace 
     : add_functions_(std::move(add_functions)),
       trace_(std::move(trace)),
       tasks_([this] { runTasks(&tasks_); }),
+      drm_(&tasks_),
       process_(std::move(process)) {
   process_.tasks = &tasks_;
+  process_.drm = &drm_;
 }
 
 void Bridge::beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
@@ -289,6 +291,7 @@ void Bridge::endAll() {
   while (!documents_.empty()) {
     endDocument(documents_.begin()->first);
   }
+  drm_.reset();
 }
 
 }  // namespace browser

@@ -12,6 +12,7 @@
 
 #include "apps/browser/page/document_room.h"
 #include "apps/browser/page/native_table.h"
+#include "apps/browser/page/page_drm_agent.h"
 #include "apps/browser/page/task_queue.h"
 
 namespace browser {
@@ -27,7 +28,7 @@ class Bridge {
   // Reports what is notified, as members of a JSON object.
   using Trace = std::function<void(WebKitWebPage*, const std::string&)>;
 
-  // `process` is completed with the tasks. `trace` is null when nobody watches.
+  // `process` is completed with the tasks and the DRM agent. `trace` is null when nobody watches.
   Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -49,6 +50,7 @@ class Bridge {
   const AddFunctions add_functions_;
   const Trace trace_;
   TaskQueue tasks_;
+  PageDrmAgent drm_;
   DocumentRoom::Process process_;
   std::map<uint64_t, std::shared_ptr<Document>> documents_;  // by the frame's id
   uint64_t main_frame_ = 0;

@@ -13,6 +13,7 @@
 namespace browser {
 
 class DisplayPath;
+class PageDrmAgent;
 
 // Something in C++ that a script of a document owns by its id.
 class PageObject {
@@ -43,6 +44,7 @@ class DocumentRoom {
   struct Process {
     TaskQueue* tasks = nullptr;
     DisplayPath* display = nullptr;
+    PageDrmAgent* drm = nullptr;
     std::function<void()> before_load;  // called before every load; may be null
   };
 
@@ -54,6 +56,7 @@ class DocumentRoom {
 
   TaskQueue& tasks() { return *process_.tasks; }
   DisplayPath* display() const { return process_.display; }
+  PageDrmAgent* drm() const { return process_.drm; }
   const std::string& url() const { return url_; }
 
   // True for a media URL that this document may load: http and https, and local files for a

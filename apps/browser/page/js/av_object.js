@@ -14,6 +14,8 @@ const DRM_SYSTEM = 'urn:dvb:casystemid:19219';
 
 const TYPES = /^(video\/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|audio\/[\w.+-]+|application\/(dash\+xml|vnd\.apple\.mpegurl|x-mpegurl|vnd\.ms-sstr\+xml|mp4))$/;
 const test = uncurry(RegExp.prototype.test);
+const slice = uncurry(String.prototype.slice);
+const indexOf = uncurry(String.prototype.indexOf);
 const match = uncurry(String.prototype.match);
 
 // ---- components ----
@@ -206,12 +208,18 @@ class AvObject {
       case 'firstFrame':
         this.updatePlane();
         break;
-      case 'drmRights':
-        notify(this.element, 'DRMRightsError', [a, text, DRM_SYSTEM, this.rightsIssuer || ''],
-          'DRMRightsError', { errorState: a, contentID: text, DRMSystemID: DRM_SYSTEM,
-            rightsIssuerURL: this.rightsIssuer || '' });
+      case 'noRights':
+        this.onNoRights(a, text);
         break;
     }
+  }
+
+  onNoRights(errorState, text) {
+    const at = indexOf(text, ' ');
+    const contentID = slice(text, 0, at);
+    const rightsIssuerURL = slice(text, at + 1);
+    notify(this.element, 'DRMRightsError', [errorState, contentID, DRM_SYSTEM, rightsIssuerURL],
+      'DRMRightsError', { errorState, contentID, DRMSystemID: DRM_SYSTEM, rightsIssuerURL });
   }
 
   onState(state, error) {

@@ -19,7 +19,7 @@ const intrinsics = {
   Object, Array, Promise, WeakMap, Map, Set, Symbol, Math, Number, String, JSON, Event,
   EventTarget, URL, DOMException, TypeError, Error, Uint8Array, Uint8ClampedArray, ArrayBuffer,
   ImageData, DOMParser, KeyboardEvent, MutationObserver, FinalizationRegistry, WeakRef,
-  isFinite,
+  isFinite, Date, RegExp,
   defineProperty: Object.defineProperty,
   freeze: Object.freeze,
   parseJson: JSON.parse,

@@ -1,0 +1,88 @@
+// The pages' DRM agent objects over the one agent of the process.
+#ifndef APPS_BROWSER_PAGE_PAGE_DRM_AGENT_H_
+#define APPS_BROWSER_PAGE_PAGE_DRM_AGENT_H_
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "apps/browser/page/document_room.h"
+#include "apps/browser/page/task_queue.h"
+#include "interface/drm_agent.h"
+
+namespace browser {
+
+// The rights header of PlayReady inside protection data of a stream, where it stands in UTF-16LE;
+// empty when there is none, or one that is not ASCII.
+std::string rightsHeader(const std::string& init_data);
+
+// The text of the first element `name` of a rights header; empty when there is none.
+std::string rightsElement(const std::string& header, const std::string& name);
+
+// Brings each result to the object that sent the message, and obtains licences of its own accord
+// when a stream turns out to be protected: pages rely on that.
+//
+// Thread: the page's. The listener's operation runs on the agent's and only queues.
+class PageDrmAgent final : private vexa::IVmpDrmAgentListener {
+ public:
+  // `tasks` is borrowed.
+  explicit PageDrmAgent(TaskQueue* tasks) : tasks_(tasks) {}
+  ~PageDrmAgent();
+  PageDrmAgent(const PageDrmAgent&) = delete;
+  PageDrmAgent& operator=(const PageDrmAgent&) = delete;
+
+  // Sends a message for the object `id` of `room`, and returns the message's id. The result is the
+  // object's event "drmResult": code; the message's id, a space, and the document.
+  std::string send(DocumentRoom* room, int id, const std::string& type, const std::string& message,
+                   const std::string& system);
+
+  // Drops what the object waits for.
+  void forget(int id);
+
+  // Obtains the licence for a stream, once for each header in the life of a page. The result is
+  // nobody's.
+  void acquire(const std::string& init_data);
+
+  // True when the engine has a DRM system.
+  bool isReady();
+
+  // The page has gone: the agent forgets what it was sent.
+  void reset();
+
+ private:
+  // Messages that are sent before an answer has come share an id: the first in line is meant.
+  struct Waiting {
+    std::string message_id;
+    DocumentRoom* room;  // null for an acquisition of ours
+    int object;
+  };
+
+  void OnDrmMessageResult(const std::string& message_id, const std::string& document,
+                          int code) override;
+  void begin();
+  void onResult(const std::string& message_id, const std::string& document, int code);
+
+  TaskQueue* const tasks_;
+  bool begun_ = false;
+  std::deque<Waiting> waiting_;
+  std::set<std::string> acquired_;  // rights headers
+
+  // Of queued results. Replaced while the agent has no listener only: its thread reads it.
+  std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+};
+
+// The native side of one application/oipfDrmAgent object.
+class DrmObject final : public PageObject {
+ public:
+  DrmObject(PageDrmAgent* agent, int id) : agent_(agent), id_(id) {}
+  void end() override { agent_->forget(id_); }
+
+ private:
+  PageDrmAgent* const agent_;
+  const int id_;
+};
+
+}  // namespace browser
+
+#endif  // APPS_BROWSER_PAGE_PAGE_DRM_AGENT_H_
