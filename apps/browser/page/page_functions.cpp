@@ -3,6 +3,7 @@
 #include "apps/browser/page/av_functions.h"
 #include "apps/browser/page/display_functions.h"
 #include "apps/browser/page/drm_functions.h"
+#include "apps/browser/page/mse/mse_functions.h"
 #include "apps/browser/page/receiver_functions.h"
 
 namespace browser {
@@ -12,6 +13,7 @@ void addPageFunctions(DocumentRoom* room, NativeTable* table) {
   addDisplayFunctions(room, table);
   addDrmFunctions(room, table);
   addReceiverFunctions(table);
+  addMseFunctions(room, table);
 }
 
 }  // namespace browser

@@ -1,0 +1,66 @@
+// Which types of media are played: MIME types with codecs, as MediaSource, canPlayType and media
+// capabilities ask for them.
+(function (native, shared) {
+'use strict';
+const { defineProperty, uncurry, Promise, TypeError } = shared.intrinsics;
+
+const CONTAINER = /^\s*(audio|video)\/(mp4|webm)\s*(?:;(.*))?$/i;
+const CODECS = /(?:^|;)\s*codecs\s*=\s*(?:"([^"]*)"|([^;"'\s]+))\s*(?:;|$)/i;
+const MP4_VIDEO = /^(avc1|avc3|hvc1|hev1|vp09)(\.[\w.]+)?$/i;
+const MP4_AUDIO = /^(mp4a\.40\.(0?2|0?5|29|34)|mp4a\.(66|67|68|69|6b|a5|a6)|mp3|ac-3|ec-3|opus)$/i;
+const WEBM_VIDEO = /^(vp9(\.0)?|vp09(\.[\w.]+)?)$/i;
+const WEBM_AUDIO = /^opus$/i;
+const exec = uncurry(RegExp.prototype.exec);
+const test = uncurry(RegExp.prototype.test);
+const split = uncurry(String.prototype.split);
+const trim = uncurry(String.prototype.trim);
+const lower = uncurry(String.prototype.toLowerCase);
+
+// { isWebm, hasVideo, hasAudio }; null for a type that is not played, or that doesn't name its codecs.
+function parseType(type) {
+  const match = exec(CONTAINER, type);
+  if (!match) {
+    return null;
+  }
+  const isWebm = lower(match[2]) === 'webm';
+  const isAudio = lower(match[1]) === 'audio';
+  const codecs = exec(CODECS, match[3] || '');
+  if (!codecs) {
+    return null;
+  }
+  const all = split(codecs[1] === undefined ? codecs[2] : codecs[1], ',');
+  const parsed = { isWebm, hasVideo: false, hasAudio: false };
+  for (let i = 0; i < all.length; ++i) {
+    const codec = trim(all[i]);
+    if (test(isWebm ? WEBM_AUDIO : MP4_AUDIO, codec)) {
+      parsed.hasAudio = true;
+    } else if (!isAudio && test(isWebm ? WEBM_VIDEO : MP4_VIDEO, codec)) {
+      parsed.hasVideo = true;
+    } else {
+      return null;
+    }
+  }
+  return parsed;
+}
+shared.parseMediaType = parseType;
+
+// Without codecs, of what a URL may lead to. HLS is left to scripts, which choose the streams better.
+const WHOLE = /^\s*(video\/(mp4|webm|mp2t|mpeg)|audio\/(mpeg|mp4|aac|webm)|application\/dash\+xml)\s*$/i;
+shared.canPlayType = (type) => (parseType(type) ? 'probably' : test(WHOLE, type) ? 'maybe' : '');
+
+// No keys are at hand for what is appended.
+const resolve = Promise.resolve.bind(Promise);
+const reject = Promise.reject.bind(Promise);
+function decodingInfo(configuration) {
+  const { video, audio, keySystemConfiguration } = configuration || {};
+  if (!video && !audio) {
+    return reject(new TypeError('neither video nor audio'));
+  }
+  const isPlayed = (part) => !part || parseType(`${part.contentType}`) !== null;
+  const supported = !keySystemConfiguration && isPlayed(video) && isPlayed(audio);
+  return resolve({
+    supported, smooth: supported, powerEfficient: supported, keySystemAccess: null, configuration,
+  });
+}
+defineProperty(navigator, 'mediaCapabilities', { configurable: true, value: { decodingInfo } });
+})
