@@ -20,8 +20,8 @@ std::string textOr(const char* text) { return text == nullptr ? std::string() : 
 
 }  // namespace
 
-std::shared_ptr<GstPlayer> GstPlayer::create() {
-  auto player = std::make_shared<GstPlayer>();
+std::shared_ptr<UrlPlayer> UrlPlayer::create() {
+  auto player = std::make_shared<UrlPlayer>();
   try {
     player->loop_.start(player, [raw = player.get()] { raw->onTick(); });
   } catch (const std::system_error&) {
@@ -30,9 +30,9 @@ std::shared_ptr<GstPlayer> GstPlayer::create() {
   return player;
 }
 
-GstPlayer::GstPlayer() : screen_([this] { post(load_, &GstPlayer::reportSizeIfChanged); }) {}
+UrlPlayer::UrlPlayer() : screen_([this] { post(load_, &UrlPlayer::reportSizeIfChanged); }) {}
 
-void GstPlayer::shutdown() {
+void UrlPlayer::shutdown() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     is_shut_down_ = true;
@@ -43,22 +43,22 @@ void GstPlayer::shutdown() {
   // threads and files once it returns, but for a call from inside a report, which must not wait.
   const bool may_wait = !loop_.isOwnThread();
   loop_.stop();
-  if (may_wait && last_disposal_ != nullptr) {
-    last_disposal_->wait();
+  if (may_wait && last_teardown_ != nullptr) {
+    last_teardown_->wait();
   }
 }
 
-bool GstPlayer::registerCallbacks(const VexaMediaPlayerCallbacks& callbacks) {
+bool UrlPlayer::registerCallbacks(const VexaMediaPlayerCallbacks& callbacks) {
   std::lock_guard<std::mutex> lock(mutex_);
   callbacks_ = callbacks;
   return true;
 }
 
-void GstPlayer::emit(Report report) {
+void UrlPlayer::emit(Report report) {
   loop_.post([this, load = load_.load(), report = std::move(report)] { deliver(load, report); });
 }
 
-void GstPlayer::deliver(uint64_t load, const Report& report) {
+void UrlPlayer::deliver(uint64_t load, const Report& report) {
   VexaMediaPlayerCallbacks callbacks;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -71,7 +71,7 @@ void GstPlayer::deliver(uint64_t load, const Report& report) {
 }
 
 // Runs `step` on the event thread, under the lock, while `load` is still the present one.
-void GstPlayer::post(uint64_t load, void (GstPlayer::*step)()) {
+void UrlPlayer::post(uint64_t load, void (UrlPlayer::*step)()) {
   loop_.post([this, load, step] {
     std::lock_guard<std::mutex> lock(mutex_);
     if (load == load_ && pipeline_ != nullptr) {
@@ -80,7 +80,7 @@ void GstPlayer::post(uint64_t load, void (GstPlayer::*step)()) {
   });
 }
 
-void GstPlayer::reportState(VexaMediaPlayerState_e state) {
+void UrlPlayer::reportState(VexaMediaPlayerState_e state) {
   if (state == reported_) {
     return;
   }
@@ -94,7 +94,7 @@ void GstPlayer::reportState(VexaMediaPlayerState_e state) {
 
 // --- Remembered settings ---
 
-bool GstPlayer::setProxy(const char* proxy) {
+bool UrlPlayer::setProxy(const char* proxy) {
   std::lock_guard<std::mutex> lock(mutex_);
   http_.proxy = textOr(proxy);
   if (!http_.proxy.empty()) {
@@ -103,19 +103,19 @@ bool GstPlayer::setProxy(const char* proxy) {
   return true;
 }
 
-bool GstPlayer::setUserAgent(const char* user_agent) {
+bool UrlPlayer::setUserAgent(const char* user_agent) {
   std::lock_guard<std::mutex> lock(mutex_);
   http_.user_agent = textOr(user_agent);
   return true;
 }
 
-bool GstPlayer::setLoop(int count) {
+bool UrlPlayer::setLoop(int count) {
   std::lock_guard<std::mutex> lock(mutex_);
   passes_ = count;
   return true;
 }
 
-bool GstPlayer::setDeviceConfig(const char* audio_lang, int audio_description,
+bool UrlPlayer::setDeviceConfig(const char* audio_lang, int audio_description,
                                 const char* sub_lang) {
   std::lock_guard<std::mutex> lock(mutex_);
   preferences_.audio_language = languageCode(textOr(audio_lang));
@@ -124,14 +124,14 @@ bool GstPlayer::setDeviceConfig(const char* audio_lang, int audio_description,
   return true;
 }
 
-bool GstPlayer::enableSubtitle(bool on) {
+bool UrlPlayer::enableSubtitle(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   subtitles_enabled_ = on;
   applySubtitles();
   return true;
 }
 
-bool GstPlayer::setAudienceAge(int age) {
+bool UrlPlayer::setAudienceAge(int age) {
   if (age < 0) {
     return false;
   }
@@ -140,7 +140,7 @@ bool GstPlayer::setAudienceAge(int age) {
   return true;
 }
 
-bool GstPlayer::setFontPath(const char* path) {
+bool UrlPlayer::setFontPath(const char* path) {
   if (path == nullptr || path[0] == '\0') {
     return false;
   }
@@ -152,19 +152,19 @@ bool GstPlayer::setFontPath(const char* path) {
   return true;
 }
 
-bool GstPlayer::setDrmSystem(uintptr_t drm_system, const void* session, int session_size) {
+bool UrlPlayer::setDrmSystem(uintptr_t drm_system, const void* session, int session_size) {
   // Nothing to remember: a stream finds its keys by their ids, whichever session holds them.
   return protection().has_session(drm_system, session, session_size);
 }
 
-bool GstPlayer::setDrmInitiator(const char* la_url, const char* custom_data) {
+bool UrlPlayer::setDrmInitiator(const char* la_url, const char* custom_data) {
   protection().set_initiator(textOr(la_url), textOr(custom_data));
   return true;
 }
 
 // --- Transport ---
 
-bool GstPlayer::start() {
+bool UrlPlayer::start() {
   std::lock_guard<std::mutex> lock(mutex_);
   switch (phase_) {
     case Phase::kIdle:
@@ -196,7 +196,7 @@ bool GstPlayer::start() {
   return true;
 }
 
-bool GstPlayer::pause() {
+bool UrlPlayer::pause() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (phase_ == Phase::kIdle || phase_ == Phase::kFailed) {
     return false;
@@ -212,7 +212,7 @@ bool GstPlayer::pause() {
   return true;
 }
 
-bool GstPlayer::stop() {
+bool UrlPlayer::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++load_;
   releasePipeline();
@@ -224,7 +224,7 @@ bool GstPlayer::stop() {
   return true;
 }
 
-bool GstPlayer::seek(double milliseconds) {
+bool UrlPlayer::seek(double milliseconds) {
   if (!std::isfinite(milliseconds) || milliseconds < 0) {
     return false;
   }
@@ -254,7 +254,7 @@ bool GstPlayer::seek(double milliseconds) {
   return true;
 }
 
-bool GstPlayer::setPlayRate(double rate) {
+bool UrlPlayer::setPlayRate(double rate) {
   if (!std::isfinite(rate) || rate == 0.0 || std::fabs(rate) > kMaxRate) {
     return false;
   }
@@ -282,7 +282,7 @@ bool GstPlayer::setPlayRate(double rate) {
   return true;
 }
 
-bool GstPlayer::setVolume(int percent) {
+bool UrlPlayer::setVolume(int percent) {
   if (percent < 0 || percent > 100) {
     return false;
   }
@@ -296,7 +296,7 @@ bool GstPlayer::setVolume(int percent) {
 
 // --- Seeks ---
 
-bool GstPlayer::isSeekable() {
+bool UrlPlayer::isSeekable() {
   GstRef<GstQuery> query(gst_query_new_seeking(GST_FORMAT_TIME));
   if (gst_element_query(pipeline_.get(), query.get()) == FALSE) {
     return false;
@@ -306,7 +306,7 @@ bool GstPlayer::isSeekable() {
   return seekable == TRUE;
 }
 
-bool GstPlayer::launchSeek(GstClockTime target, double rate) {
+bool UrlPlayer::launchSeek(GstClockTime target, double rate) {
   // The number tells messages that were on their way before this seek from those that follow it.
   ++context_->seek_number;
   constexpr auto kFlags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
@@ -330,7 +330,7 @@ bool GstPlayer::launchSeek(GstClockTime target, double rate) {
   return true;
 }
 
-bool GstPlayer::seekOrQueue(std::optional<GstClockTime> target, std::optional<double> rate) {
+bool UrlPlayer::seekOrQueue(std::optional<GstClockTime> target, std::optional<double> rate) {
   if (flight_.is_active) {
     if (target) {
       flight_.next_target = target;
@@ -347,7 +347,7 @@ bool GstPlayer::seekOrQueue(std::optional<GstClockTime> target, std::optional<do
   return launchSeek(target.value_or(position), rate.value_or(rate_));
 }
 
-void GstPlayer::finishFlight() {
+void UrlPlayer::finishFlight() {
   if (!flight_.is_active) {
     return;
   }
@@ -380,7 +380,7 @@ void GstPlayer::finishFlight() {
 }
 
 // Shows what has changed about a picture that stands still.
-void GstPlayer::refreshPicture() {
+void UrlPlayer::refreshPicture() {
   if (phase_ != Phase::kReady || wants_play_ || flight_.is_active) {
     return;
   }
@@ -392,7 +392,7 @@ void GstPlayer::refreshPicture() {
 // --- State ---
 
 // What was asked for has changed: playback gets its full time to follow.
-void GstPlayer::applyPlayState() {
+void UrlPlayer::applyPlayState() {
   last_progress_at_ = Clock::now();
   settle();
 }
@@ -400,7 +400,7 @@ void GstPlayer::applyPlayState() {
 // Brings the pipeline to what was asked for, as far as loading and buffering allow, and reports the
 // state that it has really reached. One change of state at a time: a pipeline that is paused while
 // it is still on its way to playing after a seek loses count of its running time.
-void GstPlayer::settle() {
+void UrlPlayer::settle() {
   if (phase_ != Phase::kReady || flight_.is_active) {
     return;
   }
@@ -426,7 +426,7 @@ void GstPlayer::settle() {
   }
 }
 
-bool GstPlayer::setVideoRect(const VexaRect& rect) {
+bool UrlPlayer::setVideoRect(const VexaRect& rect) {
   if (!screen_.setRect(rect)) {
     return false;
   }

@@ -20,7 +20,7 @@
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/screen/screen.h"
 #include "platform/gstreamer/url/external_subtitle.h"
-#include "platform/gstreamer/url/pipeline_disposal.h"
+#include "platform/gstreamer/url/pipeline_teardown.h"
 #include "platform/gstreamer/url/tracks.h"
 #include "vexa_media_engine.h"
 
@@ -33,14 +33,14 @@ namespace vexa_gst {
 //
 // Reports take the way through the event loop's queue, wherever they arise: that keeps them in
 // order, outside of every call, and lets a report of an abandoned load be dropped.
-class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
+class UrlPlayer : public std::enable_shared_from_this<UrlPlayer> {
  public:
   // Null when the event thread cannot be started.
-  static std::shared_ptr<GstPlayer> create();
+  static std::shared_ptr<UrlPlayer> create();
 
-  GstPlayer();
-  GstPlayer(const GstPlayer&) = delete;
-  GstPlayer& operator=(const GstPlayer&) = delete;
+  UrlPlayer();
+  UrlPlayer(const UrlPlayer&) = delete;
+  UrlPlayer& operator=(const UrlPlayer&) = delete;
 
   // Ends playback and reports. No report begins after this has returned. Once, before the end.
   void shutdown();
@@ -117,18 +117,18 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
 
   // What the pipeline's threads see of a load; lives as long as they do.
   struct PipelineContext {
-    std::weak_ptr<GstPlayer> player;
+    std::weak_ptr<UrlPlayer> player;
     uint64_t load = 0;
     std::atomic<unsigned> seek_number{0};
     HttpSettings http;
-    std::shared_ptr<PipelineGrowth> growth = std::make_shared<PipelineGrowth>();
+    std::shared_ptr<PipelineActivity> activity = std::make_shared<PipelineActivity>();
   };
 
   // --- Reports (gst_player.cpp) ---
   void emit(Report report);
   void reportState(VexaMediaPlayerState_e state);
   void deliver(uint64_t load, const Report& report);
-  void post(uint64_t load, void (GstPlayer::*step)());
+  void post(uint64_t load, void (UrlPlayer::*step)());
 
   // --- Loading (gst_player_load.cpp) ---
   bool beginLoad(const std::string& uri);
@@ -138,7 +138,7 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
   void onSource(GstElement* source);
   void onElement(GstElement* element);
   static void postElement(gpointer context, GstElement* element,
-                          void (GstPlayer::*step)(GstElement*));
+                          void (UrlPlayer::*step)(GstElement*));
   static void onDeepElementAdded(GstBin* bin, GstBin* sub_bin, GstElement* element,
                                  gpointer context);
   static GstPadProbeReturn onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer context);
@@ -228,7 +228,7 @@ class GstPlayer : public std::enable_shared_from_this<GstPlayer> {
   bool tells_duration_ = false;     // the container or playlist states it; others are estimated
   bool streams_connected_ = false;  // the framework has told its first selection
   std::shared_ptr<PipelineContext> context_;
-  std::shared_ptr<Disposal> last_disposal_;
+  std::shared_ptr<PipelineTeardown> last_teardown_;
   bool wants_play_ = false;
   bool pause_asked_ = false;
   bool is_buffering_ = false;

@@ -58,7 +58,7 @@ bool isFailedFetch(GstMessage* message) {
 }
 
 // Elements are being added, started or stopped.
-bool isGrowth(GstMessageType type) {
+bool isActivity(GstMessageType type) {
   return type == GST_MESSAGE_STATE_CHANGED || type == GST_MESSAGE_STREAM_STATUS ||
          type == GST_MESSAGE_STRUCTURE_CHANGE || type == GST_MESSAGE_STREAM_COLLECTION;
 }
@@ -66,16 +66,16 @@ bool isGrowth(GstMessageType type) {
 }  // namespace
 
 // Runs on any thread of the pipeline; takes the message over.
-GstBusSyncReply GstPlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer context) {
+GstBusSyncReply UrlPlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer context) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   std::shared_ptr<GstMessage> held(message, GstRelease());
-  if (isGrowth(GST_MESSAGE_TYPE(message))) {
-    shared->growth->note();
+  if (isActivity(GST_MESSAGE_TYPE(message))) {
+    shared->activity->note();
   }
   if (!isOfInterest(GST_MESSAGE_TYPE(message))) {
     return GST_BUS_DROP;
   }
-  const std::shared_ptr<GstPlayer> player = shared->player.lock();
+  const std::shared_ptr<UrlPlayer> player = shared->player.lock();
   if (player == nullptr) {
     return GST_BUS_DROP;
   }
@@ -85,7 +85,7 @@ GstBusSyncReply GstPlayer::onBusMessage(GstBus* /*bus*/, GstMessage* message, gp
   return GST_BUS_DROP;
 }
 
-void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* message) {
+void UrlPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* message) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (load != load_ || pipeline_ == nullptr) {
     return;
@@ -166,9 +166,9 @@ void GstPlayer::handleMessage(uint64_t load, unsigned seek_number, GstMessage* m
   }
 }
 
-bool GstPlayer::isNetwork() const { return uri_.compare(0, 5, "file:") != 0; }
+bool UrlPlayer::isNetwork() const { return uri_.compare(0, 5, "file:") != 0; }
 
-void GstPlayer::onElementMessage(GstMessage* message) {
+void UrlPlayer::onElementMessage(GstMessage* message) {
   ++message_count_;
   const GstStructure* structure = gst_message_get_structure(message);
   if (structure == nullptr || onInitData(message)) {
@@ -193,7 +193,7 @@ void GstPlayer::onElementMessage(GstMessage* message) {
 }
 
 // Every stream of the media tells the same protection data; the page hears it once.
-bool GstPlayer::onInitData(GstMessage* message) {
+bool UrlPlayer::onInitData(GstMessage* message) {
   int type = 0;
   std::string data;
   if (!protection().read_init_data(message, &type, &data)) {
@@ -212,7 +212,7 @@ bool GstPlayer::onInitData(GstMessage* message) {
   return true;
 }
 
-void GstPlayer::onBuffering(GstMessage* message) {
+void UrlPlayer::onBuffering(GstMessage* message) {
   int percent = 100;
   gst_message_parse_buffering(message, &percent);
   if (percent >= 100) {
@@ -227,7 +227,7 @@ void GstPlayer::onBuffering(GstMessage* message) {
   }
 }
 
-void GstPlayer::onStreamCollection(GstMessage* message) {
+void UrlPlayer::onStreamCollection(GstMessage* message) {
   GstStreamCollection* raw = nullptr;
   gst_message_parse_stream_collection(message, &raw);
   GstRef<GstStreamCollection> collection(raw);
@@ -259,10 +259,10 @@ void GstPlayer::onStreamCollection(GstMessage* message) {
   }
 }
 
-void GstPlayer::onStreamsSelected(GstMessage* message) {
+void UrlPlayer::onStreamsSelected(GstMessage* message) {
   streams_connected_ = true;
   if (phase_ != Phase::kLoading) {
-    context_->growth->end_gate->open();
+    context_->activity->eos_gate->open();
   }
   unsigned confirmed = 0;
   for (guint i = 0; i < gst_message_streams_selected_get_size(message); ++i) {
@@ -293,7 +293,7 @@ void GstPlayer::onStreamsSelected(GstMessage* message) {
   }
 }
 
-void GstPlayer::onTags(GstMessage* message) {
+void UrlPlayer::onTags(GstMessage* message) {
   GstTagList* raw = nullptr;
   gst_message_parse_tag(message, &raw);
   GstRef<GstTagList> tags(raw);
@@ -310,7 +310,7 @@ void GstPlayer::onTags(GstMessage* message) {
                 g_date_time_get_microsecond(instant.get()) / 1000;
 }
 
-void GstPlayer::onEndOfStream() {
+void UrlPlayer::onEndOfStream() {
   if (phase_ != Phase::kReady || !wants_play_) {
     return;
   }
@@ -335,7 +335,7 @@ void GstPlayer::onEndOfStream() {
 
 // A truncated file and a playlist whose server has gone end like any other; only the clock tells.
 // The sinks answer with the full duration once they have seen the end: the last look counts.
-bool GstPlayer::endsEarly() const {
+bool UrlPlayer::endsEarly() const {
   const bool is_known = tells_duration_ && GST_CLOCK_TIME_IS_VALID(duration_);
   if (!is_known || rate_ < 0 || last_progress_.position < 0) {
     return false;
@@ -345,7 +345,7 @@ bool GstPlayer::endsEarly() const {
   return position + std::max(kEarlyEnd, between_looks) + duration_ / 100 < duration_;
 }
 
-void GstPlayer::onTick() {
+void UrlPlayer::onTick() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (pipeline_ == nullptr) {
     return;
@@ -358,14 +358,14 @@ void GstPlayer::onTick() {
     fail(VEXA_MEDIA_ERROR_FORMAT);
     return;
   }
-  const auto held_since = context_->growth->end_gate->holdsSince();
+  const auto held_since = context_->activity->eos_gate->holdsSince();
   if (held_since && now - *held_since > kHeldEndLimit) {
-    context_->growth->end_gate->open();
+    context_->activity->eos_gate->open();
   }
   watchPlayback();
 }
 
-void GstPlayer::watchPlayback() {
+void UrlPlayer::watchPlayback() {
   const auto now = Clock::now();
   const bool is_playing = phase_ == Phase::kReady && wants_play_;
   const bool is_waiting = phase_ == Phase::kLoading || flight_.is_active || is_playing;
@@ -386,7 +386,7 @@ void GstPlayer::watchPlayback() {
   }
 }
 
-GstPlayer::Progress GstPlayer::progress() {
+UrlPlayer::Progress UrlPlayer::progress() {
   Progress seen;
   GstClockTime position = 0;
   if (queryPosition(&position)) {

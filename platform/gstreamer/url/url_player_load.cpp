@@ -15,7 +15,7 @@ namespace {
 // download flag short HTTP clips lose their end of stream now and then.
 constexpr int kPlayFlags = 0x97;
 
-// The smallest growth of a duration that is told. Unit: nanoseconds.
+// The smallest activity of a duration that is told. Unit: nanoseconds.
 constexpr GstClockTime kDurationStep = 10 * GST_MSECOND;
 
 // The pipeline's threads hold the context through these.
@@ -48,7 +48,7 @@ void startDecoder(GstBin* bin) {
 
 }  // namespace
 
-bool GstPlayer::load(const char* url) {
+bool UrlPlayer::load(const char* url) {
   if (url == nullptr || url[0] == '\0') {
     return false;
   }
@@ -60,7 +60,7 @@ bool GstPlayer::load(const char* url) {
   return beginLoad(uri);
 }
 
-bool GstPlayer::beginLoad(const std::string& uri) {
+bool UrlPlayer::beginLoad(const std::string& uri) {
   if (is_shut_down_) {
     return false;
   }
@@ -95,7 +95,7 @@ bool GstPlayer::beginLoad(const std::string& uri) {
   return true;
 }
 
-bool GstPlayer::buildPipeline(const std::string& uri) {
+bool UrlPlayer::buildPipeline(const std::string& uri) {
   pipeline_ = makeElement("playbin3");
   audio_sink_ = makeAudioSink();
   if (pipeline_ == nullptr || audio_sink_ == nullptr) {
@@ -120,7 +120,7 @@ bool GstPlayer::buildPipeline(const std::string& uri) {
   return true;
 }
 
-void GstPlayer::connectPipeline() {
+void UrlPlayer::connectPipeline() {
   const GClosureNotify release_closure = [](gpointer data, GClosure*) {
     delete static_cast<decltype(context_)*>(data);
   };
@@ -137,10 +137,10 @@ void GstPlayer::connectPipeline() {
 
 // Runs `step` for an element that the pipeline has made. By way of the event loop: the signals may
 // come from inside `load`, which holds the lock.
-void GstPlayer::postElement(gpointer context, GstElement* element,
-                            void (GstPlayer::*step)(GstElement*)) {
+void UrlPlayer::postElement(gpointer context, GstElement* element,
+                            void (UrlPlayer::*step)(GstElement*)) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
-  const std::shared_ptr<GstPlayer> player = shared->player.lock();
+  const std::shared_ptr<UrlPlayer> player = shared->player.lock();
   if (player == nullptr) {
     return;
   }
@@ -154,20 +154,20 @@ void GstPlayer::postElement(gpointer context, GstElement* element,
       });
 }
 
-void GstPlayer::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpointer context) {
+void UrlPlayer::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpointer context) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   applyHttpSettings(source, shared->http);
-  shared->growth->setSource(source);
+  shared->activity->setSource(source);
   if (hasProperty(source, "user-agent")) {
-    postElement(context, source, &GstPlayer::onSource);
+    postElement(context, source, &UrlPlayer::onSource);
   }
 }
 
-void GstPlayer::onSource(GstElement* source) {
+void UrlPlayer::onSource(GstElement* source) {
   http_source_.reset(GST_ELEMENT(gst_object_ref(source)));
 }
 
-void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* element,
+void UrlPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* element,
                                    gpointer context) {
   const GstElementFactory* factory = gst_element_get_factory(element);
   if (factory == nullptr) {
@@ -175,19 +175,19 @@ void GstPlayer::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement*
   }
   const std::string name = GST_OBJECT_NAME(factory);
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
-  shared->growth->note();
+  shared->activity->note();
   if (name == "urisourcebin") {
     startDecoder(sub_bin);
-    EndGate::watch(shared->growth->end_gate, element);
+    EosGate::watch(shared->activity->eos_gate, element);
   } else if (name == "typefind") {
-    TypefindGuard::watch(shared->growth->typefind_guard, element);
+    TypefindGuard::watch(shared->activity->typefind_guard, element);
   } else if (name == "tsdemux" || name == "qtdemux" ||
              hasProperty(element, "current-level-time-video")) {
-    postElement(context, element, &GstPlayer::onElement);
+    postElement(context, element, &UrlPlayer::onElement);
   }
 }
 
-void GstPlayer::onElement(GstElement* element) {
+void UrlPlayer::onElement(GstElement* element) {
   if (hasProperty(element, "current-level-time-video")) {
     adaptive_demuxer_.reset(GST_ELEMENT(gst_object_ref(element)));
     tells_duration_ = true;
@@ -199,10 +199,10 @@ void GstPlayer::onElement(GstElement* element) {
 }
 
 // Cues pass here before they wait for their time, so the page and the overlay know them early.
-GstPadProbeReturn GstPlayer::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer context) {
+GstPadProbeReturn UrlPlayer::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer context) {
   const auto& shared = *static_cast<std::shared_ptr<PipelineContext>*>(context);
   Cue cue;
-  const std::shared_ptr<GstPlayer> player = shared->player.lock();
+  const std::shared_ptr<UrlPlayer> player = shared->player.lock();
   const bool is_current = player != nullptr && player->load_ == shared->load;
   if (!is_current || !readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) {
     return GST_PAD_PROBE_OK;
@@ -219,7 +219,7 @@ GstPadProbeReturn GstPlayer::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gp
 }
 
 // Leaves nothing of the present load but its reports that were not delivered yet.
-void GstPlayer::releasePipeline() {
+void UrlPlayer::releasePipeline() {
   loop_.setTicking(false);
   external_.reset();
   screen_.releaseSink();
@@ -231,8 +231,8 @@ void GstPlayer::releasePipeline() {
   adaptive_demuxer_.reset();
   audio_sink_.reset();
   if (pipeline_ != nullptr && context_ != nullptr) {
-    last_disposal_ =
-        Disposal::begin(std::move(pipeline_), context_->growth, phase_ == Phase::kLoading);
+    last_teardown_ = PipelineTeardown::begin(std::move(pipeline_), context_->activity,
+                                             phase_ == Phase::kLoading);
   }
   pipeline_.reset();
   context_.reset();
@@ -268,12 +268,12 @@ void GstPlayer::releasePipeline() {
 
 // The first frame of every stream is there. The viewer's choice of tracks comes first: playbin3
 // accepts a selection from here on only, and a page that hears "loaded" finds it made.
-void GstPlayer::onPrerolled() {
+void UrlPlayer::onPrerolled() {
   if (selection_awaited_since_) {
     return;
   }
   if (streams_connected_) {
-    context_->growth->end_gate->open();
+    context_->activity->eos_gate->open();
   }
   if (!hasDecodedStream()) {
     // Streams without a decoder preroll by having nothing to show. Another may still be coming.
@@ -301,7 +301,7 @@ void GstPlayer::onPrerolled() {
   }
 }
 
-bool GstPlayer::hasDecodedStream() {
+bool UrlPlayer::hasDecodedStream() {
   FrameSize size;
   if (screen_.frameSize(&size)) {
     return true;
@@ -310,7 +310,7 @@ bool GstPlayer::hasDecodedStream() {
   return pad != nullptr && GstRef<GstCaps>(gst_pad_get_current_caps(pad.get())) != nullptr;
 }
 
-void GstPlayer::announceLoaded() {
+void UrlPlayer::announceLoaded() {
   selection_awaited_since_.reset();
   nothing_to_play_since_.reset();
   findOrigin();
@@ -328,7 +328,7 @@ void GstPlayer::announceLoaded() {
 }
 
 // What was asked for while the media was loading.
-void GstPlayer::applyEarlyRequests() {
+void UrlPlayer::applyEarlyRequests() {
   const bool has_seek = flight_.seeks_to_report > 0;
   if (!has_seek && !flight_.report_rate) {
     return;
@@ -346,7 +346,7 @@ void GstPlayer::applyEarlyRequests() {
   finishFlight();
 }
 
-void GstPlayer::announceTracks() {
+void UrlPlayer::announceTracks() {
   tracks_known_ = true;
   for (Track& track : external_before_load_) {
     tracks_.addExternal(std::move(track));
@@ -367,7 +367,7 @@ void GstPlayer::announceTracks() {
   announceCueTracks();
 }
 
-void GstPlayer::reportSizeIfChanged() {
+void UrlPlayer::reportSizeIfChanged() {
   FrameSize size;
   if (!screen_.frameSize(&size) || size == frame_size_) {
     return;
@@ -387,7 +387,7 @@ void GstPlayer::reportSizeIfChanged() {
 }
 
 // A transport stream estimates less after each seek; the first answer was the right one.
-void GstPlayer::reportDurationIfGrown() {
+void UrlPlayer::reportDurationIfGrown() {
   gint64 answer = -1;
   if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &answer) == FALSE) {
     return;
@@ -412,7 +412,7 @@ void GstPlayer::reportDurationIfGrown() {
 }
 
 // Ends the load with its only error report.
-void GstPlayer::fail(VexaMediaError_e error) {
+void UrlPlayer::fail(VexaMediaError_e error) {
   if (phase_ == Phase::kFailed || phase_ == Phase::kIdle) {
     return;
   }

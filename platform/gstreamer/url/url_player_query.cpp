@@ -15,7 +15,7 @@ double toSeconds(GstClockTime time) {
 
 // Asks the sinks for picture and sound: with a sink for text the pipeline's own answer is wrong
 // right after a seek.
-bool GstPlayer::queryPosition(GstClockTime* position) {
+bool UrlPlayer::queryPosition(GstClockTime* position) {
   gint64 furthest = -1;
   GstRef<GstElement> video = screen_.sink();
   for (GstElement* sink : {video.get(), audio_sink_.get()}) {
@@ -35,7 +35,7 @@ bool GstPlayer::queryPosition(GstClockTime* position) {
 
 // The first frames of a transport stream come a while after the clock that its times count from:
 // the media begins where they are. Other containers count from their beginning.
-void GstPlayer::findOrigin() {
+void UrlPlayer::findOrigin() {
   gint64 first = G_MAXINT64;
   GstRef<GstElement> video = screen_.sink();
   for (GstElement* sink : {video.get(), audio_sink_.get()}) {
@@ -53,7 +53,7 @@ void GstPlayer::findOrigin() {
   screen_.subtitles().setOrigin(static_cast<int64_t>(origin_ / GST_MSECOND));
 }
 
-bool GstPlayer::getPosition(double* seconds) {
+bool UrlPlayer::getPosition(double* seconds) {
   if (seconds == nullptr) {
     return false;
   }
@@ -78,7 +78,7 @@ bool GstPlayer::getPosition(double* seconds) {
   return true;
 }
 
-bool GstPlayer::getDuration(double* seconds) {
+bool UrlPlayer::getDuration(double* seconds) {
   if (seconds == nullptr) {
     return false;
   }
@@ -90,7 +90,7 @@ bool GstPlayer::getDuration(double* seconds) {
   return true;
 }
 
-bool GstPlayer::getBuffered(double* start_end) {
+bool UrlPlayer::getBuffered(double* start_end) {
   double position = 0;
   if (start_end == nullptr || !getPosition(&position)) {
     return false;
@@ -107,7 +107,7 @@ bool GstPlayer::getBuffered(double* start_end) {
   return queryBuffered(position, start_end);
 }
 
-bool GstPlayer::queryBuffered(double position, double* start_end) {
+bool UrlPlayer::queryBuffered(double position, double* start_end) {
   if (adaptive_demuxer_ != nullptr) {
     guint64 video = 0;
     guint64 audio = 0;
@@ -146,7 +146,7 @@ bool GstPlayer::queryBuffered(double position, double* start_end) {
   return false;
 }
 
-bool GstPlayer::getSeekableRange(double* start_end) {
+bool UrlPlayer::getSeekableRange(double* start_end) {
   if (start_end == nullptr) {
     return false;
   }
@@ -173,7 +173,7 @@ bool GstPlayer::getSeekableRange(double* start_end) {
   return true;
 }
 
-bool GstPlayer::getStartDate(double* milliseconds) {
+bool UrlPlayer::getStartDate(double* milliseconds) {
   if (milliseconds == nullptr) {
     return false;
   }

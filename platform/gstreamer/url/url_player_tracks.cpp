@@ -15,7 +15,7 @@ constexpr std::size_t kMaxReportedCues = 20000;
 
 }  // namespace
 
-bool GstPlayer::getTrackCount(VexaMediaPlayerTrackType_e type, unsigned int* count) {
+bool UrlPlayer::getTrackCount(VexaMediaPlayerTrackType_e type, unsigned int* count) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<Track>* list = tracks_.ofType(type);
   if (count == nullptr || !tracks_known_ || list == nullptr) {
@@ -25,7 +25,7 @@ bool GstPlayer::getTrackCount(VexaMediaPlayerTrackType_e type, unsigned int* cou
   return true;
 }
 
-bool GstPlayer::getTrackInfo(VexaMediaPlayerTrackType_e type, int index,
+bool UrlPlayer::getTrackInfo(VexaMediaPlayerTrackType_e type, int index,
                              VexaMediaPlayerTrackInfo_t* info) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Track* track = tracks_.find(type, index);
@@ -46,14 +46,14 @@ bool GstPlayer::getTrackInfo(VexaMediaPlayerTrackType_e type, int index,
   return true;
 }
 
-bool GstPlayer::isSelected(VexaMediaPlayerTrackType_e type, int index) const {
+bool UrlPlayer::isSelected(VexaMediaPlayerTrackType_e type, int index) const {
   if (type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE && selected_external_ != kNoTrack) {
     return index == selected_external_;
   }
   return index == current_[slot(type)] && !hidden_[slot(type)];
 }
 
-bool GstPlayer::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
+bool UrlPlayer::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Track* track = tracks_.find(type, index);
   if (!isActive() || track == nullptr || !track->is_present) {
@@ -84,7 +84,7 @@ bool GstPlayer::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
   return true;
 }
 
-bool GstPlayer::unselectTrack(VexaMediaPlayerTrackType_e type, int index) {
+bool UrlPlayer::unselectTrack(VexaMediaPlayerTrackType_e type, int index) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<Track>* list = tracks_.ofType(type);
   if (!isActive() || list == nullptr || list->empty()) {
@@ -104,7 +104,7 @@ bool GstPlayer::unselectTrack(VexaMediaPlayerTrackType_e type, int index) {
   return true;
 }
 
-void GstPlayer::setKindHidden(VexaMediaPlayerTrackType_e type, bool hidden) {
+void UrlPlayer::setKindHidden(VexaMediaPlayerTrackType_e type, bool hidden) {
   hidden_[slot(type)] = hidden;
   switch (type) {
     case VEXA_MEDIA_PLAYER_TRACK_VIDEO:
@@ -123,7 +123,7 @@ void GstPlayer::setKindHidden(VexaMediaPlayerTrackType_e type, bool hidden) {
 }
 
 // Asks for the current stream of every kind, hidden ones included.
-bool GstPlayer::sendSelection() {
+bool UrlPlayer::sendSelection() {
   GList* ids = nullptr;
   for (const VexaMediaPlayerTrackType_e type :
        {VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO,
@@ -140,7 +140,7 @@ bool GstPlayer::sendSelection() {
   return sent;
 }
 
-void GstPlayer::reportTracks(VexaMediaPlayerTrackType_e type) {
+void UrlPlayer::reportTracks(VexaMediaPlayerTrackType_e type) {
   emit([type](const VexaMediaPlayerCallbacks& to) {
     if (to.track_info_changed != nullptr) {
       to.track_info_changed(to.context, type);
@@ -150,7 +150,7 @@ void GstPlayer::reportTracks(VexaMediaPlayerTrackType_e type) {
 
 // --- Cues ---
 
-void GstPlayer::announceCueTracks() {
+void UrlPlayer::announceCueTracks() {
   constexpr auto kType = VEXA_MEDIA_PLAYER_TRACK_SUBTITLE;
   const std::vector<Track>& list = *tracks_.ofType(kType);
   for (int index = 0; index < static_cast<int>(list.size()); ++index) {
@@ -181,7 +181,7 @@ void GstPlayer::announceCueTracks() {
   }
 }
 
-void GstPlayer::removeCueTracks() {
+void UrlPlayer::removeCueTracks() {
   for (const int index : std::exchange(announced_cue_tracks_, {})) {
     emit([index](const VexaMediaPlayerCallbacks& to) {
       if (to.remove_text_cue_track != nullptr) {
@@ -191,7 +191,7 @@ void GstPlayer::removeCueTracks() {
   }
 }
 
-void GstPlayer::onCue(const std::string& stream_id, const Cue& cue) {
+void UrlPlayer::onCue(const std::string& stream_id, const Cue& cue) {
   constexpr auto kType = VEXA_MEDIA_PLAYER_TRACK_SUBTITLE;
   if (!tracks_known_) {
     early_cues_.emplace_back(stream_id, cue);
@@ -229,7 +229,7 @@ void GstPlayer::onCue(const std::string& stream_id, const Cue& cue) {
 
 // Drawn are subtitles that the viewer has switched on, or that the page has chosen while the viewer
 // has said nothing.
-void GstPlayer::applySubtitles() {
+void UrlPlayer::applySubtitles() {
   const bool is_on = subtitles_enabled_.value_or(subtitle_was_chosen_);
   const std::size_t place = slot(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE);
   auto source = SubtitleOverlay::Source::kNone;
@@ -242,7 +242,7 @@ void GstPlayer::applySubtitles() {
   refreshPicture();
 }
 
-bool GstPlayer::addSubtitle(const char* url, const char* kind, const char* label,
+bool UrlPlayer::addSubtitle(const char* url, const char* kind, const char* label,
                             const char* language) {
   if (url == nullptr || url[0] == '\0') {
     return false;
@@ -269,7 +269,7 @@ bool GstPlayer::addSubtitle(const char* url, const char* kind, const char* label
   return true;
 }
 
-bool GstPlayer::selectSubtitle(const char* url) {
+bool UrlPlayer::selectSubtitle(const char* url) {
   if (url == nullptr) {
     return false;
   }
@@ -292,7 +292,7 @@ bool GstPlayer::selectSubtitle(const char* url) {
   return true;
 }
 
-void GstPlayer::chooseExternal(int index) {
+void UrlPlayer::chooseExternal(int index) {
   leaveExternal();
   selected_external_ = index;
   subtitle_was_chosen_ = true;
@@ -311,7 +311,7 @@ void GstPlayer::chooseExternal(int index) {
   applySubtitles();
 }
 
-void GstPlayer::leaveExternal() {
+void UrlPlayer::leaveExternal() {
   selected_external_ = kNoTrack;
   external_.reset();
   screen_.subtitles().setExternal(nullptr);

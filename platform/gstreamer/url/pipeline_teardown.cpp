@@ -1,4 +1,4 @@
-#include "platform/gstreamer/url/pipeline_disposal.h"
+#include "platform/gstreamer/url/pipeline_teardown.h"
 
 #include <system_error>
 #include <thread>
@@ -12,25 +12,25 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kQuietTime{60};
 // A pipeline that never comes to rest is stopped all the same.
-constexpr milliseconds kLongestGrowth{1500};
+constexpr milliseconds kQuietTimeout{1500};
 constexpr milliseconds kLongestWait{500};
 constexpr milliseconds kLookAgain{10};
 
 }  // namespace
 
-bool PipelineGrowth::isQuiet() const { return !is_source_busy_ && Clock::now() >= quietFrom(); }
+bool PipelineActivity::isQuiet() const { return !is_source_busy_ && Clock::now() >= quietFrom(); }
 
-PipelineGrowth::Clock::time_point PipelineGrowth::quietFrom() const {
+PipelineActivity::Clock::time_point PipelineActivity::quietFrom() const {
   return Clock::time_point(last_.load()) + kQuietTime;
 }
 
-void PipelineGrowth::setSource(GstElement* source) {
+void PipelineActivity::setSource(GstElement* source) {
   std::lock_guard<std::mutex> lock(mutex_);
   source_.reset(GST_ELEMENT(gst_object_ref(source)));
 }
 
 // A playlist is read, and further ones are fetched, inside the push of its last bytes.
-void PipelineGrowth::holdSource() {
+void PipelineActivity::holdSource() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (source_ == nullptr) {
     return;
@@ -42,18 +42,19 @@ void PipelineGrowth::holdSource() {
   }
   is_source_busy_ = true;
   const GDestroyNotify release = [](gpointer data) {
-    delete static_cast<std::shared_ptr<PipelineGrowth>*>(data);
+    delete static_cast<std::shared_ptr<PipelineActivity>*>(data);
   };
   // A thread that is held here is freed when the pad is stopped with its pipeline.
   for (const GstPadProbeType type :
        {GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, GST_PAD_PROBE_TYPE_IDLE}) {
     gst_pad_add_probe(pad.get(), type, onHeld,
-                      new std::shared_ptr<PipelineGrowth>(shared_from_this()), release);
+                      new std::shared_ptr<PipelineActivity>(shared_from_this()), release);
   }
 }
 
-GstPadProbeReturn PipelineGrowth::onHeld(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer growth) {
-  const auto& shared = *static_cast<std::shared_ptr<PipelineGrowth>*>(growth);
+GstPadProbeReturn PipelineActivity::onHeld(GstPad* /*pad*/, GstPadProbeInfo* info,
+                                           gpointer activity) {
+  const auto& shared = *static_cast<std::shared_ptr<PipelineActivity>*>(activity);
   if (shared->is_source_busy_.exchange(false)) {
     shared->note();
   }
@@ -61,38 +62,38 @@ GstPadProbeReturn PipelineGrowth::onHeld(GstPad* /*pad*/, GstPadProbeInfo* info,
   return is_idle ? GST_PAD_PROBE_REMOVE : GST_PAD_PROBE_OK;
 }
 
-std::shared_ptr<Disposal> Disposal::begin(GstRef<GstElement> pipeline,
-                                          std::shared_ptr<PipelineGrowth> growth, bool is_loading) {
-  auto disposal = std::make_shared<Disposal>();
-  disposal->pipeline_ = std::move(pipeline);
-  disposal->growth_ = std::move(growth);
-  disposal->growth_->end_gate->close();
+std::shared_ptr<PipelineTeardown> PipelineTeardown::begin(
+    GstRef<GstElement> pipeline, std::shared_ptr<PipelineActivity> activity, bool is_loading) {
+  auto teardown = std::make_shared<PipelineTeardown>();
+  teardown->pipeline_ = std::move(pipeline);
+  teardown->activity_ = std::move(activity);
+  teardown->activity_->eos_gate->close();
   if (is_loading) {
-    disposal->growth_->holdSource();
-    disposal->growth_->note();
+    teardown->activity_->holdSource();
+    teardown->activity_->note();
   }
-  if (disposal->growth_->isQuiet()) {
-    disposal->finish();
-    return disposal;
+  if (teardown->activity_->isQuiet()) {
+    teardown->finish();
+    return teardown;
   }
   try {
-    std::thread([disposal] { disposal->run(); }).detach();
+    std::thread([teardown] { teardown->run(); }).detach();
   } catch (const std::system_error&) {
-    disposal->finish();
+    teardown->finish();
   }
-  return disposal;
+  return teardown;
 }
 
-void Disposal::run() {
-  const auto latest = PipelineGrowth::Clock::now() + kLongestGrowth;
-  while (!growth_->isQuiet() && PipelineGrowth::Clock::now() < latest) {
+void PipelineTeardown::run() {
+  const auto latest = PipelineActivity::Clock::now() + kQuietTimeout;
+  while (!activity_->isQuiet() && PipelineActivity::Clock::now() < latest) {
     std::this_thread::sleep_for(kLookAgain);
   }
   finish();
 }
 
-void Disposal::finish() {
-  growth_->typefind_guard->close();
+void PipelineTeardown::finish() {
+  activity_->typefind_guard->close();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   pipeline_.reset();
   {
@@ -102,7 +103,7 @@ void Disposal::finish() {
   gone_.notify_all();
 }
 
-void Disposal::wait() {
+void PipelineTeardown::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   gone_.wait_for(lock, kLongestWait, [this] { return is_gone_; });
 }

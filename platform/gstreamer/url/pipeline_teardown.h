@@ -1,6 +1,6 @@
 // The end of pipelines.
-#ifndef PLATFORM_GSTREAMER_URL_PIPELINE_DISPOSAL_H_
-#define PLATFORM_GSTREAMER_URL_PIPELINE_DISPOSAL_H_
+#ifndef PLATFORM_GSTREAMER_URL_PIPELINE_TEARDOWN_H_
+#define PLATFORM_GSTREAMER_URL_PIPELINE_TEARDOWN_H_
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/gstreamer/base/gst_ref.h"
-#include "platform/gstreamer/url/end_gate.h"
+#include "platform/gstreamer/url/eos_gate.h"
 #include "platform/gstreamer/url/typefind_guard.h"
 
 namespace vexa_gst {
@@ -19,7 +19,7 @@ namespace vexa_gst {
 // Elements of GStreamer 1.22 deadlock or crash when a pipeline is stopped in the very moment at
 // which one of them adds another or starts a thread. A pipeline that has been quiet for a moment
 // stops safely, even when it waits for a server.
-class PipelineGrowth : public std::enable_shared_from_this<PipelineGrowth> {
+class PipelineActivity : public std::enable_shared_from_this<PipelineActivity> {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -35,12 +35,12 @@ class PipelineGrowth : public std::enable_shared_from_this<PipelineGrowth> {
   // True when the pipeline has been quiet for long enough and nothing of the source's is under way.
   bool isQuiet() const;
 
-  const std::shared_ptr<EndGate> end_gate = std::make_shared<EndGate>();
+  const std::shared_ptr<EosGate> eos_gate = std::make_shared<EosGate>();
   const std::shared_ptr<TypefindGuard> typefind_guard = std::make_shared<TypefindGuard>();
 
  private:
   Clock::time_point quietFrom() const;
-  static GstPadProbeReturn onHeld(GstPad* pad, GstPadProbeInfo* info, gpointer growth);
+  static GstPadProbeReturn onHeld(GstPad* pad, GstPadProbeInfo* info, gpointer activity);
 
   std::atomic<bool> is_source_busy_{false};
   std::mutex mutex_;
@@ -49,13 +49,14 @@ class PipelineGrowth : public std::enable_shared_from_this<PipelineGrowth> {
 };
 
 // A pipeline on its way out.
-class Disposal {
+class PipelineTeardown {
  public:
   // Stops and frees `pipeline`: at once when it is quiet, else on a thread of its own as soon as it
   // is. One that is still loading is never taken for quiet at once. The pipeline's bus, signals and
   // probes must hold what they refer to.
-  static std::shared_ptr<Disposal> begin(GstRef<GstElement> pipeline,
-                                         std::shared_ptr<PipelineGrowth> growth, bool is_loading);
+  static std::shared_ptr<PipelineTeardown> begin(GstRef<GstElement> pipeline,
+                                                 std::shared_ptr<PipelineActivity> activity,
+                                                 bool is_loading);
 
   // Waits until the pipeline is gone, for a bounded time. Not from one of the pipeline's threads.
   void wait();
@@ -65,7 +66,7 @@ class Disposal {
   void run();
 
   GstRef<GstElement> pipeline_;
-  std::shared_ptr<PipelineGrowth> growth_;
+  std::shared_ptr<PipelineActivity> activity_;
   std::mutex mutex_;
   std::condition_variable gone_;
   bool is_gone_ = false;
@@ -73,4 +74,4 @@ class Disposal {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_URL_PIPELINE_DISPOSAL_H_
+#endif  // PLATFORM_GSTREAMER_URL_PIPELINE_TEARDOWN_H_

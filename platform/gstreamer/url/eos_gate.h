@@ -1,6 +1,6 @@
 // Keeps the end of short streams back until playback is set up.
-#ifndef PLATFORM_GSTREAMER_URL_END_GATE_H_
-#define PLATFORM_GSTREAMER_URL_END_GATE_H_
+#ifndef PLATFORM_GSTREAMER_URL_EOS_GATE_H_
+#define PLATFORM_GSTREAMER_URL_EOS_GATE_H_
 
 #include <chrono>
 #include <memory>
@@ -19,12 +19,12 @@ namespace vexa_gst {
 // held where it leaves the source until the gate is opened.
 //
 // Threads: any; a streaming thread that brings an end waits in the gate, nobody else does.
-class EndGate {
+class EosGate {
  public:
   using Clock = std::chrono::steady_clock;
 
   // Watches the streams that `source` (a urisourcebin) gives out from now on.
-  static void watch(const std::shared_ptr<EndGate>& gate, GstElement* source);
+  static void watch(const std::shared_ptr<EosGate>& gate, GstElement* source);
 
   // Lets all ends pass, those that wait and those to come.
   void open();
@@ -49,4 +49,4 @@ class EndGate {
 
 }  // namespace vexa_gst
 
-#endif  // PLATFORM_GSTREAMER_URL_END_GATE_H_
+#endif  // PLATFORM_GSTREAMER_URL_EOS_GATE_H_

@@ -1,15 +1,15 @@
-#include "platform/gstreamer/url/end_gate.h"
+#include "platform/gstreamer/url/eos_gate.h"
 
 namespace vexa_gst {
 
-void EndGate::watch(const std::shared_ptr<EndGate>& gate, GstElement* source) {
+void EosGate::watch(const std::shared_ptr<EosGate>& gate, GstElement* source) {
   g_signal_connect_data(
-      source, "pad-added", G_CALLBACK(onPadAdded), new std::shared_ptr<EndGate>(gate),
-      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<EndGate>*>(data); },
+      source, "pad-added", G_CALLBACK(onPadAdded), new std::shared_ptr<EosGate>(gate),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<EosGate>*>(data); },
       static_cast<GConnectFlags>(0));
 }
 
-void EndGate::open() {
+void EosGate::open() {
   std::vector<std::pair<GstRef<GstPad>, gulong>> held;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -22,29 +22,29 @@ void EndGate::open() {
   }
 }
 
-void EndGate::close() {
+void EosGate::close() {
   std::lock_guard<std::mutex> lock(mutex_);
   is_closed_ = true;
 }
 
-std::optional<EndGate::Clock::time_point> EndGate::holdsSince() {
+std::optional<EosGate::Clock::time_point> EosGate::holdsSince() {
   std::lock_guard<std::mutex> lock(mutex_);
   return holds_since_;
 }
 
-void EndGate::onPadAdded(GstElement* /*source*/, GstPad* pad, gpointer gate) {
+void EosGate::onPadAdded(GstElement* /*source*/, GstPad* pad, gpointer gate) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
     return;
   }
   constexpr auto kEvents =
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
-  const auto& shared = *static_cast<std::shared_ptr<EndGate>*>(gate);
-  gst_pad_add_probe(pad, kEvents, onEvent, new std::shared_ptr<EndGate>(shared),
-                    [](gpointer data) { delete static_cast<std::shared_ptr<EndGate>*>(data); });
+  const auto& shared = *static_cast<std::shared_ptr<EosGate>*>(gate);
+  gst_pad_add_probe(pad, kEvents, onEvent, new std::shared_ptr<EosGate>(shared),
+                    [](gpointer data) { delete static_cast<std::shared_ptr<EosGate>*>(data); });
 }
 
-GstPadProbeReturn EndGate::onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate) {
-  const auto& shared = *static_cast<std::shared_ptr<EndGate>*>(gate);
+GstPadProbeReturn EosGate::onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate) {
+  const auto& shared = *static_cast<std::shared_ptr<EosGate>*>(gate);
   std::lock_guard<std::mutex> lock(shared->mutex_);
   if (shared->is_open_) {
     return GST_PAD_PROBE_REMOVE;
