@@ -188,8 +188,9 @@ void Screen::releaseSink() {
     std::lock_guard<std::mutex> lock(hooks->mutex);
     hooks->screen = nullptr;
   }
-  subtitles_.attach(nullptr);
+  subtitles_.reset();
   std::lock_guard<std::mutex> lock(mutex_);
+  hidden_ = false;
   has_picture_ = false;
   compositor_pad_.reset();
   output_.reset();

@@ -17,7 +17,7 @@ namespace vexa_gst {
 // Shows pictures, stretched into a rectangle of a black screen: in a window where DISPLAY is set,
 // else nowhere. Either way the screen can be saved as an image.
 //
-// A screen outlives the sinks it makes; rectangle and hiding apply to the present sink and to every
+// A screen outlives the sinks it makes; its rectangle applies to the present sink and to every
 // later one. Threads: any; nothing here waits for a streaming thread.
 class Screen {
  public:
@@ -31,7 +31,7 @@ class Screen {
   // A new sink for raw video, floating, for one pipeline. Null when plugins are missing.
   GstElement* makeSink();
 
-  // The pipeline of the present sink is gone: the screen turns black.
+  // The pipeline of the present sink is gone: the screen turns black, hiding and subtitles end.
   void releaseSink();
 
   // There is a picture: this is the screen that a viewer looks at.

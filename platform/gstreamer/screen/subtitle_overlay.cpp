@@ -61,9 +61,19 @@ void SubtitleOverlay::setExternal(std::shared_ptr<const std::vector<Cue>> cues) 
   external_ = std::move(cues);
 }
 
-void SubtitleOverlay::setOrigin(int64_t time) {
+void SubtitleOverlay::setStartOffset(int64_t time) {
   std::lock_guard<std::mutex> lock(mutex_);
-  origin_ = time;
+  start_offset_ = time;
+}
+
+void SubtitleOverlay::reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  element_.reset();
+  drawn_.clear();
+  start_offset_ = 0;
+  source_ = Source::kNone;
+  in_band_.clear();
+  external_ = nullptr;
 }
 
 void SubtitleOverlay::onPicture(int64_t time) {
@@ -98,7 +108,7 @@ std::string SubtitleOverlay::textAt(int64_t time) const {
   }
   if (source_ == Source::kExternal && external_ != nullptr) {
     for (const Cue& cue : *external_) {
-      append(cue, time - origin_);
+      append(cue, time - start_offset_);
     }
   }
   return text;

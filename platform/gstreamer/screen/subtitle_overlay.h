@@ -34,7 +34,10 @@ class SubtitleOverlay {
   void setExternal(std::shared_ptr<const std::vector<Cue>> cues);
 
   // The time of the pictures at which the media, and the times of external cues, begin.
-  void setOrigin(int64_t time);
+  void setStartOffset(int64_t time);
+
+  // Forgets the media: draws nothing, knows no cues. The font stays.
+  void reset();
 
   void onPicture(int64_t time);
 
@@ -45,7 +48,7 @@ class SubtitleOverlay {
   GstRef<GstElement> element_;
   std::string font_;
   std::string drawn_;
-  int64_t origin_ = 0;
+  int64_t start_offset_ = 0;
   Source source_ = Source::kNone;
   std::deque<Cue> in_band_;
   std::shared_ptr<const std::vector<Cue>> external_;

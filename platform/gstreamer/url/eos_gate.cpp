@@ -12,7 +12,7 @@ void EosGate::watch(const std::shared_ptr<EosGate>& gate, GstElement* source) {
 void EosGate::open() {
   std::vector<std::pair<GstRef<GstPad>, gulong>> held;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     is_open_ = true;
     holds_since_.reset();
     held.swap(held_);
@@ -23,12 +23,12 @@ void EosGate::open() {
 }
 
 void EosGate::close() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   is_closed_ = true;
 }
 
 std::optional<EosGate::Clock::time_point> EosGate::holdsSince() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   return holds_since_;
 }
 
@@ -45,7 +45,7 @@ void EosGate::onPadAdded(GstElement* /*source*/, GstPad* pad, gpointer gate) {
 
 GstPadProbeReturn EosGate::onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate) {
   const auto& shared = *static_cast<std::shared_ptr<EosGate>*>(gate);
-  std::lock_guard<std::mutex> lock(shared->mutex_);
+  const vexa::MutexLock lock(shared->mutex_);
   if (shared->is_open_) {
     return GST_PAD_PROBE_REMOVE;
   }

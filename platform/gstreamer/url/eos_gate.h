@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 
 namespace vexa_gst {
@@ -40,11 +40,11 @@ class EosGate {
   static void onPadAdded(GstElement* source, GstPad* pad, gpointer gate);
   static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate);
 
-  std::mutex mutex_;
-  bool is_open_ = false;
-  bool is_closed_ = false;
-  std::optional<Clock::time_point> holds_since_;
-  std::vector<std::pair<GstRef<GstPad>, gulong>> held_;
+  vexa::Mutex mutex_;
+  bool is_open_ VEXA_GUARDED_BY(mutex_) = false;
+  bool is_closed_ VEXA_GUARDED_BY(mutex_) = false;
+  std::optional<Clock::time_point> holds_since_ VEXA_GUARDED_BY(mutex_);
+  std::vector<std::pair<GstRef<GstPad>, gulong>> held_ VEXA_GUARDED_BY(mutex_);
 };
 
 }  // namespace vexa_gst

@@ -13,7 +13,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kQuietTime{60};
 // A pipeline that never comes to rest is stopped all the same.
 constexpr milliseconds kQuietTimeout{1500};
-constexpr milliseconds kLongestWait{500};
+constexpr milliseconds kWaitTimeout{500};
 constexpr milliseconds kLookAgain{10};
 
 }  // namespace
@@ -25,13 +25,13 @@ PipelineActivity::Clock::time_point PipelineActivity::quietFrom() const {
 }
 
 void PipelineActivity::setSource(GstElement* source) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   source_.reset(GST_ELEMENT(gst_object_ref(source)));
 }
 
 // A playlist is read, and further ones are fetched, inside the push of its last bytes.
 void PipelineActivity::holdSource() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   if (source_ == nullptr) {
     return;
   }
@@ -62,26 +62,26 @@ GstPadProbeReturn PipelineActivity::onHeld(GstPad* /*pad*/, GstPadProbeInfo* inf
   return is_idle ? GST_PAD_PROBE_REMOVE : GST_PAD_PROBE_OK;
 }
 
-std::shared_ptr<PipelineTeardown> PipelineTeardown::begin(
-    GstRef<GstElement> pipeline, std::shared_ptr<PipelineActivity> activity, bool is_loading) {
-  auto teardown = std::make_shared<PipelineTeardown>();
-  teardown->pipeline_ = std::move(pipeline);
-  teardown->activity_ = std::move(activity);
-  teardown->activity_->eos_gate->close();
+PipelineTeardown::PipelineTeardown(GstRef<GstElement> pipeline,
+                                   std::shared_ptr<PipelineActivity> activity, bool is_loading)
+    : pipeline_(std::move(pipeline)), activity_(std::move(activity)) {
+  activity_->eos_gate->close();
   if (is_loading) {
-    teardown->activity_->holdSource();
-    teardown->activity_->note();
+    activity_->holdSource();
+    activity_->note();
   }
-  if (teardown->activity_->isQuiet()) {
-    teardown->finish();
-    return teardown;
+}
+
+void PipelineTeardown::begin() {
+  if (activity_->isQuiet()) {
+    finish();
+    return;
   }
   try {
-    std::thread([teardown] { teardown->run(); }).detach();
+    std::thread([self = shared_from_this()] { self->run(); }).detach();
   } catch (const std::system_error&) {
-    teardown->finish();
+    finish();
   }
-  return teardown;
 }
 
 void PipelineTeardown::run() {
@@ -97,15 +97,17 @@ void PipelineTeardown::finish() {
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   pipeline_.reset();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     is_gone_ = true;
   }
   gone_.notify_all();
 }
 
 void PipelineTeardown::wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  gone_.wait_for(lock, kLongestWait, [this] { return is_gone_; });
+  const auto deadline = PipelineActivity::Clock::now() + kWaitTimeout;
+  const vexa::MutexLock lock(mutex_);
+  while (!is_gone_ && gone_.waitUntil(mutex_, deadline)) {
+  }
 }
 
 }  // namespace vexa_gst

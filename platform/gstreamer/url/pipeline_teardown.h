@@ -1,13 +1,12 @@
-// The end of pipelines.
+// Asynchronous pipeline teardown.
 #ifndef PLATFORM_GSTREAMER_URL_PIPELINE_TEARDOWN_H_
 #define PLATFORM_GSTREAMER_URL_PIPELINE_TEARDOWN_H_
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/url/eos_gate.h"
 #include "platform/gstreamer/url/typefind_guard.h"
@@ -43,20 +42,26 @@ class PipelineActivity : public std::enable_shared_from_this<PipelineActivity> {
   static GstPadProbeReturn onHeld(GstPad* pad, GstPadProbeInfo* info, gpointer activity);
 
   std::atomic<bool> is_source_busy_{false};
-  std::mutex mutex_;
-  GstRef<GstElement> source_;
+  vexa::Mutex mutex_;
+  GstRef<GstElement> source_ VEXA_GUARDED_BY(mutex_);
   std::atomic<Clock::duration> last_{Clock::duration::zero()};
 };
 
-// A pipeline on its way out.
-class PipelineTeardown {
+// The end of one pipeline.
+class PipelineTeardown : public std::enable_shared_from_this<PipelineTeardown> {
  public:
-  // Stops and frees `pipeline`: at once when it is quiet, else on a thread of its own as soon as it
-  // is. One that is still loading is never taken for quiet at once. The pipeline's bus, signals and
-  // probes must hold what they refer to.
-  static std::shared_ptr<PipelineTeardown> begin(GstRef<GstElement> pipeline,
-                                                 std::shared_ptr<PipelineActivity> activity,
-                                                 bool is_loading);
+  // From here on nothing new comes out of `pipeline`'s source. The pipeline's bus, signals and
+  // probes must hold what they refer to. `is_loading`: it is still being put together. Returns at
+  // once.
+  PipelineTeardown(GstRef<GstElement> pipeline, std::shared_ptr<PipelineActivity> activity,
+                   bool is_loading);
+  PipelineTeardown(const PipelineTeardown&) = delete;
+  PipelineTeardown& operator=(const PipelineTeardown&) = delete;
+
+  // Stops and frees the pipeline: before it returns when the pipeline is quiet, else on a thread of
+  // its own as soon as it is. One that is still loading is never taken for quiet at once. Once, and
+  // with no lock held: it waits for the pipeline's threads.
+  void begin();
 
   // Waits until the pipeline is gone, for a bounded time. Not from one of the pipeline's threads.
   void wait();
@@ -66,10 +71,10 @@ class PipelineTeardown {
   void run();
 
   GstRef<GstElement> pipeline_;
-  std::shared_ptr<PipelineActivity> activity_;
-  std::mutex mutex_;
-  std::condition_variable gone_;
-  bool is_gone_ = false;
+  const std::shared_ptr<PipelineActivity> activity_;
+  vexa::Mutex mutex_;
+  vexa::ConditionVariable gone_;
+  bool is_gone_ VEXA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace vexa_gst

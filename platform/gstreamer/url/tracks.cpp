@@ -12,9 +12,6 @@ namespace vexa_gst {
 
 namespace {
 
-constexpr std::array<VexaMediaPlayerTrackType_e, 3> kTypes = {
-    VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO, VEXA_MEDIA_PLAYER_TRACK_SUBTITLE};
-
 // Numbers of `VexaMediaPlayerTrackInfo_t::kind`.
 enum Kind : int {
   kAlternative = 1,
@@ -83,11 +80,9 @@ std::string codecOf(const Track& track) {
 template <std::size_t Size>
 void copyText(const std::string& text, char (&field)[Size]) {
   std::size_t length = std::min(text.size(), Size - 1);
-  const auto is_continuation = [&text](std::size_t at) { return (text[at] & 0xC0) == 0x80; };
   if (length < text.size()) {
-    while (length > 0 && is_continuation(length)) {
-      --length;
-    }
+    const gchar* cut = g_utf8_find_prev_char(text.data(), text.data() + length + 1);
+    length = cut == nullptr ? 0 : static_cast<std::size_t>(cut - text.data());
   }
   std::memcpy(field, text.data(), length);
   field[length] = '\0';
@@ -125,7 +120,7 @@ std::string languageCode(const std::string& language) {
 
 unsigned TrackList::update(GstStreamCollection* collection) {
   unsigned changed = 0;
-  for (const VexaMediaPlayerTrackType_e type : kTypes) {
+  for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
     std::vector<Track>& list = tracks_[static_cast<std::size_t>(type - 1)];
     std::vector<bool> seen(list.size(), false);
     for (guint i = 0; i < gst_stream_collection_get_size(collection); ++i) {

@@ -32,6 +32,9 @@ struct TrackPreferences {
 
 constexpr int kNoTrack = -1;
 
+constexpr std::array<VexaMediaPlayerTrackType_e, 3> kTrackTypes = {
+    VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO, VEXA_MEDIA_PLAYER_TRACK_SUBTITLE};
+
 // The ISO 639-2/T code for a two- or three-letter code; other texts come back as they are, and
 // "undetermined" becomes empty.
 std::string languageCode(const std::string& language);

@@ -6,7 +6,7 @@ namespace vexa_gst {
 
 namespace {
 // Far more than an extension takes; the stop goes on all the same then.
-constexpr std::chrono::seconds kLongest{2};
+constexpr std::chrono::seconds kExtensionTimeout{2};
 }  // namespace
 
 void TypefindGuard::watch(const std::shared_ptr<TypefindGuard>& guard, GstElement* typefind) {
@@ -21,15 +21,17 @@ void TypefindGuard::watch(const std::shared_ptr<TypefindGuard>& guard, GstElemen
 }
 
 void TypefindGuard::close() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + kExtensionTimeout;
+  const vexa::MutexLock lock(mutex_);
   is_closed_ = true;
-  left_.wait_for(lock, kLongest, [this] { return inside_ == 0; });
+  while (inside_ > 0 && left_.waitUntil(mutex_, deadline)) {
+  }
 }
 
 void TypefindGuard::onEnter(GstElement* typefind, guint /*probability*/, GstCaps* /*caps*/,
                             gpointer guard) {
   const auto& shared = *static_cast<std::shared_ptr<TypefindGuard>*>(guard);
-  std::lock_guard<std::mutex> lock(shared->mutex_);
+  const vexa::MutexLock lock(shared->mutex_);
   if (shared->is_closed_) {
     g_signal_stop_emission_by_name(typefind, "have-type");
     return;
@@ -41,7 +43,7 @@ void TypefindGuard::onLeave(GstElement* /*typefind*/, guint /*probability*/, Gst
                             gpointer guard) {
   const auto& shared = *static_cast<std::shared_ptr<TypefindGuard>*>(guard);
   {
-    std::lock_guard<std::mutex> lock(shared->mutex_);
+    const vexa::MutexLock lock(shared->mutex_);
     --shared->inside_;
   }
   shared->left_.notify_all();

@@ -2,10 +2,9 @@
 #ifndef PLATFORM_GSTREAMER_URL_TYPEFIND_GUARD_H_
 #define PLATFORM_GSTREAMER_URL_TYPEFIND_GUARD_H_
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 
 namespace vexa_gst {
@@ -27,10 +26,10 @@ class TypefindGuard {
   static void onEnter(GstElement* typefind, guint probability, GstCaps* caps, gpointer guard);
   static void onLeave(GstElement* typefind, guint probability, GstCaps* caps, gpointer guard);
 
-  std::mutex mutex_;
-  std::condition_variable left_;
-  bool is_closed_ = false;
-  int inside_ = 0;
+  vexa::Mutex mutex_;
+  vexa::ConditionVariable left_;
+  bool is_closed_ VEXA_GUARDED_BY(mutex_) = false;
+  int inside_ VEXA_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace vexa_gst

@@ -1,0 +1,286 @@
+// Bus messages of a load's pipeline and the stall watch.
+#include <gst/pbutils/pbutils.h>
+
+#include <cstring>
+
+#include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/base/protection.h"
+#include "platform/gstreamer/url/load.h"
+
+namespace vexa_gst {
+
+namespace {
+
+// Demuxers of segmented media report a playlist that cannot be fetched as a stream of the wrong
+// type.
+bool isFailedFetch(GstMessage* message) {
+  gchar* raw = nullptr;
+  gst_message_parse_error(message, nullptr, &raw);
+  const std::string debug = takeText(raw);
+  return debug.find("Could not fetch") != std::string::npos;
+}
+
+}  // namespace
+
+void Load::onMessage(unsigned seek_number, GstMessage* message) {
+  // Posted before the latest seek began: true of a position that has been left.
+  const bool is_outdated = seek_number != playbin_->seekNumber();
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+      return onError(message);
+    case GST_MESSAGE_EOS:
+      return is_outdated ? void() : onEndOfStream();
+    case GST_MESSAGE_ASYNC_DONE:
+      return is_outdated ? void() : onAsyncDone();
+    case GST_MESSAGE_STATE_CHANGED:
+      return GST_MESSAGE_SRC(message) == GST_OBJECT(playbin_->element()) ? settle() : void();
+    case GST_MESSAGE_BUFFERING:
+      return onBuffering(message);
+    case GST_MESSAGE_STREAM_COLLECTION:
+      return onStreamCollection(message);
+    case GST_MESSAGE_STREAMS_SELECTED:
+      return onStreamsSelected(message);
+    case GST_MESSAGE_TAG:
+      return onTags(message);
+    case GST_MESSAGE_ELEMENT:
+      return onElementMessage(message);
+    case GST_MESSAGE_DURATION_CHANGED:
+      return isActive() ? reportDurationIfGrown() : void();
+    case GST_MESSAGE_LATENCY:
+      gst_bin_recalculate_latency(GST_BIN(playbin_->element()));
+      return;
+    case GST_MESSAGE_CLOCK_LOST:
+      return onClockLost();
+    default:
+      return;
+  }
+}
+
+void Load::onAsyncDone() {
+  if (phase_ == Phase::kLoading) {
+    onPrerolled();
+    return;
+  }
+  finishSeek();
+  settle();
+}
+
+void Load::onError(GstMessage* message) {
+  const bool lacks_codec = phase_ == Phase::kLoading && !missing_codecs_.empty();
+  const bool lacks_server = is_network_ && http_status_ == 0;
+  noteError(message);
+  if (lacks_server || isFailedFetch(message)) {
+    fail(VEXA_MEDIA_ERROR_CONNECTION);
+  } else if (lacks_codec) {
+    fail(VEXA_MEDIA_ERROR_FORMAT, "no decoder for " + *missing_codecs_.begin());
+  } else {
+    fail(errorOfMessage(message, is_network_, http_status_));
+  }
+}
+
+void Load::onElementMessage(GstMessage* message) {
+  ++message_count_;
+  const GstStructure* structure = gst_message_get_structure(message);
+  if (structure == nullptr || onInitData(message)) {
+    return;
+  }
+  if (gst_structure_has_name(structure, "http-headers")) {
+    onHttpHeaders(structure);
+  } else if (gst_is_missing_plugin_message(message) == TRUE && phase_ == Phase::kLoading) {
+    onMissingPlugin(message);
+  }
+}
+
+void Load::onHttpHeaders(const GstStructure* headers) {
+  guint status = 0;
+  if (gst_structure_get_uint(headers, "http-status-code", &status) == TRUE) {
+    http_status_ = static_cast<int>(status);
+  }
+}
+
+void Load::onMissingPlugin(GstMessage* message) {
+  if (g_strcmp0(gst_structure_get_string(gst_message_get_structure(message), "type"), "decoder") !=
+      0) {
+    return;
+  }
+  missing_codecs_.insert(takeText(gst_missing_plugin_message_get_description(message)));
+  watch_.awaitAnotherStream();
+}
+
+// Every stream of the media posts the same protection data; it is reported once.
+bool Load::onInitData(GstMessage* message) {
+  int type = 0;
+  std::string data;
+  if (!protection().read_init_data(message, &type, &data)) {
+    return false;
+  }
+  if (reported_init_data_.insert(data).second) {
+    emit(initDataReport(type, data, static_cast<int>(reported_init_data_.size())));
+  }
+  return true;
+}
+
+void Load::onBuffering(GstMessage* message) {
+  int percent = 100;
+  gst_message_parse_buffering(message, &percent);
+  const bool was_buffering = isBuffering();
+  if (percent >= 100) {
+    buffer_levels_.erase(GST_MESSAGE_SRC(message));
+  } else {
+    buffer_levels_[GST_MESSAGE_SRC(message)] = percent;
+  }
+  if (was_buffering != isBuffering()) {
+    applyPlayState();
+  }
+}
+
+void Load::onStreamCollection(GstMessage* message) {
+  GstStreamCollection* raw = nullptr;
+  gst_message_parse_stream_collection(message, &raw);
+  GstRef<GstStreamCollection> collection(raw);
+  if (collection == nullptr) {
+    return;
+  }
+  const unsigned changed = tracks_.update(collection.get());
+  if (!tracks_.isAnnounced()) {
+    return;
+  }
+  for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
+    if ((changed & (1u << type)) != 0) {
+      reportTracks(type);
+    }
+  }
+  announceCueTracks();
+}
+
+void Load::onStreamsSelected(GstMessage* message) {
+  streams_connected_ = true;
+  if (phase_ != Phase::kLoading) {
+    playbin_->activity().eos_gate->open();
+  }
+  unsigned confirmed = 0;
+  for (guint i = 0; i < gst_message_streams_selected_get_size(message); ++i) {
+    GstRef<GstStream> stream(gst_message_streams_selected_get_stream(message, i));
+    for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
+      const int index = tracks_.list().indexOf(type, gst_stream_get_stream_id(stream.get()));
+      if (index == kNoTrack) {
+        continue;
+      }
+      if (tracks_.current(type) == index) {
+        ++confirmed;
+      } else if (!watch_.isSelectionAwaited()) {
+        tracks_.setCurrent(type, index);
+        if (tracks_.isAnnounced()) {
+          reportTracks(type);
+        }
+      }
+    }
+  }
+  if (watch_.isSelectionAwaited() && confirmed == tracks_.currentCount()) {
+    announceLoaded();
+  }
+}
+
+void Load::onTags(GstMessage* message) {
+  GstTagList* raw = nullptr;
+  gst_message_parse_tag(message, &raw);
+  GstRef<GstTagList> tags(raw);
+  GstDateTime* raw_date = nullptr;
+  if (gst_tag_list_get_date_time(tags.get(), GST_TAG_DATE_TIME, &raw_date) == FALSE) {
+    return;
+  }
+  GstRef<GstDateTime> date(raw_date);
+  GstRef<GDateTime> instant(gst_date_time_to_g_date_time(date.get()));
+  if (instant == nullptr) {
+    return;
+  }
+  const int milliseconds = g_date_time_get_microsecond(instant.get()) / 1000;
+  start_date_ = static_cast<double>(g_date_time_to_unix(instant.get())) * 1000.0 + milliseconds;
+}
+
+void Load::onEndOfStream() {
+  if (phase_ != Phase::kReady || !wants_play_) {
+    return;
+  }
+  const bool is_known = playbin_->statesDuration() && GST_CLOCK_TIME_IS_VALID(duration_);
+  if (is_known && rate_ > 0 && watch_.endsEarly(duration_, rate_)) {
+    fail(is_network_ ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
+         "the stream ends long before the end of the media");
+    return;
+  }
+  const bool is_endless = host_.settings->passes <= 0;
+  if (is_endless || --passes_left_ > 0) {
+    if (playbin_->isSeekable() && launchSeek(startPosition(), rate_)) {
+      return;
+    }
+  }
+  phase_ = Phase::kEnded;
+  wants_play_ = false;
+  pause_requested_ = false;
+  last_position_ = rate_ < 0 ? 0 : duration_;
+  playbin_->pause();
+  reportState(VEXA_MEDIA_PLAYER_STATE_FINISHED);
+}
+
+void Load::onClockLost() {
+  if (phase_ == Phase::kReady && wants_play_ && !isBuffering()) {
+    playbin_->restartClock();
+  }
+}
+
+// --- What does not happen ---
+
+void Load::onTick() {
+  if (watch_.isSelectionOverdue()) {
+    announceLoaded();
+  }
+  if (watch_.isAnotherStreamOverdue()) {
+    fail(VEXA_MEDIA_ERROR_FORMAT, missing_codecs_.empty()
+                                      ? std::string("no stream can be decoded")
+                                      : "no decoder for " + *missing_codecs_.begin());
+    return;
+  }
+  EosGate& gate = *playbin_->activity().eos_gate;
+  if (watch_.isHeldEndOverdue(gate.holdsSince())) {
+    gate.open();
+  }
+  watchPlayback();
+}
+
+void Load::watchPlayback() {
+  const bool is_playing = phase_ == Phase::kReady && wants_play_;
+  StallWatch::Situation situation;
+  situation.is_waiting = phase_ == Phase::kLoading || seek_.isActive() || is_playing;
+  situation.can_end = is_playing && !isBuffering() && !seek_.isActive() && rate_ > 0;
+  situation.duration = duration_;
+  switch (watch_.look(progress(), situation)) {
+    case StallWatch::Verdict::kLostEnd:
+      onEndOfStream();
+      break;
+    case StallWatch::Verdict::kStalled:
+      fail(is_network_ ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
+           "nothing has moved for too long");
+      break;
+    case StallWatch::Verdict::kFine:
+      break;
+  }
+}
+
+StallWatch::Progress Load::progress() {
+  StallWatch::Progress seen;
+  GstClockTime position = 0;
+  if (playbin_->position(&position)) {
+    seen.position = static_cast<gint64>(position);
+  }
+  seen.bytes = playbin_->fetched();
+  for (const auto& level : buffer_levels_) {
+    seen.buffered += level.second;
+  }
+  // Later messages also come from failed retries.
+  if (phase_ == Phase::kLoading) {
+    seen.messages = message_count_;
+  }
+  return seen;
+}
+
+}  // namespace vexa_gst

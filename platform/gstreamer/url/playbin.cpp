@@ -1,0 +1,381 @@
+#include "platform/gstreamer/url/playbin.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/gstreamer/base/audio_sink.h"
+#include "platform/gstreamer/base/diagnostics.h"
+
+namespace vexa_gst {
+
+namespace {
+
+// Flags of playbin3: video 1, audio 2, text 4, volume in software 0x10, download 0x80. Without the
+// download flag short HTTP clips lose their end of stream now and then.
+constexpr int kPlayFlags = 0x97;
+
+// A property that only the demuxers of segmented media have.
+constexpr const char* kLevelProperty = "current-level-time-video";
+
+// The pipeline's threads hold the context through these.
+template <typename Context>
+gpointer share(const std::shared_ptr<Context>& context) {
+  return new std::shared_ptr<Context>(context);
+}
+
+bool isA(GstElement* element, const char* factory_name) {
+  const GstElementFactory* factory = gst_element_get_factory(element);
+  return factory != nullptr && g_str_equal(GST_OBJECT_NAME(factory), factory_name) != FALSE;
+}
+
+std::shared_ptr<GstElement> hold(GstElement* element) {
+  return {GST_ELEMENT(gst_object_ref(element)), GstRelease()};
+}
+
+// To be called for a source that has been added and not started. uridecodebin3 starts the source
+// first and its decoder, in the same bin, afterwards; what arrives in between is refused for good,
+// and the media never preroll.
+void startDecoder(GstBin* bin) {
+  GstIterator* const elements = gst_bin_iterate_elements(bin);
+  gst_iterator_foreach(
+      elements,
+      [](const GValue* item, gpointer) {
+        auto* const element = static_cast<GstElement*>(g_value_get_object(item));
+        if (isA(element, "decodebin3")) {
+          gst_element_set_state(element, GST_STATE_PAUSED);
+        }
+      },
+      nullptr);
+  gst_iterator_free(elements);
+}
+
+bool isOfInterest(GstMessageType type) {
+  switch (type) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_STATE_CHANGED:
+    case GST_MESSAGE_BUFFERING:
+    case GST_MESSAGE_STREAM_COLLECTION:
+    case GST_MESSAGE_STREAMS_SELECTED:
+    case GST_MESSAGE_TAG:
+    case GST_MESSAGE_ELEMENT:
+    case GST_MESSAGE_DURATION_CHANGED:
+    case GST_MESSAGE_LATENCY:
+    case GST_MESSAGE_CLOCK_LOST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Elements are being added, started or stopped.
+bool isActivity(GstMessageType type) {
+  return type == GST_MESSAGE_STATE_CHANGED || type == GST_MESSAGE_STREAM_STATUS ||
+         type == GST_MESSAGE_STRUCTURE_CHANGE || type == GST_MESSAGE_STREAM_COLLECTION;
+}
+
+}  // namespace
+
+std::unique_ptr<Playbin> Playbin::create(const Options& options, Screen* screen,
+                                         PlaybinEvents events) {
+  std::unique_ptr<Playbin> playbin(new Playbin(screen));
+  playbin->context_->events = std::move(events);
+  playbin->context_->http = options.http;
+  return playbin->build(options) ? std::move(playbin) : nullptr;
+}
+
+bool Playbin::build(const Options& options) {
+  pipeline_ = makeElement("playbin3");
+  audio_sink_ = makeAudioSink();
+  if (pipeline_ == nullptr || audio_sink_ == nullptr) {
+    return false;
+  }
+  GstElement* video_sink = screen_->makeSink();
+  GstElement* text_sink = gst_element_factory_make("fakesink", nullptr);
+  if (video_sink == nullptr || text_sink == nullptr) {
+    return false;
+  }
+  g_object_set(pipeline_.get(), "uri", options.uri.c_str(), "flags", kPlayFlags, "video-sink",
+               video_sink, "audio-sink", audio_sink_.get(), "text-sink", text_sink, nullptr);
+  setVolume(options.volume);
+  GstRef<GstPad> text_pad(gst_element_get_static_pad(text_sink, "sink"));
+  gst_pad_add_probe(text_pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onTextBuffer, share(context_),
+                    [](gpointer data) { delete static_cast<SharedContext*>(data); });
+  connect();
+  return true;
+}
+
+void Playbin::connect() {
+  const GClosureNotify release_closure = [](gpointer data, GClosure*) {
+    delete static_cast<SharedContext*>(data);
+  };
+  const GDestroyNotify release_context = [](gpointer data) {
+    delete static_cast<SharedContext*>(data);
+  };
+  g_signal_connect_data(pipeline_.get(), "source-setup", G_CALLBACK(onSourceSetup), share(context_),
+                        release_closure, static_cast<GConnectFlags>(0));
+  g_signal_connect_data(pipeline_.get(), "deep-element-added", G_CALLBACK(onDeepElementAdded),
+                        share(context_), release_closure, static_cast<GConnectFlags>(0));
+  GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+  gst_bus_set_sync_handler(bus.get(), onBusMessage, share(context_), release_context);
+}
+
+bool Playbin::start() {
+  return gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+std::shared_ptr<PipelineTeardown> Playbin::release(bool is_loading) {
+  screen_->releaseSink();
+  return std::make_shared<PipelineTeardown>(std::move(pipeline_), context_->activity, is_loading);
+}
+
+// --- Threads of the pipeline ---
+
+// Takes the message over.
+GstBusSyncReply Playbin::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer context) {
+  const Context& shared = **static_cast<SharedContext*>(context);
+  std::shared_ptr<GstMessage> held(message, GstRelease());
+  if (isActivity(GST_MESSAGE_TYPE(message))) {
+    shared.activity->note();
+  }
+  if (isOfInterest(GST_MESSAGE_TYPE(message))) {
+    shared.events.message(std::move(held), shared.seek_number);
+  }
+  return GST_BUS_DROP;
+}
+
+void Playbin::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpointer context) {
+  const Context& shared = **static_cast<SharedContext*>(context);
+  applyHttpSettings(source, shared.http);
+  shared.activity->setSource(source);
+  if (hasProperty(source, "user-agent")) {
+    shared.events.element(hold(source));
+  }
+}
+
+void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* element,
+                                 gpointer context) {
+  const Context& shared = **static_cast<SharedContext*>(context);
+  shared.activity->note();
+  if (isA(element, "urisourcebin")) {
+    startDecoder(sub_bin);
+    EosGate::watch(shared.activity->eos_gate, element);
+  } else if (isA(element, "typefind")) {
+    TypefindGuard::watch(shared.activity->typefind_guard, element);
+  } else if (isA(element, "tsdemux") || isA(element, "qtdemux") ||
+             hasProperty(element, kLevelProperty)) {
+    shared.events.element(hold(element));
+  }
+}
+
+GstPadProbeReturn Playbin::onTextBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer context) {
+  const Context& shared = **static_cast<SharedContext*>(context);
+  Cue cue;
+  if (readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) {
+    shared.events.cue(takeText(gst_pad_get_stream_id(pad)), cue);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// --- Elements and states ---
+
+void Playbin::addElement(GstElement* element) {
+  if (hasProperty(element, kLevelProperty)) {
+    adaptive_demuxer_.reset(GST_ELEMENT(gst_object_ref(element)));
+    states_duration_ = true;
+  } else if (isA(element, "qtdemux")) {
+    states_duration_ = true;
+  } else if (isA(element, "tsdemux")) {
+    is_transport_stream_ = true;
+  } else {
+    http_source_.reset(GST_ELEMENT(gst_object_ref(element)));
+  }
+}
+
+bool Playbin::reach(GstState wanted) {
+  GstState current = GST_STATE_NULL;
+  GstState pending = GST_STATE_VOID_PENDING;
+  gst_element_get_state(pipeline_.get(), &current, &pending, 0);
+  if (pending == GST_STATE_VOID_PENDING && current != wanted) {
+    gst_element_set_state(pipeline_.get(), wanted);
+    gst_element_get_state(pipeline_.get(), &current, &pending, 0);
+  }
+  return pending == GST_STATE_VOID_PENDING && current == wanted;
+}
+
+void Playbin::pause() { gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED); }
+
+// A new clock is chosen on the way to playing.
+void Playbin::restartClock() {
+  gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+  gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+}
+
+void Playbin::setVolume(int percent) {
+  g_object_set(pipeline_.get(), "volume", percent / 100.0, nullptr);
+}
+
+void Playbin::setMute(bool mute) {
+  g_object_set(pipeline_.get(), "mute", mute ? TRUE : FALSE, nullptr);
+}
+
+bool Playbin::selectStreams(const std::vector<std::string>& ids) {
+  GList* list = nullptr;
+  for (const std::string& id : ids) {
+    list = g_list_append(list, const_cast<char*>(id.c_str()));
+  }
+  const bool sent =
+      gst_element_send_event(pipeline_.get(), gst_event_new_select_streams(list)) == TRUE;
+  g_list_free(list);
+  return sent;
+}
+
+// --- Seeks ---
+
+bool Playbin::seek(GstClockTime position, double rate) {
+  // The number tells messages that were on their way before this seek from those that follow it.
+  ++context_->seek_number;
+  GST_DEBUG_OBJECT(pipeline_.get(), "seek to %" GST_TIME_FORMAT ", rate %g",
+                   GST_TIME_ARGS(position), rate);
+  constexpr auto kFlags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  const auto time = static_cast<gint64>(position + start_offset_);
+  // The stop is set on every seek, -1 for the end: left alone, it would keep the position where
+  // the last backward playback began.
+  return rate > 0 ? gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, kFlags,
+                                     GST_SEEK_TYPE_SET, time, GST_SEEK_TYPE_SET, -1) == TRUE
+                  : gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, kFlags,
+                                     GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, time) == TRUE;
+}
+
+bool Playbin::isSeekable() {
+  gint64 start = 0;
+  gint64 end = 0;
+  return seekableRange(&start, &end);
+}
+
+bool Playbin::seekableRange(gint64* start, gint64* end) {
+  GstRef<GstQuery> query(gst_query_new_seeking(GST_FORMAT_TIME));
+  if (gst_element_query(pipeline_.get(), query.get()) == FALSE) {
+    return false;
+  }
+  gboolean seekable = FALSE;
+  *start = 0;
+  *end = -1;
+  gst_query_parse_seeking(query.get(), nullptr, &seekable, start, end);
+  return seekable == TRUE;
+}
+
+// --- Position, duration, ranges ---
+
+// Asks the sinks for video and sound: with a sink for text the pipeline's own position is wrong
+// right after a seek.
+bool Playbin::position(GstClockTime* position) {
+  gint64 furthest = -1;
+  GstRef<GstElement> video = screen_->sink();
+  for (GstElement* sink : {video.get(), audio_sink_.get()}) {
+    gint64 time = -1;
+    if (sink == nullptr || gst_element_query_position(sink, GST_FORMAT_TIME, &time) == FALSE) {
+      continue;
+    }
+    furthest = std::max(furthest, time);
+  }
+  if (furthest < 0) {
+    return false;
+  }
+  const auto time = static_cast<GstClockTime>(furthest);
+  *position = time > start_offset_ ? time - start_offset_ : 0;
+  return true;
+}
+
+bool Playbin::duration(GstClockTime* duration) {
+  gint64 time = -1;
+  if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &time) == FALSE || time <= 0) {
+    return false;
+  }
+  *duration = static_cast<GstClockTime>(time);
+  return true;
+}
+
+// The first frames of a transport stream come a while after the clock that its times count from:
+// the media begins where they are. Other containers count from their beginning.
+void Playbin::findStartOffset() {
+  if (!is_transport_stream_ || isAdaptive()) {
+    return;
+  }
+  gint64 first = G_MAXINT64;
+  GstRef<GstElement> video = screen_->sink();
+  for (GstElement* sink : {video.get(), audio_sink_.get()}) {
+    gint64 time = -1;
+    if (gst_element_query_position(sink, GST_FORMAT_TIME, &time) == TRUE && time >= 0) {
+      first = std::min(first, time);
+    }
+  }
+  if (first == G_MAXINT64) {
+    return;
+  }
+  start_offset_ = static_cast<GstClockTime>(first);
+  screen_->subtitles().setStartOffset(static_cast<int64_t>(start_offset_ / GST_MSECOND));
+}
+
+bool Playbin::hasDecodedStream() {
+  FrameSize size;
+  if (screen_->frameSize(&size)) {
+    return true;
+  }
+  GstRef<GstPad> pad(gst_element_get_static_pad(audio_sink_.get(), "sink"));
+  return pad != nullptr && GstRef<GstCaps>(gst_pad_get_current_caps(pad.get())) != nullptr;
+}
+
+bool Playbin::bufferedRange(double position, GstClockTime duration, double* start_end) {
+  if (isAdaptive()) {
+    guint64 video = 0;
+    guint64 audio = 0;
+    g_object_get(adaptive_demuxer_.get(), kLevelProperty, &video, "current-level-time-audio",
+                 &audio, nullptr);
+    const guint64 level =
+        video == 0 || audio == 0 ? std::max(video, audio) : std::min(video, audio);
+    start_end[0] = position;
+    start_end[1] = position + static_cast<double>(level) / static_cast<double>(GST_SECOND);
+    return true;
+  }
+  GstRef<GstQuery> query(gst_query_new_buffering(GST_FORMAT_PERCENT));
+  if (!GST_CLOCK_TIME_IS_VALID(duration) ||
+      gst_element_query(pipeline_.get(), query.get()) == FALSE) {
+    return false;
+  }
+  const double scale =
+      static_cast<double>(duration) / static_cast<double>(GST_SECOND) / GST_FORMAT_PERCENT_MAX;
+  // The range that holds the position; several exist after seeks over parts not yet fetched.
+  for (guint i = 0; i < gst_query_get_n_buffering_ranges(query.get()); ++i) {
+    gint64 start = 0;
+    gint64 stop = 0;
+    if (gst_query_parse_nth_buffering_range(query.get(), i, &start, &stop) == FALSE) {
+      continue;
+    }
+    const double from = static_cast<double>(start) * scale;
+    const double to = static_cast<double>(stop) * scale;
+    if (position < from || position > to) {
+      continue;
+    }
+    start_end[0] = from;
+    start_end[1] = to;
+    return true;
+  }
+  return false;
+}
+
+gint64 Playbin::fetched() {
+  gint64 amount = -1;
+  if (http_source_ != nullptr) {
+    gst_element_query_position(http_source_.get(), GST_FORMAT_BYTES, &amount);
+  }
+  if (isAdaptive()) {
+    guint64 level = 0;
+    g_object_get(adaptive_demuxer_.get(), kLevelProperty, &level, nullptr);
+    amount += static_cast<gint64>(level);
+  }
+  return amount;
+}
+
+}  // namespace vexa_gst
