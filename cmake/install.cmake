@@ -34,11 +34,8 @@ foreach(header IN ITEMS
   cmake_path(GET header PARENT_PATH header_parent)
   install(FILES ${header} DESTINATION ${headers_dir}/${header_parent} COMPONENT development)
 endforeach()
-file(GLOB sim_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform/sim/sim*.h)
-# The simulator's own, and the switch of faults that only its tests link.
-list(REMOVE_ITEM sim_headers platform/sim/sim_core.h platform/sim/sim_objects.h
-  platform/sim/sim_faults.h)
-install(FILES ${sim_headers} DESTINATION ${headers_dir}/platform/sim COMPONENT simulator)
+install(FILES platform/sim/sim.h platform/sim/sim_drm.h platform/sim/sim_mse.h
+  DESTINATION ${headers_dir}/platform/sim COMPONENT simulator)
 
 # Both files find everything from where they lie: the tree can be moved.
 install(EXPORT adaptor_targets NAMESPACE MediaplayerAdaptor:: DESTINATION ${package_dir}
@@ -57,7 +54,7 @@ configure_file(cmake/mediaplayer_adaptor.pc.in ${PROJECT_BINARY_DIR}/mediaplayer
 install(FILES ${PROJECT_BINARY_DIR}/mediaplayer_adaptor.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-foreach(tool IN ITEMS vexa-play vexa-logctl vexa-platform-check-sim vexa-platform-check-gstreamer)
+foreach(tool IN ITEMS vexa-play vexa-logctl vexa-platform-check)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()

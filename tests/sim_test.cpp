@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "base/logging.h"
@@ -19,28 +20,38 @@ namespace {
 using sim::On;
 
 // What one player's callbacks have received.
-struct Heard {
+struct Received {
   std::vector<int> states;
-  int seeks = 0;
+  std::string text;  // states, "done" and "error", with blanks between them
+  std::function<void()> on_loading;
+
+  void add(const std::string& word) { text += (text.empty() ? "" : " ") + word; }
   std::thread::id thread;
   const VexaMediaPlayerTextCue_t* kept_record = nullptr;
   VexaMediaPlayerHandle engine = nullptr;
 };
 
-VexaMediaPlayerHandle create(Heard* heard) {
+VexaMediaPlayerHandle create(Received* received) {
   VexaMediaPlayerHandle player = nullptr;
   EXPECT_EQ(vexa_media_player_create(&player), 0);
   VexaMediaPlayerCallbacks callbacks = {};
-  callbacks.context = heard;
+  callbacks.context = received;
   callbacks.state_changed = [](void* context, VexaMediaPlayerState_e state) {
-    auto* to = static_cast<Heard*>(context);
+    auto* to = static_cast<Received*>(context);
     to->states.push_back(state);
+    to->add(std::to_string(state));
+    if (state == VEXA_MEDIA_PLAYER_STATE_LOADING && to->on_loading) {
+      to->on_loading();
+    }
     to->thread = std::this_thread::get_id();
     if (to->engine != nullptr) {
       EXPECT_EQ(vexa_media_player_destroy(to->engine), 0);
     }
   };
-  callbacks.seek_done = [](void* context) { ++static_cast<Heard*>(context)->seeks; };
+  callbacks.seek_done = [](void* context) { static_cast<Received*>(context)->add("done"); };
+  callbacks.error = [](void* context, VexaMediaError_e, VexaMediaSubError_e) {
+    static_cast<Received*>(context)->add("error");
+  };
   callbacks.meta_data = [](void*, VexaMediaPlayerMetaData_t*) {};
   callbacks.track_info_changed = [](void*, VexaMediaPlayerTrackType_e) {};
   EXPECT_EQ(vexa_media_player_register_callback(player, &callbacks), 0);
@@ -59,9 +70,9 @@ class Sim : public testing::Test {
   }
 };
 
-TEST_F(Sim, WhatTheContractForbidsIsAViolationAndRefused) {
-  Heard heard;
-  VexaMediaPlayerHandle player = create(&heard);
+TEST_F(Sim, ForbiddenCallsAreViolationsAndRefused) {
+  Received received;
+  VexaMediaPlayerHandle player = create(&received);
   VexaMediaPlayerHandle fresh = nullptr, gone = nullptr;
   vexa_media_player_create(&fresh);
   vexa_media_player_create(&gone);
@@ -123,7 +134,7 @@ TEST_F(Sim, WhatTheContractForbidsIsAViolationAndRefused) {
   EXPECT_EQ(sim::takeViolations().size(), 0U) << "refused, but nobody's fault";
 }
 
-TEST_F(Sim, AFatalViolationAborts) {
+TEST_F(Sim, FatalViolationAborts) {
   EXPECT_DEATH(
       {
         sim::setFatal(true);
@@ -133,8 +144,8 @@ TEST_F(Sim, AFatalViolationAborts) {
 }
 
 TEST_F(Sim, TwoThreadsInsideOnePlayerAreAViolation) {
-  Heard heard;
-  VexaMediaPlayerHandle player = create(&heard);
+  Received received;
+  VexaMediaPlayerHandle player = create(&received);
   sim::onCall("vexa_media_player_pause", [player] {
     std::thread([player] { EXPECT_NE(vexa_media_player_start(player), 0); }).join();
   });
@@ -144,8 +155,8 @@ TEST_F(Sim, TwoThreadsInsideOnePlayerAreAViolation) {
 }
 
 TEST_F(Sim, FailuresAreCountedAndWriteNothing) {
-  Heard heard;
-  VexaMediaPlayerHandle player = create(&heard);
+  Received received;
+  VexaMediaPlayerHandle player = create(&received);
   sim::setPosition(4);
   double seconds = 9;
   sim::fail("vexa_media_player_get_position", 2);
@@ -166,56 +177,222 @@ TEST_F(Sim, FailuresAreCountedAndWriteNothing) {
   EXPECT_EQ(value, 3);
 }
 
-TEST_F(Sim, ReportsComeInOrderFromOneOtherThread) {
-  Heard heard;
-  VexaMediaPlayerHandle player = create(&heard);
+TEST_F(Sim, DispatcherDeliversInOrderFromOneThread) {
+  Received received;
+  VexaMediaPlayerHandle player = create(&received);
   for (const int state : {2, 4, 5}) {
     sim::deliverState(player, state, On::kDispatcher);
   }
   ASSERT_TRUE(sim::drain(player));
-  EXPECT_EQ(heard.states, (std::vector<int>{2, 4, 5}));
-  EXPECT_NE(heard.thread, std::this_thread::get_id());
+  EXPECT_EQ(received.states, (std::vector<int>{2, 4, 5}));
+  EXPECT_NE(received.thread, std::this_thread::get_id());
   sim::deliverState(player, 6);
-  EXPECT_EQ(heard.thread, std::this_thread::get_id());
+  EXPECT_EQ(received.thread, std::this_thread::get_id());
   EXPECT_EQ(sim::transcript().back(), "p1 <- state(6)");
 }
 
-TEST_F(Sim, ASelfRunningEngineReportsWhatItIsAskedFor) {
-  Heard heard;
-  VexaMediaPlayerHandle player = create(&heard);
-  sim::setBehaviour(sim::Behaviour::kAutomatic);
-  sim::setDuration(60);
-  sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_VIDEO, {VexaMediaPlayerTrackInfo_t{}});
-  vexa_media_player_load(player, "u");
-  vexa_media_player_start(player);  // before state 4 or behind it: 5 comes after it
-  ASSERT_TRUE(sim::drain(player));
-  vexa_media_player_seek(player, 5000);
-  vexa_media_player_pause(player);
-  vexa_media_player_stop(player);
-  ASSERT_TRUE(sim::drain(player));
-  EXPECT_EQ(heard.states, (std::vector<int>{2, 4, 5, 6, 1}));
-  EXPECT_EQ(heard.seeks, 1);
-  double seconds = 0;
-  EXPECT_EQ(vexa_media_player_get_position(player, &seconds), 0);
-  EXPECT_EQ(seconds, 5);
+// What an automatic player has reported, as "2 4 5 done 7", after each step of a case.
+struct StateCase {
+  const char* name;
+  std::function<void(VexaMediaPlayerHandle)> act;
+  const char* reports;
+};
+
+int drained(VexaMediaPlayerHandle player, int result) {
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(sim::drain(player));
+  return result;
 }
 
-TEST_F(Sim, APlayerMayEndInsideItsOwnReport) {
+void loadAll(VexaMediaPlayerHandle p) { drained(p, vexa_media_player_load(p, "u")); }
+void playAll(VexaMediaPlayerHandle p) {
+  loadAll(p);
+  drained(p, vexa_media_player_start(p));
+}
+const StateCase kStateCases[] = {
+    {"start after load", playAll, "2 4 5"},
+    {"seek while playing",
+     [](auto p) {
+       playAll(p);
+       drained(p, vexa_media_player_seek(p, 5000));
+     },
+     "2 4 5 7 done 5"},
+    {"seek while paused",
+     [](auto p) {
+       loadAll(p);
+       drained(p, vexa_media_player_seek(p, 5000));
+     },
+     "2 4 7 done 6"},
+    {"seek after the end holds",
+     [](auto p) {
+       playAll(p);
+       sim::deliverState(p, VEXA_MEDIA_PLAYER_STATE_FINISHED);
+       drained(p, vexa_media_player_seek(p, 5000));
+     },
+     "2 4 5 9 7 done 6"},
+    {"start after the end",
+     [](auto p) {
+       playAll(p);
+       sim::deliverState(p, VEXA_MEDIA_PLAYER_STATE_FINISHED);
+       drained(p, vexa_media_player_start(p));
+     },
+     "2 4 5 9 5"},
+    {"stop twice",
+     [](auto p) {
+       playAll(p);
+       drained(p, vexa_media_player_stop(p));
+       drained(p, vexa_media_player_stop(p));
+     },
+     "2 4 5 1"},
+    {"start after stop loads again",
+     [](auto p) {
+       playAll(p);
+       drained(p, vexa_media_player_stop(p));
+       drained(p, vexa_media_player_start(p));
+     },
+     "2 4 5 1 2 4 5"},
+    {"load without stop",
+     [](auto p) {
+       playAll(p);
+       loadAll(p);
+     },
+     "2 4 5 2 4"},
+    {"transport before load",
+     [](auto p) {
+       EXPECT_NE(vexa_media_player_start(p), 0);
+       EXPECT_NE(vexa_media_player_pause(p), 0);
+       EXPECT_NE(vexa_media_player_seek(p, 0), 0);
+       EXPECT_NE(vexa_media_player_set_play_rate(p, 2), 0);
+       drained(p, vexa_media_player_stop(p));
+     },
+     "1"},
+    {"after an error only stop and load",
+     [](auto p) {
+       sim::setLoadError("u", VEXA_MEDIA_ERROR_NOT_FOUND);
+       loadAll(p);
+       EXPECT_NE(vexa_media_player_start(p), 0);
+       EXPECT_NE(vexa_media_player_seek(p, 0), 0);
+       drained(p, vexa_media_player_stop(p));
+     },
+     "2 error 1"},
+    {"rate 0",
+     [](auto p) {
+       playAll(p);
+       EXPECT_NE(vexa_media_player_set_play_rate(p, 0), 0);
+     },
+     "2 4 5"},
+};
+
+TEST_F(Sim, AutomaticPlayerFollowsTheStateTable) {
+  for (const StateCase& c : kStateCases) {
+    sim::reset();
+    sim::setBehaviour(sim::Behaviour::kAutomatic);
+    sim::setDuration(60);
+    Received received;
+    c.act(create(&received));
+    EXPECT_EQ(received.text, c.reports) << c.name;
+  }
+}
+
+// The first report of a load holds the dispatcher until the calls have been made.
+TEST_F(Sim, CallsWhileLoadingTakeEffectWithTheMedia) {
+  const struct {
+    std::vector<int (*)(VexaMediaPlayerHandle)> calls;
+    const char* reports;
+  } cases[] = {
+      {{vexa_media_player_start}, "2 4 5"},
+      {{vexa_media_player_start, vexa_media_player_pause}, "2 4 6"},
+      {{vexa_media_player_pause}, "2 4 6"},
+      {{vexa_media_player_stop}, "2 1"},
+      {{[](auto p) { return vexa_media_player_seek(p, 3000); }, vexa_media_player_start},
+       "2 4 7 done 5"},
+  };
+  for (const auto& c : cases) {
+    sim::reset();
+    sim::setBehaviour(sim::Behaviour::kAutomatic);
+    Received received;
+    VexaMediaPlayerHandle player = create(&received);
+    received.on_loading = [&] {
+      for (const auto& call : c.calls) {
+        EXPECT_EQ(call(player), 0);
+      }
+    };
+    loadAll(player);
+    EXPECT_EQ(received.text, c.reports);
+  }
+}
+
+TEST_F(Sim, PositionIsKnownOnlyOfLoadedMedia) {
+  Received received;
+  VexaMediaPlayerHandle player = create(&received);
+  sim::setBehaviour(sim::Behaviour::kAutomatic);
+  sim::setDuration(60);
+  double seconds = 0;
+  playAll(player);
+  drained(player, vexa_media_player_seek(player, 90000));
+  EXPECT_EQ(vexa_media_player_get_position(player, &seconds), 0);
+  EXPECT_EQ(seconds, 60) << "not beyond the end";
+  drained(player, vexa_media_player_stop(player));
+  EXPECT_NE(vexa_media_player_get_position(player, &seconds), 0);
+}
+
+TEST_F(Sim, MseQueueIsBoundedAndItsEndComesOnce) {
+  static std::atomic<int> enough, ends;
+  static std::promise<void> ended;
+  enough = ends = 0;
+  sim::setBehaviour(sim::Behaviour::kRealTime);
+  VexaMsePlayerHandle player = nullptr;
+  ASSERT_EQ(vexa_mse_player_create(&player), 0);
+  VexaMsePlayerCallbacks callbacks = {};
+  callbacks.context = player;
+  callbacks.buffer_state = [](void*, VexaMsePlayerBufferState_e) { ++enough; };
+  callbacks.end_of_stream = [](void*) {
+    if (++ends == 1) {
+      ended.set_value();
+    }
+  };
+  vexa_mse_player_register_callback(player, &callbacks);
+  const unsigned char byte = 1;
+  VexaMseFrame frame = {};
+  frame.type = VEXA_MSE_FRAME_VIDEO;
+  frame.data = &byte;
+  frame.size = 1;
+  int taken = 0;
+  for (; vexa_mse_player_append_frame(player, &frame) == 0; ++taken) {
+    ASSERT_LT(taken, 1000);
+    frame.timestamp += 100000000;
+  }
+  EXPECT_GE(taken, 100);
+  double seconds = 0;
+  EXPECT_EQ(vexa_mse_player_seek(player, 9900), 0);
+  EXPECT_EQ(vexa_mse_player_append_frame(player, &frame), 0) << "a seek drops what is queued";
+  EXPECT_EQ(vexa_mse_player_get_position(player, &seconds), 0);
+  EXPECT_EQ(seconds, 9.9);
+  vexa_mse_player_set_end_of_stream(player);
+  vexa_mse_player_set_end_of_stream(player);
+  vexa_mse_player_start(player);
+  EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(sim::drainMse(player));
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(enough, 1);
+}
+
+TEST_F(Sim, DestroyInsideAReportIsTheLastOne) {
   for (const On on : {On::kCaller, On::kDispatcher}) {
-    Heard heard;
-    VexaMediaPlayerHandle player = create(&heard);
-    heard.engine = player;
+    Received received;
+    VexaMediaPlayerHandle player = create(&received);
+    received.engine = player;
     for (const int state : {2, 4, 5}) {
       sim::deliverState(player, state, on);
     }
     ASSERT_TRUE(sim::drain(player));
     EXPECT_TRUE(sim::players().empty());
     sim::reset();
-    EXPECT_EQ(heard.states, std::vector<int>{2});
+    EXPECT_EQ(received.states, std::vector<int>{2});
   }
 }
 
-TEST_F(Sim, AResetEndsThePlayersOfEveryEngine) {
+TEST_F(Sim, ResetEndsThePlayersOfEveryEngine) {
   VexaMediaPlayerHandle player = nullptr;
   VexaMsePlayerHandle mse_player = nullptr;
   ASSERT_EQ(vexa_media_player_create(&player), 0);
@@ -228,7 +405,7 @@ TEST_F(Sim, AResetEndsThePlayersOfEveryEngine) {
   sim::takeViolations();  // its system is unknown by now
 }
 
-TEST_F(Sim, TheEndWaitsForAReportInProgressWhoseCallsAreRefusedOnly) {
+TEST_F(Sim, DestroyWaitsForTheReportInProgressWhoseCallsAreRefused) {
   static std::atomic<bool> ended;
   static std::atomic<int> result;
   ended = false;
@@ -255,14 +432,14 @@ TEST_F(Sim, TheEndWaitsForAReportInProgressWhoseCallsAreRefusedOnly) {
 }
 
 // Under the address sanitizer reading a lent record is an error of its own; without it, the bytes
-// are rubbish before the memory goes.
-TEST_F(Sim, LentBytesAreRubbishBehindTheCallback) {
-  Heard heard;
+// are overwritten before the memory goes.
+TEST_F(Sim, GuardedBytesAreOverwrittenAfterTheCallback) {
+  Received received;
   VexaMediaPlayerHandle player = nullptr;
   ASSERT_EQ(vexa_media_player_create(&player), 0);
   static char lent[8];
   VexaMediaPlayerCallbacks callbacks = {};
-  callbacks.context = &heard;
+  callbacks.context = &received;
   callbacks.add_text_cue = [](void*, VexaMediaPlayerTextCue_t* cue) {
     memcpy(lent, cue->data, cue->size);
     EXPECT_STREQ(cue->id, "id");
@@ -278,7 +455,7 @@ TEST_F(Sim, LentBytesAreRubbishBehindTheCallback) {
   EXPECT_STREQ(lent, "cue");
 }
 
-TEST_F(Sim, TheBrowserLogKeepsItsLines) {
+TEST_F(Sim, BrowserLogKeepsItsLines) {
   sim::setMinLogLevel(2);
   EXPECT_EQ(logging::GetMinLogLevel(), 2);
   logging::LogMessage("a/b.cpp", 12, 0).stream() << "x" << 1;

@@ -1,5 +1,8 @@
 #include "apps/platform_check/annex_b.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace check {
 namespace {
 
@@ -46,6 +49,11 @@ std::vector<std::string> splitAccessUnits(const std::string& stream) {
     units.push_back(stream.substr(begin));
   }
   return units;
+}
+
+std::vector<std::string> framesOf(const std::string& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return splitAccessUnits({std::istreambuf_iterator<char>(stream), {}});
 }
 
 }  // namespace check

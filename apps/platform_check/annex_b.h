@@ -11,6 +11,12 @@ namespace check {
 // is dropped.
 std::vector<std::string> splitAccessUnits(const std::string& stream);
 
+// How many frames of a file the rules need: three seconds, less a few.
+constexpr std::size_t kFewestFrames = 70;
+
+// The access units of a file; none when it cannot be read.
+std::vector<std::string> framesOf(const std::string& file);
+
 }  // namespace check
 
 #endif  // APPS_PLATFORM_CHECK_ANNEX_B_H_

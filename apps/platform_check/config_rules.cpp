@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 #include "vexa_config.h"
 #include "vexa_user_agent.h"
 
@@ -67,7 +67,7 @@ void browserCapacity(const Options& options) {
   std::string whole;
   for (const int capacity : kCapacities) {
     const std::string blank(static_cast<std::size_t>(capacity), '\0');
-    const Lent buffer("the buffer", blank.data(), blank.size());
+    const GuardedBuffer buffer("the buffer", blank.data(), blank.size());
     int length = capacity;
     expect(vexa_mas_config_get_string(options.mas_text, buffer.as(), &length) == 0, "no text %s",
            options.mas_text.c_str());
@@ -87,7 +87,7 @@ void receiverCapacity(const Options& options) {
   for (const int capacity : kCapacities) {
     const auto size = static_cast<std::size_t>(capacity);
     const std::string full(size, '#');
-    const Lent buffer("the buffer", full.data(), full.size());
+    const GuardedBuffer buffer("the buffer", full.data(), full.size());
     expect(vexa_config_get_string(options.config_text.c_str(), buffer.as(), capacity) == 0,
            "no text %s", options.config_text.c_str());
     const std::string text(buffer.as(), strnlen(buffer.as(), size));
@@ -109,19 +109,19 @@ void userAgent(const Options&) {
   expect(text == first && text == second, "the text has changed");
 }
 
-constexpr Rule kRules[] = {
-    {"config-absent", "an absent key is a failure that writes nothing", absentKeys},
-    {"config-type", "a text is no integer", otherType},
-    {"config-int", "integers are found", integers},
-    {"config-mas-capacity", "a text of the browser's store stays inside its buffer",
-     browserCapacity},
-    {"config-capacity", "a text of the receiver's store stays inside, with its terminator",
-     receiverCapacity},
-    {"user-agent", "the user agent is a success only with a text, which stays", userAgent},
+constexpr Implementation kImplementations[] = {
+    {"config-absent", absentKeys},
+    {"config-type", otherType},
+    {"config-int", integers},
+    {"config-mas-capacity", browserCapacity},
+    {"config-capacity", receiverCapacity},
+    {"user-agent", userAgent},
 };
 
 }  // namespace
 
-std::vector<Rule> configRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> configRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

@@ -81,8 +81,8 @@ VexaDrmCallbacks drmCallbacks() {
   return callbacks;
 }
 
-DrmClient::DrmClient(const Options& options, std::function<void(const Report&)> during) {
-  receiver_.reports.during = std::move(during);
+DrmClient::DrmClient(const Options& options, std::function<void(const Report&)> on_report) {
+  receiver_.reports.on_report = std::move(on_report);
   if (vexa_drm_init() != 0) {
     skip("the DRM module cannot be set up");
   }

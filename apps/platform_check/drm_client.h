@@ -32,7 +32,8 @@ class DrmClient {
     Session session;  // the latest
   };
 
-  explicit DrmClient(const Options& options, std::function<void(const Report&)> during = nullptr);
+  explicit DrmClient(const Options& options,
+                     std::function<void(const Report&)> on_report = nullptr);
 
   VexaDrmSystemHandle system() const { return system_; }
   Reports& reports() const { return receiver_.reports; }

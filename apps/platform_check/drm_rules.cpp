@@ -3,7 +3,7 @@
 #include <future>
 
 #include "apps/platform_check/drm_client.h"
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 
 namespace check {
 namespace {
@@ -53,7 +53,7 @@ void unknownKeySystem(const Options& options) {
 void sessionCreated(const Options& options) {
   DrmClient drm(options);
   drm.createSession();
-  drm.reports().staysAway("session_created", Kind::kSessionCreated, kAnyValue, 1);
+  drm.reports().expectNone("session_created", Kind::kSessionCreated, kAnyValue, 1);
 }
 
 void requestTicket(const Options& options) {
@@ -82,8 +82,8 @@ void serverTicket(const Options& options) {
       0) {
     drm.reports().await("server_response with its ticket", Kind::kServerResponse, 4713);
   }
-  drm.reports().staysAway("server_response", Kind::kServerResponse, kAnyValue,
-                          drm.reports().count(Kind::kServerResponse));
+  drm.reports().expectNone("server_response", Kind::kServerResponse, kAnyValue,
+                           drm.reports().count(Kind::kServerResponse));
 }
 
 void updateTicket(const Options& options) {
@@ -106,7 +106,7 @@ void sessionStable(const Options& options) {
   drm.reports().await("session_update_request", Kind::kUpdateRequest);
   expect(vexa_drm_close_session(drm.system(), 0, second.id, second.size) == 0,
          "close_session failed");
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(memcmp(first.id, id.data(), id.size()) == 0, "the id of an open session has changed");
   expect(vexa_drm_close_session(drm.system(), 0, first.id, first.size) == 0,
          "close_session failed for a session that was open");
@@ -114,7 +114,7 @@ void sessionStable(const Options& options) {
 
 // Gives the platform every occasion to use what it has kept.
 void useAll(DrmClient* drm) {
-  pass(kQuiet);
+  elapse(kQuiet);
   vexa_drm_destroy_drm_system(drm->system());
 }
 
@@ -122,12 +122,12 @@ void copyRequest(const Options& options) {
   DrmClient drm(options);
   const DrmClient::Session session = drm.createSession();
   const std::string box = initData();
-  Lent data("the init data", box.data(), box.size());
-  Lent type("the type of the init data", std::string("video/mp4"));
+  GuardedBuffer data("the init data", box.data(), box.size());
+  GuardedBuffer type("the type of the init data", std::string("video/mp4"));
   vexa_drm_generate_request(drm.system(), 1, session.id, session.size, type.as(), 2, data.as(),
                             static_cast<unsigned int>(data.size()), 0);
-  data.takeBack();
-  type.takeBack();
+  data.revoke();
+  type.revoke();
   drm.reports().await("session_update_request", Kind::kUpdateRequest);
   useAll(&drm);
 }
@@ -135,12 +135,12 @@ void copyRequest(const Options& options) {
 void copyServer(const Options& options) {
   DrmClient drm(options);
   drm.createSession();
-  Lent address("the licence server's address", std::string(kNowhere));
-  Lent request("the licence request", kRequest, strlen(kRequest));
+  GuardedBuffer address("the licence server's address", std::string(kNowhere));
+  GuardedBuffer request("the licence request", kRequest, strlen(kRequest));
   const int result = vexa_drm_request_key_from_server(drm.system(), 2, address.as(), request.as(),
                                                       static_cast<int>(request.size()));
-  address.takeBack();
-  request.takeBack();
+  address.revoke();
+  request.revoke();
   if (result == 0) {
     drm.reports().await("server_response", Kind::kServerResponse);
   }
@@ -150,10 +150,10 @@ void copyServer(const Options& options) {
 void copyLicence(const Options& options) {
   DrmClient drm(options);
   const DrmClient::Session session = drm.createSession();
-  Lent licence("the licence", kLicence, strlen(kLicence));
+  GuardedBuffer licence("the licence", kLicence, strlen(kLicence));
   vexa_drm_update_session(drm.system(), 3, licence.as(), static_cast<int>(licence.size()),
                           session.id, session.size);
-  licence.takeBack();
+  licence.revoke();
   drm.reports().await("session_update", Kind::kSessionUpdate);
   useAll(&drm);
 }
@@ -172,7 +172,7 @@ void notFromCalls(const Options& options) {
   const DrmClient::Session session = drm.createSession();
   drm.generateRequest(1, session, initData());
   drm.reports().await("session_update_request", Kind::kUpdateRequest);
-  pass(kQuiet);
+  elapse(kQuiet);
   expectNoneOnThisThread(drm.reports());
 }
 
@@ -191,7 +191,7 @@ void requestInside(const Options& options) {
 }
 
 void noneAfterDestroy(const Options& options) {
-  DrmClient drm(options, [](const Report&) { pass(milliseconds(30)); });
+  DrmClient drm(options, [](const Report&) { elapse(milliseconds(30)); });
   const DrmClient::Session session = drm.createSession();
   for (int ticket = 0; ticket < 5; ++ticket) {
     drm.generateRequest(ticket, session, initData());
@@ -199,7 +199,7 @@ void noneAfterDestroy(const Options& options) {
   expect(vexa_drm_destroy_drm_system(drm.system()) == 0, "destroy_drm_system failed");
   expect(!drm.reports().inProgress(), "destroy_drm_system returned while a callback ran");
   const std::size_t count = drm.reports().all().size();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(drm.reports().all().size() == count, "a callback came after destroy_drm_system");
 }
 
@@ -218,33 +218,26 @@ void destroyInside(const Options& options) {
          "destroy_drm_system from inside a callback did not return");
   expect(answered.get() == 0, "destroy_drm_system from inside a callback failed");
   const std::size_t count = drm.reports().all().size();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(drm.reports().all().size() == count, "a callback came after destroy inside another");
 }
 
-constexpr Rule kRules[] = {
-    {"drm-null-handle", "every function refuses a null handle", nullHandle},
-    {"drm-destroyed-handle", "every function refuses a destroyed handle", destroyedHandle},
-    {"drm-key-system", "an unknown key system is a failure", unknownKeySystem},
-    {"drm-session", "a session is reported once", sessionCreated},
-    {"drm-ticket-request", "session_update_request echoes the ticket", requestTicket},
-    {"drm-failed-request", "a failed request is reported without success", failedRequest},
-    {"drm-ticket-server", "server_response echoes the ticket", serverTicket},
-    {"drm-ticket-update", "session_update echoes the ticket", updateTicket},
-    {"drm-session-id", "a session id stays as it is until its session is closed", sessionStable},
-    {"drm-copy-init-data", "the init data is copied", copyRequest},
-    {"drm-copy-request", "the licence request and its address are copied", copyServer},
-    {"drm-copy-licence", "the licence is copied", copyLicence},
-    {"drm-server-returns", "request_key_from_server does not wait for the answer", serverReturns},
-    {"drm-callback-outside", "no callback comes from inside a call", notFromCalls},
-    {"drm-request-inside", "requests work from inside callbacks", requestInside},
-    {"drm-callback-destroyed", "no callback after destroy has returned", noneAfterDestroy},
-    {"drm-destroy-inside", "destroy works from inside a callback, which is the last one",
-     destroyInside},
+constexpr Implementation kImplementations[] = {
+    {"drm-null-handle", nullHandle},       {"drm-destroyed-handle", destroyedHandle},
+    {"drm-key-system", unknownKeySystem},  {"drm-session", sessionCreated},
+    {"drm-ticket-request", requestTicket}, {"drm-failed-request", failedRequest},
+    {"drm-ticket-server", serverTicket},   {"drm-ticket-update", updateTicket},
+    {"drm-session-id", sessionStable},     {"drm-copy-init-data", copyRequest},
+    {"drm-copy-request", copyServer},      {"drm-copy-licence", copyLicence},
+    {"drm-server-returns", serverReturns}, {"drm-callback-outside", notFromCalls},
+    {"drm-request-inside", requestInside}, {"drm-callback-destroyed", noneAfterDestroy},
+    {"drm-destroy-inside", destroyInside},
 };
 
 }  // namespace
 
-std::vector<Rule> drmRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> drmRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

@@ -13,28 +13,104 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
+#include <optional>
 
-#include "apps/platform_check/hooks.h"
+#include "apps/platform_check/platform.h"
 
 namespace check {
 namespace {
 
+// Without processes of their own there is no pipe: verdicts are thrown or printed.
 int verdict_pipe = -1;
 
 // First letters of what a rule's process says before it ends.
-constexpr char kKeptMark = 'k', kBrokenMark = 'b', kSkippedMark = 's';
+constexpr char kPassMark = 'k', kFailMark = 'b', kSkipMark = 's';
 
-[[noreturn]] void end(char mark, const char* format, va_list arguments) {
-  char line[512] = {mark};
-  vsnprintf(line + 1, sizeof(line) - 1, format, arguments);
+// What a rule is doing, for its reason; shared by its process and the first one. Names are
+// literals, which lie at the same place in both.
+struct Progress {
+  static constexpr unsigned kRecent = 4;
+  std::atomic<const char*> call;         // of the rule's own thread
+  std::atomic<const char*> inside_call;  // of a thread that runs a callback
+  std::atomic<unsigned> count;           // reports so far
+  struct {
+    Kind kind;
+    int value;
+    double number;
+  } recent[kRecent];
+};
+Progress* progress = nullptr;
+thread_local bool is_rule_thread = false;
+
+Progress* shareProgress() {
+  void* const memory =
+      mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : new (memory) Progress();
+}
+
+// Indexed by Kind.
+constexpr const char* kKindNames[] = {"state %d",          "duration of %.10g s",
+                                      "size %dx%.0f",      "error %d",
+                                      "rate %.10g",        "seek_done",
+                                      "tracks of kind %d", "cue",
+                                      "drm_init_data",     "first_frame_rendered",
+                                      "buffer_state %d",   "end_of_stream",
+                                      "session_created",   "session_update_request",
+                                      "session_update",    "session_close",
+                                      "server_response",   "key_status_changed"};
+
+std::string nameOf(Kind kind, int value, double number) {
+  char text[64];
+  const char* const format = kKindNames[static_cast<std::size_t>(kind)];
+  if (kind == Kind::kDuration || kind == Kind::kRate) {
+    snprintf(text, sizeof(text), format, number);
+  } else {
+    snprintf(text, sizeof(text), format, value, number);
+  }
+  return text;
+}
+
+std::string describe(const Progress& at) {
+  std::string text;
+  if (const char* const call = at.call; call != nullptr) {
+    text += std::string("; in ") + call;
+  }
+  if (const char* const call = at.inside_call; call != nullptr) {
+    text += std::string("; a callback is in ") + call;
+  }
+  const unsigned count = at.count;
+  text += count == 0 ? "; nothing was reported" : "; last reports: ";
+  const unsigned first = count > Progress::kRecent ? count - Progress::kRecent : 0;
+  for (unsigned i = first; i < count; ++i) {
+    const auto& report = at.recent[i % Progress::kRecent];
+    text += (i > first ? ", " : "") + nameOf(report.kind, report.value, report.number);
+  }
+  return text;
+}
+
+[[noreturn]] void end(char mark, const std::string& words) {
+  const std::string line = mark + words.substr(0, 500);
+  if (verdict_pipe < 0) {
+    printf("%s: %s\n", mark == kSkipMark ? "skipped" : "failed", words.c_str());
+    fflush(stdout);
+    _exit(mark == kSkipMark ? 0 : 1);
+  }
   // The first verdict counts; a write of this size is not torn.
-  if (write(verdict_pipe, line, strlen(line)) < 0) {
+  if (write(verdict_pipe, line.data(), line.size()) < 0) {
     abort();
   }
   _exit(0);
 }
 
-// --- Lent memory ---
+std::string formatted(const char* format, va_list arguments) {
+  char text[400];
+  vsnprintf(text, sizeof(text), format, arguments);
+  return text;
+}
+
+// --- Guarded memory ---
 
 struct Region {
   const unsigned char* map;
@@ -52,10 +128,11 @@ void onFault(int signal, siginfo_t* info, void*) {
     const Region& r = regions[i];
     if (at >= r.map && at < r.edge + r.page) {
       const char* how = at >= r.edge ? " was overrun" : " was used after the call had returned";
-      char line[256] = {kBrokenMark};
+      char line[256] = {kFailMark};
       strncat(line, r.what, sizeof(line) - 64);
       strcat(line, how);
-      _exit(write(verdict_pipe, line, strlen(line)) < 0 ? 1 : 0);
+      const int to = verdict_pipe < 0 ? STDOUT_FILENO : verdict_pipe;
+      _exit(write(to, line, strlen(line)) < 0 ? 1 : 0);
     }
   }
   ::signal(signal, SIG_DFL);  // the fault happens again and is fatal
@@ -63,17 +140,29 @@ void onFault(int signal, siginfo_t* info, void*) {
 
 // --- The process of a rule ---
 
-[[noreturn]] void runChild(const Rule& rule, const Options& options, int pipe) {
-  verdict_pipe = pipe;
-  dup2(STDERR_FILENO, STDOUT_FILENO);  // the platform's words stay out of the list of outcomes
+void catchFaults() {
   struct sigaction action = {};
   action.sa_sigaction = onFault;
   action.sa_flags = SA_SIGINFO;
   sigaction(SIGSEGV, &action, nullptr);
   sigaction(SIGBUS, &action, nullptr);
-  startPlatform();
-  rule.run(options);
-  if (write(pipe, &kKeptMark, 1) < 0) {
+}
+
+void openOrFail(const Options& options) {
+  is_rule_thread = true;
+  const std::string complaint = openPlatform(options.platform);
+  if (!complaint.empty()) {
+    fail("%s", complaint.c_str());
+  }
+}
+
+[[noreturn]] void runChild(const Options& options, const std::function<void()>& work, int pipe) {
+  verdict_pipe = pipe;
+  dup2(STDERR_FILENO, STDOUT_FILENO);  // the platform's words stay out of the list of outcomes
+  catchFaults();
+  openOrFail(options);
+  work();
+  if (write(pipe, &kPassMark, 1) < 0) {
     abort();
   }
   _exit(0);  // without the platform's exit handlers: threads of its own still run
@@ -84,10 +173,13 @@ struct Child {
   int pipe;
   Time due;
   std::size_t index;
+  Progress* progress;
   std::string said;
+  bool timed_out = false;
 };
 
-Child start(const Rule& rule, const Options& options, std::size_t index) {
+Child start(const Options& options, const std::function<void()>& work, std::size_t index) {
+  progress = shareProgress();
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     perror("pipe");
@@ -97,14 +189,14 @@ Child start(const Rule& rule, const Options& options, std::size_t index) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
-    runChild(rule, options, ends[1]);
+    runChild(options, work, ends[1]);
   }
   close(ends[1]);
   if (pid < 0) {
     perror("fork");
     exit(2);
   }
-  return {pid, ends[0], now() + std::chrono::seconds(options.deadline), index, {}};
+  return {pid, ends[0], now() + std::chrono::seconds(options.deadline), index, progress, {}};
 }
 
 // Reads what has come; false when the process has nothing more to say.
@@ -115,30 +207,33 @@ bool readOn(Child* child) {
   return size > 0;
 }
 
-Outcome finish(const Child& child, bool timed_out, const Options& options) {
-  if (timed_out) {
+Outcome finish(const Child& child, const Options& options) {
+  if (child.timed_out) {
     kill(child.pid, SIGKILL);
   }
   close(child.pipe);
   int status = 0;
   waitpid(child.pid, &status, 0);
+  const std::string where = child.progress != nullptr ? describe(*child.progress) : "";
+  munmap(child.progress, sizeof(Progress));
   const char mark = child.said.empty() ? '\0' : child.said[0];
-  if (timed_out && mark == '\0') {
-    return {Verdict::kBroken, "no end within " + std::to_string(options.deadline) + " s"};
+  if (child.timed_out && mark == '\0') {
+    return {Verdict::kFail, "no end within " + std::to_string(options.deadline) + " s" + where};
   }
-  if (mark == kKeptMark) {
-    return {Verdict::kKept, ""};
+  if (mark == kPassMark) {
+    return {Verdict::kPass, ""};
   }
   if (mark != '\0') {
-    return {mark == kSkippedMark ? Verdict::kSkipped : Verdict::kBroken, child.said.substr(1)};
+    return {mark == kSkipMark ? Verdict::kSkip : Verdict::kFail, child.said.substr(1)};
   }
-  return {Verdict::kBroken, WIFSIGNALED(status)
-                                ? std::string("crashed: ") + strsignal(WTERMSIG(status))
-                                : "ended with status " + std::to_string(WEXITSTATUS(status))};
+  return {Verdict::kFail,
+          (WIFSIGNALED(status) ? std::string("crashed: ") + strsignal(WTERMSIG(status))
+                               : "ended with status " + std::to_string(WEXITSTATUS(status))) +
+              where};
 }
 
-// Waits for the next process that ends, or whose time is up.
-std::pair<std::size_t, Outcome> awaitOne(std::vector<Child>* children, const Options& options) {
+// Waits for the next process that ends, or whose time is up, and takes it out of the list.
+Child awaitOne(std::vector<Child>* children) {
   while (true) {
     std::vector<pollfd> polled;
     Time due = now() + std::chrono::hours(1);
@@ -151,9 +246,9 @@ std::pair<std::size_t, Outcome> awaitOne(std::vector<Child>* children, const Opt
     for (std::size_t i = 0; i < polled.size(); ++i) {
       Child& child = (*children)[i];
       const bool silent = polled[i].revents == 0;
-      const bool timed_out = silent && now() >= child.due;
-      if (timed_out || (!silent && !readOn(&child))) {
-        const std::pair<std::size_t, Outcome> done{child.index, finish(child, timed_out, options)};
+      child.timed_out = silent && now() >= child.due;
+      if (child.timed_out || (!silent && !readOn(&child))) {
+        Child done = std::move(child);
         children->erase(children->begin() + static_cast<std::ptrdiff_t>(i));
         return done;
       }
@@ -161,61 +256,91 @@ std::pair<std::size_t, Outcome> awaitOne(std::vector<Child>* children, const Opt
   }
 }
 
-const char* reasonToSkip(const Rule& rule, std::size_t place, const Options& options) {
-  const auto& only = options.only;
-  if (!only.empty() && std::find(only.begin(), only.end(), place) == only.end()) {
-    return "not chosen";
-  }
+const char* reasonToSkip(const Rule& rule, const Options& options) {
   if (rule.needs == Needs::kMedia && options.media.empty()) {
     return "no --media";
   }
-  if (rule.needs == Needs::kFrames && options.h264.empty() && !options.frames_of_any_kind) {
+  if (rule.needs == Needs::kFrames && options.h264.empty() && !options.made_up_frames) {
     return "no --h264";
   }
   return nullptr;
 }
 
+// Rules one after the other in this process, for a debugger. It ends with the first that fails.
+void runHere(const std::vector<Rule>& rules, const Options& options,
+             const std::function<void(std::size_t, const Outcome&)>& report) {
+  progress = shareProgress();
+  catchFaults();
+  openOrFail(options);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const char* const need = reasonToSkip(rules[i], options);
+    if (need == nullptr) {
+      rules[i].run(options);
+    }
+    report(i, {need != nullptr ? Verdict::kSkip : Verdict::kPass, need != nullptr ? need : ""});
+  }
+}
+
 }  // namespace
 
-void breach(const char* format, ...) {
+void fail(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  end(kBrokenMark, format, arguments);
+  end(kFailMark, formatted(format, arguments) + (progress != nullptr ? describe(*progress) : ""));
 }
 
 void skip(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  end(kSkippedMark, format, arguments);
+  end(kSkipMark, formatted(format, arguments));
+}
+
+void noteCall(const char* name) {
+  if (progress != nullptr) {
+    (is_rule_thread ? progress->call : progress->inside_call) = name;
+  }
+}
+
+Outcome runApart(const Options& options, const std::function<void()>& work) {
+  std::vector<Child> children;
+  children.push_back(start(options, work, 0));
+  return finish(awaitOne(&children), options);
 }
 
 void runRules(const std::vector<Rule>& rules, const Options& options,
-              const std::function<void(std::size_t, const Outcome&)>& tell) {
-  std::vector<Outcome> outcomes(rules.size());
-  std::vector<bool> known(rules.size());
+              const std::function<void(std::size_t, const Outcome&)>& report) {
+  if (!options.fork) {
+    return runHere(rules, options, report);
+  }
+  constexpr int kHangs = 2;
+  std::map<Area, int> hangs;
+  std::vector<std::optional<Outcome>> outcomes(rules.size());
   std::vector<Child> children;
-  std::size_t told = 0;
-  for (std::size_t next = 0; told < rules.size();) {
+  std::size_t reported = 0;
+  for (std::size_t next = 0; reported < rules.size();) {
     if (next < rules.size() && children.size() < static_cast<std::size_t>(options.jobs)) {
-      if (const char* need = reasonToSkip(rules[next], next, options)) {
-        outcomes[next] = {Verdict::kSkipped, need};
-        known[next] = true;
+      const Rule& rule = rules[next];
+      if (const char* need = reasonToSkip(rule, options)) {
+        outcomes[next] = {Verdict::kSkip, need};
+      } else if (hangs[rule.text.area] >= kHangs) {
+        outcomes[next] = {Verdict::kFail, "not run: two rules of this area had no end"};
       } else {
-        children.push_back(start(rules[next], options, next));
+        children.push_back(start(
+            options, [&rule, &options] { rule.run(options); }, next));
       }
       ++next;
     } else if (!children.empty()) {
-      auto [index, outcome] = awaitOne(&children, options);
-      outcomes[index] = std::move(outcome);
-      known[index] = true;
+      const Child child = awaitOne(&children);
+      outcomes[child.index] = finish(child, options);
+      hangs[rules[child.index].text.area] += child.timed_out ? 1 : 0;
     }
-    for (; told < rules.size() && known[told]; ++told) {
-      tell(told, outcomes[told]);
+    for (; reported < rules.size() && outcomes[reported]; ++reported) {
+      report(reported, *outcomes[reported]);
     }
   }
 }
 
-Lent::Lent(const char* what, const void* bytes, std::size_t size)
+GuardedBuffer::GuardedBuffer(const char* what, const void* bytes, std::size_t size)
     : size_(size), region_(region_count) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t room = (size + page - 1) / page * page;
@@ -238,7 +363,7 @@ Lent::Lent(const char* what, const void* bytes, std::size_t size)
   ++region_count;
 }
 
-void Lent::takeBack() {
+void GuardedBuffer::revoke() {
   const Region& region = regions[region_];
   mprotect(const_cast<unsigned char*>(region.map),
            static_cast<std::size_t>(region.edge - region.map), PROT_NONE);
@@ -252,10 +377,14 @@ void Reports::add(Kind kind, int value, double number) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     reports_.push_back(report);
+    if (progress != nullptr) {
+      progress->recent[progress->count % Progress::kRecent] = {kind, value, number};
+      ++progress->count;
+    }
   }
   changed_.notify_all();
-  if (during) {
-    during(report);
+  if (on_report) {
+    on_report(report);
   }
   --inside_;
 }
@@ -281,17 +410,17 @@ std::size_t Reports::await(const char* what, Kind kind, int value, std::size_t c
     return found < reports_.size();
   });
   if (!came) {
-    breach("%s did not come", what);
+    fail("%s did not come", what);
   }
   return found;
 }
 
-void Reports::staysAway(const char* what, Kind kind, int value, std::size_t allowed,
-                        milliseconds time) {
+void Reports::expectNone(const char* what, Kind kind, int value, std::size_t allowed,
+                         milliseconds time) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (changed_.wait_for(lock, time,
                         [&] { return find(kind, value, allowed + 1) < reports_.size(); })) {
-    breach("%s came%s", what, allowed > 0 ? " once too often" : "");
+    fail("%s came%s", what, allowed > 0 ? " once too often" : "");
   }
 }
 
@@ -327,6 +456,6 @@ void expectOneThread(const Reports& reports) {
   expect(one != std::thread::id(), "no callback came");
 }
 
-void pass(milliseconds time) { std::this_thread::sleep_for(time); }
+void elapse(milliseconds time) { std::this_thread::sleep_for(time); }
 
 }  // namespace check

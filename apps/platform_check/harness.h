@@ -1,8 +1,8 @@
-// How a rule runs and what it may ask for: a verdict, memory with an edge, a record of callbacks.
+// How a rule runs and what it may use: a verdict, memory with an edge, a record of callbacks.
 //
-// Each rule has a process of its own, so that a crash or a hang of the platform is an answer like
+// Each rule has a process of its own, so that a crash or a hang of the platform is an outcome like
 // any other, and so that nothing a platform keeps reaches the next rule. The first process never
-// calls the platform.
+// opens the platform.
 #ifndef APPS_PLATFORM_CHECK_HARNESS_H_
 #define APPS_PLATFORM_CHECK_HARNESS_H_
 
@@ -16,72 +16,89 @@
 #include <thread>
 #include <vector>
 
+#include "apps/platform_check/rules.h"
+
 namespace check {
 
 using Time = std::chrono::steady_clock::time_point;
 using std::chrono::milliseconds;
 
 struct Options {
-  std::string media;    // URL of a clip of 5 s or more with picture and sound; empty: none
-  std::string missing;  // URL where nothing is; empty: `media` with an ending of its own
-  std::string h264;     // Annex B file, 640x360, 25 pictures a second, no B pictures; empty: none
+  std::string platform;  // file name of its library
+  std::string media;     // URL of a clip of 5 s or more with video and sound; empty: none
+  std::string tracks;    // URL of a clip with two audio tracks; empty: `media` may have them
+  std::string missing;   // URL where nothing is; empty: `media` with an ending of its own
+  std::string h264;      // Annex B file, 640x360, 25 frames a second, no B frames; empty: none
+  std::string size;      // coded size of `media`, as "640x360"; empty: not known
   std::string key_system = "com.microsoft.playready";
   // Keys that exist in the browser's and in the receiver's store; empty: none.
   std::string mas_text, mas_int, config_text, config_int;
-  bool frames_of_any_kind = false;  // the MSE engine does not look into frames
-  int deadline = 20;                // of one rule. Unit: seconds.
-  int jobs = 1;                     // rules that run at a time
-  std::vector<std::size_t> only;    // places of the rules to run; empty: all
+  bool made_up_frames = false;  // the MSE engine does not look into frames
+  bool fork = true;             // each rule in a process of its own
+  int deadline = 20;            // of one rule. Unit: seconds.
+  int jobs = 1;                 // rules that run at a time
 };
 
 enum class Needs { kNothing, kMedia, kFrames };
 
-struct Rule {
+// What runs for a rule of the table.
+struct Implementation {
   const char* name;
-  const char* text;
   void (*run)(const Options&);
   Needs needs = Needs::kNothing;
 };
 
-enum class Verdict { kKept, kBroken, kSkipped };
+struct Rule {
+  RuleText text;
+  void (*run)(const Options&);
+  Needs needs;
+};
+
+enum class Verdict { kPass, kFail, kSkip };
 struct Outcome {
   Verdict verdict;
   std::string why;
 };
 
-// Runs rules, each in a process of its own, and tells the outcomes in order.
+// Runs `work` in a process of its own that has opened the platform, within the deadline.
+Outcome runApart(const Options& options, const std::function<void()>& work);
+
+// Runs rules and reports the outcomes in order. A rule that ends by its deadline counts against its
+// area: after two of them the rest of the area is not run.
 void runRules(const std::vector<Rule>& rules, const Options& options,
-              const std::function<void(std::size_t, const Outcome&)>& tell);
+              const std::function<void(std::size_t, const Outcome&)>& report);
 
 // --- For rules: verdicts. They end the process of the rule, from any thread ---
 
-[[noreturn]] __attribute__((format(printf, 1, 2))) void breach(const char* format, ...);
+// `fail` adds the call in progress and the last reports to the reason.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* format, ...);
 [[noreturn]] __attribute__((format(printf, 1, 2))) void skip(const char* format, ...);
 
 template <typename... Arguments>
 void expect(bool kept, const char* format, Arguments... arguments) {
   if (!kept) {
-    breach(format, arguments...);
+    fail(format, arguments...);
   }
 }
-inline void expect(bool kept, const char* text) { kept ? void() : breach("%s", text); }
+inline void expect(bool kept, const char* text) { kept ? void() : fail("%s", text); }
 
 // --- For rules: memory whose use outside of its time and its bounds is caught ---
 
 // Bytes that end where an inaccessible page begins. Touching that page, or the bytes after
-// `takeBack`, ends the rule with the name of the bytes. Never unmapped: a late touch must be seen.
-class Lent {
+// `revoke`, ends the rule with the name of the bytes. Never unmapped: a late touch must be seen.
+class GuardedBuffer {
  public:
   // Null `bytes`: zeros. `what` must be a literal.
-  Lent(const char* what, const void* bytes, std::size_t size);
-  Lent(const char* what, const std::string& text) : Lent(what, text.c_str(), text.size() + 1) {}
+  GuardedBuffer(const char* what, const void* bytes, std::size_t size);
+  GuardedBuffer(const char* what, const std::string& text)
+      : GuardedBuffer(what, text.c_str(), text.size() + 1) {}
 
   template <typename Type = char>
   Type* as() const {
     return reinterpret_cast<Type*>(start_);
   }
   std::size_t size() const { return size_; }
-  void takeBack();
+  void revoke();
 
  private:
   unsigned char* start_;
@@ -127,11 +144,11 @@ constexpr milliseconds kQuiet{300};  // for what must not come
 // The callbacks of one player or DRM system, in order. Thread: any.
 class Reports {
  public:
-  // To be called from inside callbacks; runs `during` before it returns.
+  // To be called from inside callbacks; runs `on_report` before it returns.
   void add(Kind kind, int value = 0, double number = 0);
 
   // What each callback does beside being recorded. To be set before the first one can come.
-  std::function<void(const Report&)> during;
+  std::function<void(const Report&)> on_report;
 
   // Waits for the `count`th report of a kind and returns its place, or ends the rule. `what` names
   // what was waited for.
@@ -139,8 +156,8 @@ class Reports {
                     milliseconds deadline = kSoon);
 
   // Waits; ends the rule when one more such report comes than `allowed`.
-  void staysAway(const char* what, Kind kind, int value = kAnyValue, std::size_t allowed = 0,
-                 milliseconds time = kQuiet);
+  void expectNone(const char* what, Kind kind, int value = kAnyValue, std::size_t allowed = 0,
+                  milliseconds time = kQuiet);
 
   std::vector<Report> all() const;
   std::size_t count(Kind kind, int value = kAnyValue) const;
@@ -163,7 +180,10 @@ class Reports {
 void expectOneThread(const Reports& reports);
 void expectNoneOnThisThread(const Reports& reports);
 
-void pass(milliseconds time);
+// For platform.cpp: the call that the present thread is in; null: none.
+void noteCall(const char* name);
+
+void elapse(milliseconds time);
 inline Time now() { return std::chrono::steady_clock::now(); }
 inline double secondsSince(Time then) {
   return std::chrono::duration<double>(now() - then).count();

@@ -1,30 +1,24 @@
 // vexa-platform-check: holds a platform against the contract of platform/include and prints TAP.
-//
-// Exit status: 0 no rule broken, 1 a rule broken, 2 usage.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
-#include "apps/platform_check/hooks.h"
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/selection.h"
 
 namespace {
 
 constexpr int kUsage = 2;
-
-std::vector<check::Rule> allRules() {
-  std::vector<check::Rule> all;
-  for (const auto& area :
-       {check::urlCallRules(), check::urlCopyRules(), check::urlPlayRules(),
-        check::urlThreadRules(), check::mseRules(), check::drmRules(), check::configRules()}) {
-    all.insert(all.end(), area.begin(), area.end());
-  }
-  return all;
-}
+constexpr char kProgram[] = "vexa-platform-check";
+constexpr char kFooter[] =
+    "NAME of --only: a rule's name with * and ?, or its number, as --list shows them.\n"
+    "Exit status: 0 no rule broken, 1 a rule broken (with --strict also: a rule skipped),\n"
+    "2 usage, an input that will not do, or a platform that cannot be opened.";
 
 void list(const std::vector<check::Rule>& rules) {
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    printf("%zu\t%s\t%s\n", i + 1, rules[i].name, rules[i].text);
+    printf("%zu\t%s\t%s\t%s\n", i + 1, rules[i].text.name, nameOf(rules[i].text.area),
+           rules[i].text.text);
   }
 }
 
@@ -35,62 +29,135 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// Returns whether no rule was broken.
-bool run(const std::vector<check::Rule>& rules, const check::Options& options) {
-  printf("1..%zu\n", rules.size());
-  bool kept = true;
-  check::runRules(rules, options, [&](std::size_t i, const check::Outcome& outcome) {
-    const bool broken = outcome.verdict == check::Verdict::kBroken;
-    const bool skipped = outcome.verdict == check::Verdict::kSkipped;
-    kept = kept && !broken;
-    printf("%sok %zu - %s: %s%s%s\n", broken ? "not " : "", i + 1, rules[i].name, rules[i].text,
-           skipped ? " # SKIP " : "", skipped ? oneLine(outcome.why).c_str() : "");
-    if (broken) {
+int refuse(const std::string& complaint) {
+  fprintf(stderr, "%s: %s\n", kProgram, oneLine(complaint).c_str());
+  return kUsage;
+}
+
+// The outcomes so far, and how each is printed.
+class Tally {
+ public:
+  void add(std::size_t number, const check::Rule& rule, const check::Outcome& outcome) {
+    const bool is_broken = outcome.verdict == check::Verdict::kFail;
+    const bool is_skipped = outcome.verdict == check::Verdict::kSkip;
+    ++counts_[outcome.verdict];
+    printf("%sok %zu - %s: %s%s%s\n", is_broken ? "not " : "", number, rule.text.name,
+           rule.text.text, is_skipped ? " # SKIP " : "",
+           is_skipped ? oneLine(outcome.why).c_str() : "");
+    if (is_broken) {
       printf("# %s\n", oneLine(outcome.why).c_str());
     }
     fflush(stdout);
+  }
+  void print() {
+    printf("# %d kept, %d broken, %d skipped\n", count(check::Verdict::kPass),
+           count(check::Verdict::kFail), count(check::Verdict::kSkip));
+  }
+  int count(check::Verdict verdict) { return counts_[verdict]; }
+
+ private:
+  std::map<check::Verdict, int> counts_;
+};
+
+// The exit status. Rules of an area that the platform does not have are skipped as a whole.
+int run(const std::vector<check::Rule>& rules, const check::Options& options, bool strict) {
+  std::map<check::Area, std::string> not_applicable;
+  std::vector<check::Rule> running;
+  for (const check::Rule& rule : rules) {
+    const check::Area area = rule.text.area;
+    if (options.fork && not_applicable.count(area) == 0) {
+      not_applicable[area] = check::whyNotApplicable(area, options);
+    }
+    if (not_applicable[area].empty()) {
+      running.push_back(rule);
+    }
+  }
+  printf("1..%zu\n", rules.size());
+  Tally tally;
+  std::size_t next = 0;
+  const auto skipUntil = [&](const char* name) {
+    for (; next < rules.size() && rules[next].text.name != name; ++next) {
+      tally.add(next + 1, rules[next],
+                {check::Verdict::kSkip, not_applicable[rules[next].text.area]});
+    }
+  };
+  check::runRules(running, options, [&](std::size_t i, const check::Outcome& outcome) {
+    skipUntil(running[i].text.name);
+    tally.add(next + 1, rules[next], outcome);
+    ++next;
   });
-  return kept;
+  skipUntil(nullptr);
+  tally.print();
+  const bool is_kept = tally.count(check::Verdict::kFail) == 0 &&
+                       (!strict || tally.count(check::Verdict::kSkip) == 0);
+  return is_kept ? 0 : 1;
+}
+
+void addInputs(CLI::App* app, check::Options* options) {
+  app->add_option("--media", options->media, "URL of a clip of 5 s or more, with video and sound");
+  app->add_option("--tracks", options->tracks, "URL of a clip with two audio tracks");
+  app->add_option("--size", options->size, "coded size of --media, as 640x360");
+  app->add_option("--missing", options->missing, "URL where nothing is (default: from --media)");
+  app->add_option("--h264", options->h264, "Annex B file: 640x360, 25 a second, no B frames")
+      ->check(CLI::ExistingFile);
+  app->add_flag("--made-up-frames", options->made_up_frames,
+                "push bytes that are no frames: the MSE engine does not decode");
+  app->add_option("--key-system", options->key_system, "a key system that the platform knows");
+  app->add_option("--mas-text", options->mas_text, "key of a text in the browser's store");
+  app->add_option("--mas-int", options->mas_int, "key of an integer in the browser's store");
+  app->add_option("--config-text", options->config_text, "key of a text in the receiver's store");
+  app->add_option("--config-int", options->config_int, "key of an integer in the receiver's store");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<check::Rule> rules = allRules();
+  const std::vector<check::Rule> all = check::allRules();
   check::Options options;
-  std::vector<std::size_t> only;
-  bool listing = false;
+  check::Selection selection;
+  bool listing = false, no_fork = false, strict = false;
 
-  CLI::App app("Holds a platform against the contract that the media library expects of it.");
-  app.footer("Exit status: 0 no rule broken, 1 a rule broken, 2 usage.");
-  app.add_option("--media", options.media, "URL of a clip of 5 s or more, with picture and sound");
-  app.add_option("--missing", options.missing, "URL where nothing is (default: made of --media)");
-  app.add_option("--h264", options.h264, "Annex B file: 640x360, 25 a second, no B pictures")
-      ->check(CLI::ExistingFile);
-  app.add_option("--key-system", options.key_system, "a key system that the platform knows");
-  app.add_option("--mas-text", options.mas_text, "key of a text in the browser's store");
-  app.add_option("--mas-int", options.mas_int, "key of an integer in the browser's store");
-  app.add_option("--config-text", options.config_text, "key of a text in the receiver's store");
-  app.add_option("--config-int", options.config_int, "key of an integer in the receiver's store");
+  CLI::App app("Holds a platform against the contract that the media library expects of it.",
+               kProgram);
+  app.footer(kFooter);
+  app.add_option("--platform", options.platform, "the platform's library, such as ./libbox.so");
+  addInputs(&app, &options);
+  app.add_option("--area", selection.areas, "url, mse, drm, config: only rules of these areas")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"url", "mse", "drm", "config"}));
+  app.add_option("--only", selection.only, "NAME,...: only these rules")->delimiter(',');
   app.add_option("--deadline", options.deadline, "seconds that a rule may take")
       ->check(CLI::Range(1, 3600));
   app.add_option("--jobs", options.jobs, "rules that run at a time")->check(CLI::Range(1, 64));
-  app.add_option("--only", only, "numbers of the rules to run, separated by commas")
-      ->delimiter(',')
-      ->check(CLI::Range(std::size_t{1}, rules.size()));
-  app.add_flag("--list", listing, "print number, name and text of each rule");
+  app.add_flag("--no-fork", no_fork, "run in one process, for a debugger, up to the first failure");
+  app.add_flag("--strict", strict, "a skipped rule counts as broken");
+  app.add_flag("--list", listing, "print number, name, area and text of each rule");
+  app.set_version_flag("--version", std::string(kProgram) + " " ADAPTOR_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : kUsage;
+    if (error.get_exit_code() == 0) {
+      return app.exit(error);
+    }
+    return refuse(error.what());
+  }
+  std::string complaint;
+  const std::vector<check::Rule> rules = check::select(all, selection, &complaint);
+  if (!complaint.empty()) {
+    return refuse(complaint);
   }
   if (listing) {
     list(rules);
     return 0;
   }
-  for (const std::size_t number : only) {
-    options.only.push_back(number - 1);
+  if (options.platform.empty()) {
+    return refuse("--platform is required");
   }
-  check::offerDefaults(&options);
-  return run(rules, options) ? 0 : 1;
+  options.fork = !no_fork;
+  const check::Outcome opened = check::runApart(options, [] {});
+  if (opened.verdict != check::Verdict::kPass) {
+    return refuse(opened.why);
+  }
+  complaint = check::complaintAboutInputs(options);
+  return complaint.empty() ? run(rules, options, strict) : refuse(complaint);
 }

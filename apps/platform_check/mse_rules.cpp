@@ -2,12 +2,10 @@
 #include <sys/resource.h>
 
 #include <cstring>
-#include <fstream>
 #include <future>
-#include <iterator>
 
 #include "apps/platform_check/annex_b.h"
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 #include "vexa_mse_engine.h"
 
 namespace check {
@@ -18,7 +16,6 @@ using Handle = VexaMsePlayerHandle;
 constexpr int kH264 = 27;
 constexpr uint64_t kFrameTime = 40000000;  // Unit: nanoseconds.
 constexpr std::size_t kFirstFrames = 30;   // more than a second
-constexpr std::size_t kFewest = 70;        // enough to go on behind two seconds
 
 Reports& to(void* context) { return *static_cast<Reports*>(context); }
 
@@ -37,18 +34,16 @@ std::vector<std::string> frames(const Options& options) {
   if (options.h264.empty()) {
     return std::vector<std::string>(75, std::string(64, '\1'));
   }
-  std::ifstream file(options.h264, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  std::vector<std::string> found = splitAccessUnits(bytes);
-  expect(found.size() >= kFewest, "%zu frames in the file are too few", found.size());
+  std::vector<std::string> found = framesOf(options.h264);
+  expect(found.size() >= kFewestFrames, "%zu frames in the file are too few", found.size());
   return found;
 }
 
 class MsePlayer {
  public:
-  explicit MsePlayer(const Options& options, std::function<void(const Report&)> during = nullptr)
+  explicit MsePlayer(const Options& options, std::function<void(const Report&)> on_report = nullptr)
       : frames_(frames(options)) {
-    reports_.during = std::move(during);
+    reports_.on_report = std::move(on_report);
     expect(vexa_mse_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
     use(callbacksTo(&reports_));
   }
@@ -76,7 +71,7 @@ class MsePlayer {
     for (std::size_t i = from; i < until; ++i) {
       for (const Time then = now(); append(i) != 0;) {
         expect(secondsSince(then) < 5, "frame %zu was refused for 5 s", i);
-        pass(milliseconds(10));
+        elapse(milliseconds(10));
       }
     }
   }
@@ -210,37 +205,37 @@ void unknownCodec(const Options& options) {
 void callbackRecord(const Options& options) {
   BarePlayer player(options);
   const VexaMsePlayerCallbacks callbacks = callbacksTo(&player.reports());
-  Lent record("the callback record", &callbacks, sizeof(callbacks));
+  GuardedBuffer record("the callback record", &callbacks, sizeof(callbacks));
   vexa_mse_player_register_callback(player.handle(), record.as<VexaMsePlayerCallbacks>());
-  record.takeBack();
+  record.revoke();
   player.play();
 }
 
 void videoRect(const Options& options) {
   MsePlayer player(options);
   const VexaRect value = {10, 20, 640, 360};
-  Lent rect("the rectangle", &value, sizeof(value));
+  GuardedBuffer rect("the rectangle", &value, sizeof(value));
   vexa_mse_player_set_video_rect(player.handle(), rect.as<VexaRect>());
-  rect.takeBack();
+  rect.revoke();
   player.play();
-  pass(kQuiet);
+  elapse(kQuiet);
 }
 
 void frameConsumed(const Options& options) {
   MsePlayer player(options);
   player.describe();
   for (std::size_t i = 0; i < kFirstFrames; ++i) {
-    Lent bytes("the bytes of a frame", player.bytes(i).data(), player.bytes(i).size());
+    GuardedBuffer bytes("the bytes of a frame", player.bytes(i).data(), player.bytes(i).size());
     const VexaMseFrame value = player.record(bytes.as(), i);
-    Lent frame("the record of a frame", &value, sizeof(value));
+    GuardedBuffer frame("the record of a frame", &value, sizeof(value));
     expect(vexa_mse_player_append_frame(player.handle(), frame.as<VexaMseFrame>()) == 0,
            "frame %zu was refused", i);
-    bytes.takeBack();
-    frame.takeBack();
+    bytes.revoke();
+    frame.revoke();
   }
   expect(vexa_mse_player_start(player.handle()) == 0, "start was refused");
   player.reports().await("first_frame_rendered", Kind::kFirstFrame);
-  pass(kQuiet);
+  elapse(kQuiet);
 }
 
 void appendQuick(const Options& options) {
@@ -278,7 +273,7 @@ void firstFrame(const Options& options) {
   MsePlayer player(options);
   player.play();
   player.reports().await("first_frame_rendered", Kind::kFirstFrame);
-  player.reports().staysAway("first_frame_rendered", Kind::kFirstFrame, kAnyValue, 1);
+  player.reports().expectNone("first_frame_rendered", Kind::kFirstFrame, kAnyValue, 1);
 }
 
 void endOfStream(const Options& options) {
@@ -291,17 +286,17 @@ void endOfStream(const Options& options) {
   const double last = static_cast<double>((kFirstFrames - 1) * kFrameTime) / 1e9;
   expect(secondsSince(then) > last - 0.5, "the last frame is at %g s, the end came after %g s",
          last, secondsSince(then));
-  player.reports().staysAway("end_of_stream", Kind::kEnd, kAnyValue, 1);
+  player.reports().expectNone("end_of_stream", Kind::kEnd, kAnyValue, 1);
 }
 
 void position(const Options& options) {
   MsePlayer player(options);
   player.play();
   player.reports().await("first_frame_rendered", Kind::kFirstFrame);
-  pass(milliseconds(100));
+  elapse(milliseconds(100));
   const double from = player.position();
   const Time then = now();
-  pass(milliseconds(600));
+  elapse(milliseconds(600));
   const double speed = (player.position() - from) / secondsSince(then);
   expect(speed > 0.8 && speed < 1.2, "the position goes %g in a second", speed);
 }
@@ -312,7 +307,7 @@ void seekUnit(const Options& options) {
   player.reports().await("first_frame_rendered", Kind::kFirstFrame);
   expect(vexa_mse_player_seek(player.handle(), 2000) == 0, "seek was refused");
   player.feed(2000000000 / kFrameTime, player.frameCount());
-  pass(kQuiet);
+  elapse(kQuiet);
   const double at = player.position();
   expect(at > 1.9 && at < 2.9, "sought to 2000 ms, and the position is %g s", at);
 }
@@ -338,34 +333,34 @@ void visitAllStates(MsePlayer* player) {
 }
 
 void oneAtATime(const Options& options) {
-  MsePlayer player(options, [](const Report&) { pass(milliseconds(20)); });
+  MsePlayer player(options, [](const Report&) { elapse(milliseconds(20)); });
   visitAllStates(&player);
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(!player.reports().overlapped(), "two callbacks ran at a time");
 }
 
 void oneThread(const Options& options) {
   MsePlayer player(options);
   visitAllStates(&player);
-  pass(kQuiet);
+  elapse(kQuiet);
   expectOneThread(player.reports());
 }
 
 void notFromCalls(const Options& options) {
   MsePlayer player(options);
   visitAllStates(&player);
-  pass(kQuiet);
+  elapse(kQuiet);
   expectNoneOnThisThread(player.reports());
 }
 
 void noneAfterDestroy(const Options& options) {
-  MsePlayer player(options, [](const Report&) { pass(milliseconds(30)); });
+  MsePlayer player(options, [](const Report&) { elapse(milliseconds(30)); });
   player.play();
   vexa_mse_player_pause(player.handle());
   expect(vexa_mse_player_destroy(player.handle()) == 0, "destroy failed");
   expect(!player.reports().inProgress(), "destroy returned while a callback ran");
   const std::size_t count = player.reports().all().size();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(player.reports().all().size() == count, "a callback came after destroy had returned");
 }
 
@@ -386,41 +381,37 @@ void destroyInside(const Options& options) {
          "destroy from inside a callback did not return");
   expect(answered.get() == 0, "destroy from inside a callback failed");
   const std::size_t count = player.reports().all().size();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(player.reports().all().size() == count, "a callback came after destroy inside another");
 }
 
-constexpr Rule kRules[] = {
-    {"mse-null-handle", "every function refuses a null handle", nullHandle},
-    {"mse-destroyed-handle", "every function refuses a destroyed handle", destroyedHandle},
-    {"mse-volume", "the volume is 0 to 100, others are refused", volumeRange, Needs::kFrames},
-    {"mse-unknown", "the position fails, and is not written, before anything was fed",
-     unknownPosition, Needs::kFrames},
-    {"mse-codec", "codecs that the engine does not know are refused", unknownCodec, Needs::kFrames},
-    {"mse-copy-callbacks", "the callback record is copied", callbackRecord, Needs::kFrames},
-    {"mse-copy-rect", "the video rectangle is copied", videoRect, Needs::kFrames},
-    {"mse-copy-frame", "frames are consumed before append_frame returns", frameConsumed,
-     Needs::kFrames},
-    {"mse-append", "append_frame takes 5 ms at the most", appendQuick, Needs::kFrames},
-    {"mse-states", "states 2, 3 and 1 are reported", states, Needs::kFrames},
-    {"mse-first-frame", "the first frame is reported once", firstFrame, Needs::kFrames},
-    {"mse-end", "the end is reported once, after the last frame", endOfStream, Needs::kFrames},
-    {"mse-position", "the position is in seconds and goes a second a second", position,
-     Needs::kFrames},
-    {"mse-seek-unit", "seek takes milliseconds", seekUnit, Needs::kFrames},
-    {"mse-null-callback", "a null place in the callback record is not called", nullCallbacks,
-     Needs::kFrames},
-    {"mse-callback-single", "callbacks come one at a time", oneAtATime, Needs::kFrames},
-    {"mse-callback-thread", "callbacks come from one thread", oneThread, Needs::kFrames},
-    {"mse-callback-outside", "no callback comes from inside a call", notFromCalls, Needs::kFrames},
-    {"mse-callback-destroyed", "no callback after destroy has returned", noneAfterDestroy,
-     Needs::kFrames},
-    {"mse-destroy-inside", "destroy works from inside a callback, which is the last one",
-     destroyInside, Needs::kFrames},
+constexpr Implementation kImplementations[] = {
+    {"mse-null-handle", nullHandle},
+    {"mse-destroyed-handle", destroyedHandle},
+    {"mse-volume", volumeRange, Needs::kFrames},
+    {"mse-unknown", unknownPosition, Needs::kFrames},
+    {"mse-codec", unknownCodec, Needs::kFrames},
+    {"mse-copy-callbacks", callbackRecord, Needs::kFrames},
+    {"mse-copy-rect", videoRect, Needs::kFrames},
+    {"mse-copy-frame", frameConsumed, Needs::kFrames},
+    {"mse-append", appendQuick, Needs::kFrames},
+    {"mse-states", states, Needs::kFrames},
+    {"mse-first-frame", firstFrame, Needs::kFrames},
+    {"mse-end", endOfStream, Needs::kFrames},
+    {"mse-position", position, Needs::kFrames},
+    {"mse-seek-unit", seekUnit, Needs::kFrames},
+    {"mse-null-callback", nullCallbacks, Needs::kFrames},
+    {"mse-callback-single", oneAtATime, Needs::kFrames},
+    {"mse-callback-thread", oneThread, Needs::kFrames},
+    {"mse-callback-outside", notFromCalls, Needs::kFrames},
+    {"mse-callback-destroyed", noneAfterDestroy, Needs::kFrames},
+    {"mse-destroy-inside", destroyInside, Needs::kFrames},
 };
 
 }  // namespace
 
-std::vector<Rule> mseRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> mseRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

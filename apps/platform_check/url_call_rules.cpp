@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 #include "apps/platform_check/url_player.h"
 
 namespace check {
@@ -133,7 +133,7 @@ void emptyUrl(const Options&) {
   UrlPlayer player;
   expect(vexa_media_player_load(player.handle(), nullptr) != 0, "load of null answered 0");
   expect(vexa_media_player_load(player.handle(), "") != 0, "load of an empty text answered 0");
-  player.reports().staysAway("a state, although load was refused,", Kind::kState);
+  player.reports().expectNone("a state, although load was refused,", Kind::kState);
 }
 
 void volumeRange(const Options&) {
@@ -183,7 +183,7 @@ void trackRecord(const Options& options) {
   for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
     const int count = static_cast<int>(trackCount(player.handle(), type));
     for (int i = 0; i < count; ++i) {
-      const Lent record("the track record", nullptr, sizeof(VexaMediaPlayerTrackInfo_t));
+      const GuardedBuffer record("the track record", nullptr, sizeof(VexaMediaPlayerTrackInfo_t));
       auto* const info = record.as<VexaMediaPlayerTrackInfo_t>();
       expect(vexa_media_player_get_track_info(player.handle(), type, i, info) == 0,
              "get_track_info failed");
@@ -193,20 +193,21 @@ void trackRecord(const Options& options) {
   }
 }
 
-constexpr Rule kRules[] = {
-    {"url-null-handle", "every function refuses a null handle", nullHandle},
-    {"url-destroyed-handle", "every function refuses a destroyed handle", destroyedHandle},
-    {"url-failed-getter", "a getter that fails writes nothing", gettersWriteNothing},
-    {"url-unknown", "position and duration fail while nothing is loaded", unknownIsFailure},
-    {"url-empty", "load refuses null and an empty text, and reports nothing", emptyUrl},
-    {"url-volume", "the volume is 0 to 100, others are refused", volumeRange},
-    {"track-index", "tracks 0 to count - 1 exist, others and other kinds are refused", trackIndices,
-     Needs::kMedia},
-    {"track-record", "at most 184 bytes of a track record are written", trackRecord, Needs::kMedia},
+constexpr Implementation kImplementations[] = {
+    {"url-null-handle", nullHandle},
+    {"url-destroyed-handle", destroyedHandle},
+    {"url-failed-getter", gettersWriteNothing},
+    {"url-unknown", unknownIsFailure},
+    {"url-empty", emptyUrl},
+    {"url-volume", volumeRange},
+    {"track-index", trackIndices, Needs::kMedia},
+    {"track-record", trackRecord, Needs::kMedia},
 };
 
 }  // namespace
 
-std::vector<Rule> urlCallRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> urlCallRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

@@ -1,6 +1,6 @@
 // What the URL engine is lent: it must have copied it when the call returns.
 #include "apps/platform_check/drm_client.h"
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 #include "apps/platform_check/url_player.h"
 
 namespace check {
@@ -16,20 +16,20 @@ void playOn(UrlPlayer* player) {
         reports.count(Kind::kError) > 0) {
       break;
     }
-    pass(milliseconds(10));
+    elapse(milliseconds(10));
   }
-  pass(kQuiet);
+  elapse(kQuiet);
 }
 
 void initRecord(const Options& options) {
-  Lent debug("the debug text of the init record", std::string("*:1"));
-  Lent path("the log path of the init record", std::string("/tmp/output.log"));
+  GuardedBuffer debug("the debug text of the init record", std::string("*:1"));
+  GuardedBuffer path("the log path of the init record", std::string("/tmp/output.log"));
   const VexaMediaInitParam param = {debug.as(), 0, 0, 0, path.as(), 4, 2};
-  Lent record("the init record", &param, sizeof(param));
+  GuardedBuffer record("the init record", &param, sizeof(param));
   expect(vexa_media_init(record.as<VexaMediaInitParam>()) == 0, "vexa_media_init failed");
-  record.takeBack();
-  debug.takeBack();
-  path.takeBack();
+  record.revoke();
+  debug.revoke();
+  path.revoke();
   static Reports reports;
   VexaMediaPlayerHandle player = nullptr;
   const VexaMediaPlayerCallbacks callbacks = callbacksTo(&reports);
@@ -43,20 +43,20 @@ void callbackRecord(const Options& options) {
   initEngine();
   static Reports reports;
   const VexaMediaPlayerCallbacks callbacks = callbacksTo(&reports);
-  Lent record("the callback record", &callbacks, sizeof(callbacks));
+  GuardedBuffer record("the callback record", &callbacks, sizeof(callbacks));
   VexaMediaPlayerHandle player = nullptr;
   expect(vexa_media_player_create(&player) == 0, "no player was created");
   vexa_media_player_register_callback(player, record.as<VexaMediaPlayerCallbacks>());
-  record.takeBack();
+  record.revoke();
   vexa_media_player_load(player, options.media.c_str());
   reports.await("state 4", Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADED);
 }
 
 void url(const Options& options) {
   UrlPlayer player;
-  Lent text("the URL", options.media);
+  GuardedBuffer text("the URL", options.media);
   expect(vexa_media_player_load(player.handle(), text.as()) == 0, "load was refused");
-  text.takeBack();
+  text.revoke();
   playOn(&player);
 }
 
@@ -64,9 +64,9 @@ void url(const Options& options) {
 template <int (*Set)(VexaMediaPlayerHandle, const char*)>
 void textBeforeLoad(const Options& options, const char* what, const char* value) {
   UrlPlayer player;
-  Lent text(what, std::string(value));
+  GuardedBuffer text(what, std::string(value));
   Set(player.handle(), text.as());
-  text.takeBack();
+  text.revoke();
   player.load(options.media);
   playOn(&player);
 }
@@ -85,11 +85,11 @@ void font(const Options& options) {
 
 void deviceConfig(const Options& options) {
   UrlPlayer player;
-  Lent audio("the audio language", std::string("deu"));
-  Lent subtitle("the subtitle language", std::string("fra"));
+  GuardedBuffer audio("the audio language", std::string("deu"));
+  GuardedBuffer subtitle("the subtitle language", std::string("fra"));
   vexa_media_player_set_device_config(player.handle(), audio.as(), 1, subtitle.as());
-  audio.takeBack();
-  subtitle.takeBack();
+  audio.revoke();
+  subtitle.revoke();
   player.load(options.media);
   playOn(&player);
 }
@@ -97,41 +97,41 @@ void deviceConfig(const Options& options) {
 void subtitleTexts(const Options& options) {
   UrlPlayer player;
   player.loadWhole(options.media);
-  Lent address("the subtitle URL", std::string("file:///none/subtitles.vtt"));
-  Lent kind("the subtitle kind", std::string("subtitles"));
-  Lent label("the subtitle label", std::string("French"));
-  Lent language("the subtitle language", std::string("fra"));
-  Lent again("the subtitle URL to select", std::string("file:///none/subtitles.vtt"));
+  GuardedBuffer address("the subtitle URL", std::string("file:///none/subtitles.vtt"));
+  GuardedBuffer kind("the subtitle kind", std::string("subtitles"));
+  GuardedBuffer label("the subtitle label", std::string("French"));
+  GuardedBuffer language("the subtitle language", std::string("fra"));
+  GuardedBuffer again("the subtitle URL to select", std::string("file:///none/subtitles.vtt"));
   vexa_media_player_add_subtitle_by_url(player.handle(), address.as(), kind.as(), label.as(),
                                         language.as());
-  for (Lent* text : {&address, &kind, &label, &language}) {
-    text->takeBack();
+  for (GuardedBuffer* text : {&address, &kind, &label, &language}) {
+    text->revoke();
   }
   vexa_media_player_select_subtitle_by_url(player.handle(), again.as());
-  again.takeBack();
+  again.revoke();
   playOn(&player);
 }
 
 void videoRect(const Options& options) {
   UrlPlayer player;
   const VexaRect value = {10, 20, 640, 360};
-  Lent early("the rectangle before load", &value, sizeof(value));
-  Lent late("the rectangle after load", &value, sizeof(value));
+  GuardedBuffer early("the rectangle before load", &value, sizeof(value));
+  GuardedBuffer late("the rectangle after load", &value, sizeof(value));
   vexa_media_player_set_video_rect(player.handle(), early.as<VexaRect>(), 1);
-  early.takeBack();
+  early.revoke();
   player.loadWhole(options.media);
   vexa_media_player_set_video_rect(player.handle(), late.as<VexaRect>(), 1);
-  late.takeBack();
+  late.revoke();
   playOn(&player);
 }
 
 void drmInitiator(const Options& options) {
   UrlPlayer player;
-  Lent address("the licence server URL", std::string("http://127.0.0.1:9/rights"));
-  Lent custom("the custom data", std::string("custom"));
+  GuardedBuffer address("the licence server URL", std::string("http://127.0.0.1:9/rights"));
+  GuardedBuffer custom("the custom data", std::string("custom"));
   vexa_media_player_set_external_drm_initiator(player.handle(), address.as(), custom.as());
-  address.takeBack();
-  custom.takeBack();
+  address.revoke();
+  custom.revoke();
   player.load(options.media);
   playOn(&player);
 }
@@ -140,30 +140,32 @@ void drmSession(const Options& options) {
   UrlPlayer player;
   DrmClient drm(options);
   const DrmClient::Session session = drm.createSession();
-  Lent id("the session id", session.id, static_cast<std::size_t>(session.size));
+  GuardedBuffer id("the session id", session.id, static_cast<std::size_t>(session.size));
   vexa_media_player_set_drm_system(player.handle(), reinterpret_cast<uintptr_t>(drm.system()),
                                    id.as(), session.size);
-  id.takeBack();
+  id.revoke();
   player.load(options.media);
   playOn(&player);
 }
 
-constexpr Rule kRules[] = {
-    {"copy-init", "the init record and its texts are copied", initRecord, Needs::kMedia},
-    {"copy-callbacks", "the callback record is copied", callbackRecord, Needs::kMedia},
-    {"copy-url", "the URL is copied", url, Needs::kMedia},
-    {"copy-user-agent", "the user agent is copied", userAgent, Needs::kMedia},
-    {"copy-proxy", "the proxy is copied", proxy, Needs::kMedia},
-    {"copy-font", "the font path is copied", font, Needs::kMedia},
-    {"copy-device-config", "the languages are copied", deviceConfig, Needs::kMedia},
-    {"copy-subtitle", "the texts of a subtitle file are copied", subtitleTexts, Needs::kMedia},
-    {"copy-rect", "the video rectangle is copied", videoRect, Needs::kMedia},
-    {"copy-initiator", "licence server and custom data are copied", drmInitiator, Needs::kMedia},
-    {"copy-session", "the session id is copied", drmSession, Needs::kMedia},
+constexpr Implementation kImplementations[] = {
+    {"copy-init", initRecord, Needs::kMedia},
+    {"copy-callbacks", callbackRecord, Needs::kMedia},
+    {"copy-url", url, Needs::kMedia},
+    {"copy-user-agent", userAgent, Needs::kMedia},
+    {"copy-proxy", proxy, Needs::kMedia},
+    {"copy-font", font, Needs::kMedia},
+    {"copy-device-config", deviceConfig, Needs::kMedia},
+    {"copy-subtitle", subtitleTexts, Needs::kMedia},
+    {"copy-rect", videoRect, Needs::kMedia},
+    {"copy-initiator", drmInitiator, Needs::kMedia},
+    {"copy-session", drmSession, Needs::kMedia},
 };
 
 }  // namespace
 
-std::vector<Rule> urlCopyRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> urlCopyRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

@@ -1,7 +1,7 @@
 // What the URL engine reports of a playback, when, and in which units.
 #include <cmath>
 
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 #include "apps/platform_check/url_player.h"
 
 namespace check {
@@ -16,11 +16,11 @@ double speed(UrlPlayer* player, milliseconds time) {
   // The first position after a start may still be the one before it.
   const double stood = player->position();
   for (const Time begin = now(); player->position() == stood && secondsSince(begin) < 2;) {
-    pass(milliseconds(5));
+    elapse(milliseconds(5));
   }
   const double from = player->position();
   const Time then = now();
-  pass(time);
+  elapse(time);
   return (player->position() - from) / secondsSince(then);
 }
 
@@ -28,7 +28,7 @@ void loadOrder(const Options& options) {
   UrlPlayer player;
   player.load(options.media);
   const std::size_t loaded = player.awaitLoaded();
-  player.reports().staysAway("state 4", Kind::kState, kLoaded, 1);
+  player.reports().expectNone("state 4", Kind::kState, kLoaded, 1);
   bool loading = false, duration = false, size = false;
   const std::vector<Report> reports = player.reports().all();
   for (std::size_t i = 0; i < loaded; ++i) {
@@ -56,8 +56,8 @@ void loadReturns(const Options& options) {
 void loadDoesNotPlay(const Options& options) {
   UrlPlayer player;
   player.loadWhole(options.media);
-  player.reports().staysAway("state 5 without a start", Kind::kState, kPlaying, 0,
-                             milliseconds(600));
+  player.reports().expectNone("state 5 without a start", Kind::kState, kPlaying, 0,
+                              milliseconds(600));
   expect(player.position() < 0.2, "the position is %g s without a start", player.position());
 }
 
@@ -86,8 +86,8 @@ void pauseHolds(const Options& options) {
   player.play(options.media);
   player.pause();
   const double held = player.position();
-  player.reports().staysAway("state 5 while paused", Kind::kState, kPlaying,
-                             player.reports().count(Kind::kState, kPlaying));
+  player.reports().expectNone("state 5 while paused", Kind::kState, kPlaying,
+                              player.reports().count(Kind::kState, kPlaying));
   expect(std::abs(player.position() - held) < 0.1, "paused, and from %g to %g s", held,
          player.position());
   player.start();
@@ -131,7 +131,7 @@ void seekDoneOnce(const Options& options) {
     const std::size_t done = player.reports().await("seek_done", Kind::kSeekDone, kAnyValue, i);
     expect(player.reports().all()[done].time >= returned, "seek_done came before seek returned");
   }
-  player.reports().staysAway("seek_done", Kind::kSeekDone, kAnyValue, kSeeks);
+  player.reports().expectNone("seek_done", Kind::kSeekDone, kAnyValue, kSeeks);
 }
 
 void refusedSeek(const Options&) {
@@ -139,7 +139,7 @@ void refusedSeek(const Options&) {
   if (vexa_media_player_seek(player.handle(), 1000) == 0) {
     skip("a seek without media is accepted");
   }
-  player.reports().staysAway("seek_done of a refused seek", Kind::kSeekDone);
+  player.reports().expectNone("seek_done of a refused seek", Kind::kSeekDone);
 }
 
 void rateReported(const Options& options) {
@@ -172,7 +172,7 @@ void endReached(const Options& options) {
          secondsSince(then));
   expect(secondsSince(then) < 3, "state 9 came %g s after a seek to 0.8 s before the end",
          secondsSince(then));
-  player.reports().staysAway("state 9", Kind::kState, kFinished, 1);
+  player.reports().expectNone("state 9", Kind::kState, kFinished, 1);
 }
 
 void loopPasses(const Options& options) {
@@ -184,7 +184,7 @@ void loopPasses(const Options& options) {
     expect(player.reports().count(Kind::kState, kFinished) == 0,
            "state 9 came after the first of two passes");
     expect(secondsSince(then) < 4, "no second pass began");
-    pass(milliseconds(10));
+    elapse(milliseconds(10));
   }
   nearEnd(&player, 0.5);
   player.reports().await("state 9 after the second pass", Kind::kState, kFinished);
@@ -197,11 +197,11 @@ void errorOnce(const Options& options) {
   if (!refused) {
     player.reports().await("error", Kind::kError);
   }
-  player.reports().staysAway("error", Kind::kError, kAnyValue, refused ? 0 : 1, milliseconds(600));
-  player.reports().staysAway("state 10 beside the error", Kind::kState,
-                             VEXA_MEDIA_PLAYER_STATE_ERROR, 0, milliseconds(1));
-  player.reports().staysAway("state 4 of a missing file", Kind::kState, kLoaded, 0,
-                             milliseconds(1));
+  player.reports().expectNone("error", Kind::kError, kAnyValue, refused ? 0 : 1, milliseconds(600));
+  player.reports().expectNone("state 10 beside the error", Kind::kState,
+                              VEXA_MEDIA_PLAYER_STATE_ERROR, 0, milliseconds(1));
+  player.reports().expectNone("state 4 of a missing file", Kind::kState, kLoaded, 0,
+                              milliseconds(1));
 }
 
 void playersApart(const Options& options) {
@@ -209,35 +209,33 @@ void playersApart(const Options& options) {
   UrlPlayer idle;
   busy.play(options.media);
   busy.pause();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(idle.reports().all().empty(), "one player's report went to another player");
 }
 
-constexpr Rule kRules[] = {
-    {"load-order", "load reports state 2, duration and size, state 4", loadOrder, Needs::kMedia},
-    {"load-returns", "load returns at once", loadReturns, Needs::kMedia},
-    {"load-still", "load does not play by itself", loadDoesNotPlay, Needs::kMedia},
-    {"duration", "the reported duration is what get_duration answers", durationReported,
-     Needs::kMedia},
-    {"start-remembered", "a start before state 4 is remembered", startRemembered, Needs::kMedia},
-    {"pause", "pause reports state 6 and holds the position", pauseHolds, Needs::kMedia},
-    {"stop", "stop reports state 1, and another load begins at the start", stopRewinds,
-     Needs::kMedia},
-    {"position", "the position is in seconds and goes a second a second", positionAdvances,
-     Needs::kMedia},
-    {"seek-unit", "seek takes milliseconds", seekUnit, Needs::kMedia},
-    {"seek-done", "one seek_done for a seek, after the call has returned", seekDoneOnce,
-     Needs::kMedia},
-    {"seek-refused", "no seek_done for a refused seek", refusedSeek},
-    {"rate", "the rate is reported and in force", rateReported, Needs::kMedia},
-    {"end", "state 9 comes once, at the duration", endReached, Needs::kMedia},
-    {"loop", "state 9 comes after the last pass only", loopPasses, Needs::kMedia},
-    {"error", "a missing file is one error, without states 4 and 10", errorOnce, Needs::kMedia},
-    {"players", "reports go to their own player", playersApart, Needs::kMedia},
+constexpr Implementation kImplementations[] = {
+    {"load-order", loadOrder, Needs::kMedia},
+    {"load-returns", loadReturns, Needs::kMedia},
+    {"load-still", loadDoesNotPlay, Needs::kMedia},
+    {"duration", durationReported, Needs::kMedia},
+    {"start-remembered", startRemembered, Needs::kMedia},
+    {"pause", pauseHolds, Needs::kMedia},
+    {"stop", stopRewinds, Needs::kMedia},
+    {"position", positionAdvances, Needs::kMedia},
+    {"seek-unit", seekUnit, Needs::kMedia},
+    {"seek-done", seekDoneOnce, Needs::kMedia},
+    {"seek-refused", refusedSeek},
+    {"rate", rateReported, Needs::kMedia},
+    {"end", endReached, Needs::kMedia},
+    {"loop", loopPasses, Needs::kMedia},
+    {"error", errorOnce, Needs::kMedia},
+    {"players", playersApart, Needs::kMedia},
 };
 
 }  // namespace
 
-std::vector<Rule> urlPlayRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> urlPlayRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

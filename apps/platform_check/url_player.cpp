@@ -49,9 +49,9 @@ VexaMediaPlayerCallbacks callbacksTo(Reports* reports) {
   return callbacks;
 }
 
-UrlPlayer::UrlPlayer(std::function<void(const Report&)> during) {
+UrlPlayer::UrlPlayer(std::function<void(const Report&)> on_report) {
   initEngine();
-  reports_.during = std::move(during);
+  reports_.on_report = std::move(on_report);
   expect(vexa_media_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
   const VexaMediaPlayerCallbacks callbacks = callbacksTo(&reports_);
   expect(vexa_media_player_register_callback(handle_, &callbacks) == 0,

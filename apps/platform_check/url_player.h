@@ -21,7 +21,7 @@ constexpr VexaMediaPlayerTrackType_e kTrackTypes[] = {
 // What goes wrong here ends the rule. Never destroyed by itself: a rule ends with its process.
 class UrlPlayer {
  public:
-  explicit UrlPlayer(std::function<void(const Report&)> during = nullptr);
+  explicit UrlPlayer(std::function<void(const Report&)> on_report = nullptr);
 
   VexaMediaPlayerHandle handle() const { return handle_; }
   Reports& reports() { return reports_; }

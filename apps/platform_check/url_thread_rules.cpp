@@ -1,7 +1,7 @@
 // Which threads the URL engine calls back on, and what may be done meanwhile.
 #include <future>
 
-#include "apps/platform_check/rules.h"
+#include "apps/platform_check/implementations.h"
 #include "apps/platform_check/url_player.h"
 
 namespace check {
@@ -14,23 +14,23 @@ void visitAllStates(UrlPlayer* player, const Options& options) {
 }
 
 void oneAtATime(const Options& options) {
-  UrlPlayer player([](const Report&) { pass(milliseconds(20)); });
+  UrlPlayer player([](const Report&) { elapse(milliseconds(20)); });
   visitAllStates(&player, options);
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(!player.reports().overlapped(), "two callbacks ran at a time");
 }
 
 void oneThread(const Options& options) {
   UrlPlayer player;
   visitAllStates(&player, options);
-  pass(kQuiet);
+  elapse(kQuiet);
   expectOneThread(player.reports());
 }
 
 void notFromCalls(const Options& options) {
   UrlPlayer player;
   visitAllStates(&player, options);
-  pass(kQuiet);
+  elapse(kQuiet);
   expectNoneOnThisThread(player.reports());
 }
 
@@ -39,12 +39,12 @@ void destroyAndWatch(UrlPlayer* player) {
   expect(vexa_media_player_destroy(player->handle()) == 0, "destroy failed");
   expect(!player->reports().inProgress(), "destroy returned while a callback ran");
   const std::size_t count = player->reports().all().size();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(player->reports().all().size() == count, "a callback came after destroy had returned");
 }
 
 void noneAfterDestroy(const Options& options) {
-  const auto slow = [](const Report&) { pass(milliseconds(30)); };
+  const auto slow = [](const Report&) { elapse(milliseconds(30)); };
   UrlPlayer loading(slow);
   loading.load(options.media);
   loading.reports().await("state 2", Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADING);
@@ -76,7 +76,7 @@ void destroyInside(const Options& options) {
          "destroy from inside a callback did not return");
   expect(answered.get() == 0, "destroy from inside a callback failed");
   const std::size_t count = player.reports().all().size();
-  pass(kQuiet);
+  elapse(kQuiet);
   expect(player.reports().all().size() == count, "a callback came after destroy inside another");
 }
 
@@ -117,20 +117,20 @@ void callsDoNotWait(const Options& options) {
   expect(took < 1, "calls took %g s while a callback ran", took);
 }
 
-constexpr Rule kRules[] = {
-    {"callback-single", "callbacks come one at a time", oneAtATime, Needs::kMedia},
-    {"callback-thread", "callbacks come from one thread", oneThread, Needs::kMedia},
-    {"callback-outside", "no callback comes from inside a call", notFromCalls, Needs::kMedia},
-    {"callback-destroyed", "no callback after destroy has returned", noneAfterDestroy,
-     Needs::kMedia},
-    {"destroy-inside", "destroy works from inside a callback, which is the last one", destroyInside,
-     Needs::kMedia},
-    {"calls-inside", "calls work from inside callbacks", callsInside, Needs::kMedia},
-    {"calls-free", "calls do not wait for a callback", callsDoNotWait, Needs::kMedia},
+constexpr Implementation kImplementations[] = {
+    {"callback-single", oneAtATime, Needs::kMedia},
+    {"callback-thread", oneThread, Needs::kMedia},
+    {"callback-outside", notFromCalls, Needs::kMedia},
+    {"callback-destroyed", noneAfterDestroy, Needs::kMedia},
+    {"destroy-inside", destroyInside, Needs::kMedia},
+    {"calls-inside", callsInside, Needs::kMedia},
+    {"calls-free", callsDoNotWait, Needs::kMedia},
 };
 
 }  // namespace
 
-std::vector<Rule> urlThreadRules() { return {std::begin(kRules), std::end(kRules)}; }
+std::vector<Implementation> urlThreadRules() {
+  return {std::begin(kImplementations), std::end(kImplementations)};
+}
 
 }  // namespace check

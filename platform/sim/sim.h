@@ -1,6 +1,6 @@
 // The simulated platform: the whole platform contract without media.
 //
-// A program that links this platform decides what the engine answers and when it reports. Every
+// A program that links this platform decides what the engine returns and when it reports. Every
 // call, every callback and every line that the program adds goes into one ordered transcript, so
 // that the order across browser, library, host and engine can be checked. The engine is strict:
 // what the contract forbids its caller is recorded as a violation and refused.
@@ -10,7 +10,7 @@
 // Lines of the transcript:
 //   create() -> p1                     players are p1, p2, ... since the last reset
 //   p1.seek(12700)                     a call, its name without vexa_ and vexa_media_player_
-//   p1.seek(12700) failed              ... that was answered with failure
+//   p1.seek(12700) failed              ... that was refused
 //   null.start() failed                ... with a null handle
 //   read PrefAudLang                   a look-up in one of the configuration stores
 //   p1 <- state(5)                     a callback that is about to be delivered
@@ -36,25 +36,28 @@ namespace sim {
 // Must not be called from inside a callback, or while another thread is inside the platform.
 void reset();
 
-// What the engine does beside answering.
+// What the engine does besides giving results.
 enum class Behaviour {
   kScripted,   // reports nothing by itself
   kAutomatic,  // reports on its own what an engine with ideal media would, on the dispatcher
   kRealTime,   // the same, and time goes by
 };
 
-// A self-running engine answers `load` with state 2, duration, size, tracks and state 4; `start`,
-// `pause` and `stop` with 5, 6 and 1; `seek` and `set_play_rate` with their reports. A `start`
-// before state 4 is remembered. Duration, size and tracks are what the knobs below say. Its time
-// stands still: the position is where the last seek went, and the end comes by `deliverState`.
+// An automatic engine follows the state table of vexa_media_engine.h: `load` leads to state 2,
+// duration, size, tracks and state 4; `start`, `pause` and `stop` to 5, 6 and 1; `seek` to 7,
+// seek-done and 5 or 6. What comes before state 4 is remembered and takes effect after it; what
+// needs loaded media is refused without. Duration, size and tracks are what the knobs below say.
+// Its time stands still: the position is where the last seek went, and the end comes by
+// `deliverState`, after which it goes on as after an end of its own.
 //
 // In real time each player has a position of its own, which advances while it plays. State 9 comes
-// after the last pass of the loop, the MSE engine's end behind the last frame; what needs loaded
-// media is refused before; and of the key systems only "com.microsoft.playready" is known.
+// after the last pass of the loop, the MSE engine's end after the last frame; an MSE player plays
+// what was fed, and its queue can be full; and of the key systems only "com.microsoft.playready" is
+// known.
 void setBehaviour(Behaviour behaviour);
 
-// How the next loads of `url` end in an engine that runs by itself: with this error instead of
-// state 4. 0 ends it.
+// How the next loads of `url` end in an automatic engine: with this error instead of state 4. 0
+// ends it.
 void setLoadError(const std::string& url, int error);
 
 // --- Transcript ---
@@ -98,7 +101,7 @@ void delay(const std::string& function, std::chrono::microseconds time);
 // for what other threads do in the meantime.
 void onCall(const std::string& function, std::function<void()> action);
 
-// --- What the getters answer. Unknown at start; NaN is unknown. Unit: as in the contract ---
+// --- What the getters write. Unknown at start; NaN is unknown. Unit: as in the contract ---
 
 void setPosition(double seconds);
 void setDuration(double seconds);
@@ -121,7 +124,7 @@ enum class Store {
 // How a text is handed out. All but the first are platforms that break the contract.
 enum class TextFault {
   kProper,
-  kUnterminated,    // fills the whole capacity, blanks behind the text, no terminator
+  kUnterminated,    // fills the whole capacity, blanks after the text, no terminator
   kLengthTooLarge,  // reports a length far beyond the capacity
   kLengthNegative,  // reports -1
 };
@@ -134,7 +137,7 @@ void remove(Store store, const std::string& key);
 // The user agent; no value: null, and yet success. At start "sim/1.0".
 void setUserAgent(const std::optional<std::string>& user_agent);
 
-// What `logging::GetMinLogLevel` answers. 0 at start.
+// What `logging::GetMinLogLevel` returns. 0 at start.
 void setMinLogLevel(int level);
 
 // A line of the browser's log. It is kept here and printed nowhere.
@@ -163,8 +166,9 @@ VexaMediaPlayerCallbacks callbacks(VexaMediaPlayerHandle player);
 // library receives is overwritten and freed as soon as the callback has returned. A player that is
 // unknown, destroyed or without a registered record receives nothing.
 //
-// Callbacks of one player never overlap. `vexa_media_player_destroy` drops what is queued and waits
-// for a callback in progress, unless it is called from inside it.
+// Callbacks of one player never overlap. `vexa_media_player_destroy` drops what is queued. Called
+// from another thread it waits until the callback in progress has returned, and is the one call
+// that waits; called from inside a callback, that callback is the last one.
 
 enum class On { kCaller, kDispatcher };
 

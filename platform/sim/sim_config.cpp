@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/logging.h"
+#include "base/mutex.h"
 #include "platform/sim/sim_core.h"
 #include "vexa_config.h"
 #include "vexa_user_agent.h"
@@ -19,11 +20,12 @@ struct Text {
 };
 
 struct Platform {
-  std::mutex mutex;
-  std::map<std::pair<Store, std::string>, std::variant<Text, int>> keys;
-  const char* user_agent = "sim/1.0";
-  std::list<std::string> user_agents;  // whatever was handed out stays valid
-  std::vector<BrowserLine> browser_log;
+  vexa::Mutex mutex;
+  std::map<std::pair<Store, std::string>, std::variant<Text, int>> keys VEXA_GUARDED_BY(mutex);
+  const char* user_agent VEXA_GUARDED_BY(mutex) = "sim/1.0";
+  // What was handed out stays valid.
+  std::list<std::string> user_agents VEXA_GUARDED_BY(mutex);
+  std::vector<BrowserLine> browser_log VEXA_GUARDED_BY(mutex);
   std::atomic<int> min_log_level{0};
 };
 
@@ -33,7 +35,7 @@ Platform& platform() {
 }
 
 void set(Store store, const std::string& key, std::variant<Text, int> value) {
-  std::lock_guard<std::mutex> lock(platform().mutex);
+  vexa::MutexLock lock(platform().mutex);
   platform().keys[{store, key}] = std::move(value);
 }
 
@@ -46,7 +48,7 @@ std::optional<Value> look(Store store, const char* function, const std::string& 
   if (takeFailure(function)) {
     return std::nullopt;
   }
-  std::lock_guard<std::mutex> lock(platform().mutex);
+  vexa::MutexLock lock(platform().mutex);
   const auto found = platform().keys.find({store, key});
   if (found == platform().keys.end()) {
     return std::nullopt;
@@ -79,7 +81,7 @@ int copyText(const Text& text, char* buffer, int capacity) {
 
 void resetConfig() {
   {
-    std::lock_guard<std::mutex> lock(platform().mutex);
+    vexa::MutexLock lock(platform().mutex);
     platform().keys.clear();
     platform().browser_log.clear();
     platform().min_log_level = 0;
@@ -94,12 +96,12 @@ void setText(Store store, const std::string& key, const std::string& value, Text
 void setInt(Store store, const std::string& key, int value) { set(store, key, value); }
 
 void remove(Store store, const std::string& key) {
-  std::lock_guard<std::mutex> lock(platform().mutex);
+  vexa::MutexLock lock(platform().mutex);
   platform().keys.erase({store, key});
 }
 
 void setUserAgent(const std::optional<std::string>& user_agent) {
-  std::lock_guard<std::mutex> lock(platform().mutex);
+  vexa::MutexLock lock(platform().mutex);
   platform().user_agent =
       user_agent ? platform().user_agents.emplace_back(*user_agent).c_str() : nullptr;
 }
@@ -107,7 +109,7 @@ void setUserAgent(const std::optional<std::string>& user_agent) {
 void setMinLogLevel(int level) { platform().min_log_level = level; }
 
 std::vector<BrowserLine> takeBrowserLog() {
-  std::lock_guard<std::mutex> lock(platform().mutex);
+  vexa::MutexLock lock(platform().mutex);
   return std::exchange(platform().browser_log, {});
 }
 
@@ -161,7 +163,7 @@ int vexa_ua_get_user_agent(int zero, const char** user_agent) {
   if (sim::takeFailure(__func__)) {
     return sim::kRefused;
   }
-  std::lock_guard<std::mutex> lock(sim::platform().mutex);
+  vexa::MutexLock lock(sim::platform().mutex);
   *user_agent = sim::platform().user_agent;
   return sim::kDone;
 }
@@ -176,7 +178,7 @@ LogMessage::LogMessage(const char* file, int line, int severity)
     : file_(file), line_(line), severity_(severity) {}
 
 LogMessage::~LogMessage() {
-  std::lock_guard<std::mutex> lock(sim::platform().mutex);
+  vexa::MutexLock lock(sim::platform().mutex);
   sim::platform().browser_log.push_back({file_, line_, severity_, stream_.str()});
 }
 

@@ -3,17 +3,18 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "platform/sim/sim_drm.h"
 #include "platform/sim/sim_mse.h"
+#include "platform/sim/sim_url_player.h"
 
 namespace sim {
 namespace {
@@ -27,23 +28,18 @@ struct Rule {
   std::function<void()> on_call;
 };
 
-constexpr std::size_t kMaxPlayers = 256;
-
 struct State {
-  std::mutex mutex;  // guards what is not atomic
-  std::vector<std::string> transcript;
-  std::vector<std::string> violations;
-  std::map<std::string, Rule> rules;
-  std::map<int32_t, std::vector<VexaMediaPlayerTrackInfo_t>> tracks;
-  std::vector<std::shared_ptr<Player>> all_players;  // dead ones included, in order of creation
+  vexa::Mutex mutex;
+  std::vector<std::string> transcript VEXA_GUARDED_BY(mutex);
+  std::vector<std::string> violations VEXA_GUARDED_BY(mutex);
+  std::map<std::string, Rule> rules VEXA_GUARDED_BY(mutex);
+  std::map<int32_t, std::vector<VexaMediaPlayerTrackInfo_t>> tracks VEXA_GUARDED_BY(mutex);
 
   std::atomic<bool> recording{true};
   std::atomic<bool> fatal{false};
   std::atomic<bool> has_rules{false};
   std::atomic<Behaviour> behaviour{Behaviour::kScripted};
   Values values;
-  // The living players. Looked up without a lock; a release at creation, an acquire at use.
-  std::array<std::atomic<Player*>, kMaxPlayers> players{};
 };
 
 // Never destroyed: dispatchers may outlive the end of `main`.
@@ -51,8 +47,6 @@ State& state() {
   static State& instance = *new State();
   return instance;
 }
-
-thread_local const Player* inside_callback_of = nullptr;
 
 void forgetValues() {
   Values& v = state().values;
@@ -74,19 +68,9 @@ void setRule(const std::string& function, const std::function<void(Rule&)>& chan
     violate(function + ": the contract has no such function");
     return;
   }
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   change(state().rules[function]);
   state().has_rules = true;
-}
-
-// The name as the transcript shows it.
-std::string shortName(const std::string& function) {
-  for (const char* prefix : {"vexa_media_player_", "vexa_"}) {
-    if (function.rfind(prefix, 0) == 0) {
-      return function.substr(std::string(prefix).size());
-    }
-  }
-  return function;
 }
 
 }  // namespace
@@ -107,6 +91,14 @@ std::string quoted(const char* value) {
   return value != nullptr ? std::string("\"").append(value).append("\"") : "null";
 }
 
+uint32_t checksum(const void* bytes, std::size_t size) {
+  uint32_t sum = 2166136261U;
+  for (std::size_t i = 0; bytes != nullptr && i < size; ++i) {
+    sum = (sum ^ static_cast<const unsigned char*>(bytes)[i]) * 16777619U;
+  }
+  return sum;
+}
+
 // --- Transcript, violations, rules ---
 
 bool recording() { return state().recording.load(std::memory_order_relaxed); }
@@ -117,17 +109,17 @@ void note(const std::string& line) {
   if (!recording()) {
     return;
   }
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   state().transcript.push_back(line);
 }
 
 std::vector<std::string> transcript() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   return state().transcript;
 }
 
 std::vector<std::string> takeTranscript() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   return std::exchange(state().transcript, {});
 }
 
@@ -136,17 +128,17 @@ void violate(const std::string& what) {
     fprintf(stderr, "platform contract violated: %s\n", what.c_str());
     abort();
   }
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   state().violations.push_back(what);
 }
 
 std::vector<std::string> violations() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   return state().violations;
 }
 
 std::vector<std::string> takeViolations() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   return std::exchange(state().violations, {});
 }
 
@@ -168,7 +160,7 @@ bool takeFailure(const char* function) {
   if (!state().has_rules.load(std::memory_order_relaxed)) {
     return false;
   }
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   const auto rule = state().rules.find(function);
   if (rule == state().rules.end() || rule->second.failures == 0) {
     return false;
@@ -185,7 +177,7 @@ void takeDelay(const char* function) {
   }
   Rule rule;
   {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    vexa::MutexLock lock(state().mutex);
     const auto found = state().rules.find(function);
     if (found != state().rules.end()) {
       rule.delay = found->second.delay;
@@ -225,65 +217,15 @@ void setTracks(VexaMediaPlayerTrackType_e type,
 
 void withTracks(VexaMediaPlayerTrackType_e type,
                 const std::function<void(std::vector<VexaMediaPlayerTrackInfo_t>&)>& use) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   use(state().tracks[type]);
-}
-
-// --- Players ---
-
-Player* find(VexaMediaPlayerHandle handle) {
-  if (handle == nullptr) {
-    return nullptr;
-  }
-  for (std::atomic<Player*>& slot : state().players) {
-    Player* player = slot.load(std::memory_order_acquire);
-    if (player == handle) {
-      return player;
-    }
-  }
-  return nullptr;
-}
-
-std::shared_ptr<Player> add() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  for (std::atomic<Player*>& slot : state().players) {
-    if (slot.load(std::memory_order_relaxed) == nullptr) {
-      auto player = std::make_shared<Player>(static_cast<int>(state().all_players.size()) + 1);
-      state().all_players.push_back(player);
-      slot.store(player.get(), std::memory_order_release);
-      return player;
-    }
-  }
-  return nullptr;
-}
-
-void removePlayer(Player* player) {
-  for (std::atomic<Player*>& slot : state().players) {
-    Player* expected = player;
-    slot.compare_exchange_strong(expected, nullptr);
-  }
-  player->end();
-}
-
-std::vector<VexaMediaPlayerHandle> players() {
-  std::vector<VexaMediaPlayerHandle> living;
-  std::lock_guard<std::mutex> lock(state().mutex);
-  for (const std::shared_ptr<Player>& player : state().all_players) {
-    if (find(player.get()) != nullptr) {
-      living.push_back(player.get());
-    }
-  }
-  return living;
 }
 
 void reset() {
   resetMse();
   resetDrm();
-  for (VexaMediaPlayerHandle player : players()) {
-    removePlayer(static_cast<Player*>(player));
-  }
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().all_players.clear();
+  urlPlayers().clear();
+  vexa::MutexLock lock(state().mutex);
   state().transcript.clear();
   state().violations.clear();
   state().rules.clear();
@@ -294,198 +236,8 @@ void reset() {
   state().behaviour = Behaviour::kScripted;
   forgetValues();
   resetConfig();
-  resetEngine();
-}
-
-// --- Clock ---
-
-double Clock::positionAt(Time now) const {
-  return running_ ? base_ + rate_ * std::chrono::duration<double>(now - since_).count() : base_;
-}
-
-double Clock::position() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return positionAt(std::chrono::steady_clock::now());
-}
-
-void Clock::run(bool on) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Time now = std::chrono::steady_clock::now();
-  base_ = positionAt(now);
-  since_ = now;
-  running_ = on;
-}
-
-void Clock::set(double seconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  base_ = seconds;
-  since_ = std::chrono::steady_clock::now();
-}
-
-void Clock::setRate(double rate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Time now = std::chrono::steady_clock::now();
-  base_ = positionAt(now);
-  since_ = now;
-  rate_ = rate;
-}
-
-std::optional<Clock::Time> Clock::when(double seconds) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Time now = std::chrono::steady_clock::now();
-  if (!running_ || rate_ <= 0 || !std::isfinite(seconds)) {
-    return std::nullopt;
-  }
-  const std::chrono::duration<double> left(std::max(0.0, (seconds - positionAt(now)) / rate_));
-  return now + std::chrono::duration_cast<std::chrono::nanoseconds>(left);
-}
-
-void Player::deliver(const std::function<void()>& callback) {
-  std::lock_guard<std::recursive_mutex> lock(delivery_);
-  if (ended_) {
-    return;
-  }
-  // Restored also when the library throws out of a callback.
-  struct Inside {
-    const Player* outer;
-    explicit Inside(const Player* player) : outer(std::exchange(inside_callback_of, player)) {}
-    ~Inside() { inside_callback_of = outer; }
-  } inside(this);
-  callback();
-}
-
-void Player::post(std::function<void()> callback) {
-  std::lock_guard<std::mutex> lock(queue_mutex_);
-  if (stopping_) {
-    return;
-  }
-  queue_.push_back(std::move(callback));
-  if (!dispatcher_.joinable()) {
-    dispatcher_ = std::thread([self = shared_from_this()] { self->dispatch(); });
-  }
-  changed_.notify_all();
-}
-
-void Player::setTimer(std::optional<std::chrono::steady_clock::time_point> due,
-                      std::function<void()> callback) {
-  {
-    std::lock_guard<std::mutex> lock(queue_mutex_);
-    timer_due_ = due;
-    timer_callback_ = std::move(callback);
-  }
-  post([] {});  // the dispatcher looks at the time again
-}
-
-void Player::dispatch() {
-  std::unique_lock<std::mutex> lock(queue_mutex_);
-  while (true) {
-    if (queue_.empty() && timer_due_) {
-      changed_.wait_until(lock, *timer_due_, [this] { return stopping_ || !queue_.empty(); });
-    } else {
-      changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    }
-    if (stopping_) {
-      return;
-    }
-    if (timer_due_ && *timer_due_ <= std::chrono::steady_clock::now()) {
-      timer_due_.reset();
-      queue_.push_back(std::move(timer_callback_));
-    }
-    if (queue_.empty()) {
-      continue;
-    }
-    const std::function<void()> callback = std::move(queue_.front());
-    queue_.pop_front();
-    delivering_ = true;
-    lock.unlock();
-    deliver(callback);
-    lock.lock();
-    delivering_ = false;
-    changed_.notify_all();
-  }
-}
-
-bool Player::drain(std::chrono::milliseconds deadline) {
-  std::unique_lock<std::mutex> lock(queue_mutex_);
-  return changed_.wait_for(lock, deadline,
-                           [this] { return stopping_ || (queue_.empty() && !delivering_); });
-}
-
-void Player::end() {
-  ended_ = true;
-  std::thread dispatcher;
-  {
-    std::lock_guard<std::mutex> lock(queue_mutex_);
-    stopping_ = true;
-    queue_.clear();
-    dispatcher = std::move(dispatcher_);
-  }
-  changed_.notify_all();
-  if (dispatcher.joinable() && insideCallbackOf() == this) {
-    dispatcher.detach();  // holds the player until it is out
-  } else if (dispatcher.joinable()) {
-    dispatcher.join();
-  }
-  std::lock_guard<std::recursive_mutex> lock(delivery_);
-}
-
-const Player* insideCallbackOf() { return inside_callback_of; }
-
-// --- A call ---
-
-Call::Call(const char* function, VexaMediaPlayerHandle handle, const char* format, ...)
-    : function_(function), player_(find(handle)) {
-  if (recording()) {
-    va_list arguments;
-    va_start(arguments, format);
-    char* made = nullptr;
-    const int length = vasprintf(&made, format, arguments);
-    va_end(arguments);
-    line_ = (player_ != nullptr  ? player_->name()
-             : handle == nullptr ? "null"
-                                 : "stale") +
-            "." + shortName(function) + "(" + (length >= 0 ? made : "") + ")";
-    free(made);
-  }
-  if (player_ == nullptr) {
-    // A callback in progress may still call while the end of its player waits for it.
-    refused_ = true;
-    require(handle == nullptr || insideCallbackOf() == handle, "stale or unknown handle");
-    return;
-  }
-  if (insideCallbackOf() != player_) {
-    busy_ = !player_->busy_.exchange(true, std::memory_order_relaxed);
-    require(busy_, "overlaps another call for the same player");
-  }
-}
-
-Call::~Call() {
-  if (busy_) {
-    player_->busy_.store(false, std::memory_order_relaxed);
-  }
-}
-
-void Call::require(bool kept, const char* what) {
-  if (kept) {
-    return;
-  }
-  refused_ = true;
-  violate((line_.empty() ? function_ : line_) + ": " + what);
-}
-
-bool Call::granted() {
-  if (!refused_ && takeFailure(function_)) {
-    refused_ = true;
-  }
-  if (recording()) {
-    note(refused_ ? line_ + " failed" : line_);
-  }
-  return !refused_;
-}
-
-int Call::result() const {
-  takeDelay(function_);
-  return refused_ ? kRefused : kDone;
+  resetInit();
+  resetLoadErrors();
 }
 
 }  // namespace sim

@@ -1,46 +1,8 @@
-#include <cstring>
-
-#include "platform/sim/sim_core.h"
+#include "platform/sim/sim_guarded_buffer.h"
+#include "platform/sim/sim_url_player.h"
 
 namespace sim {
 namespace {
-
-// Bytes for the duration of one callback: overwritten and freed behind it, so that a library that
-// keeps a pointer reads rubbish, or trips the address sanitizer.
-class Loan {
- public:
-  Loan(const void* bytes, std::size_t size) : size_(size) {
-    if (bytes == nullptr) {
-      return;
-    }
-    bytes_.reset(new unsigned char[size]);
-    memcpy(bytes_.get(), bytes, size);
-  }
-  Loan(Loan&&) = default;
-  Loan& operator=(Loan&&) = default;
-  ~Loan() {
-    if (bytes_ == nullptr) {
-      return;
-    }
-    // Volatile: the writes must happen although the memory is freed next.
-    volatile unsigned char* bytes = bytes_.get();
-    for (std::size_t i = 0; i < size_; ++i) {
-      bytes[i] = kPoison;
-    }
-  }
-
-  template <typename Record>
-  Record* as() {
-    return reinterpret_cast<Record*>(bytes_.get());
-  }
-
- private:
-  std::unique_ptr<unsigned char[]> bytes_;
-  std::size_t size_;
-};
-
-// A text with its terminator; null stays null.
-Loan loan(const char* value) { return Loan(value, value != nullptr ? strlen(value) + 1 : 0); }
 
 std::optional<std::string> copied(const char* value) {
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
@@ -53,36 +15,55 @@ const char* pointer(const std::optional<std::string>& value) {
 // Delivers `callback`, which receives the registered record, and notes `line` before it.
 void send(VexaMediaPlayerHandle handle, On on, const std::string& line,
           const std::function<void(const VexaMediaPlayerCallbacks&)>& callback) {
-  Player* player = find(handle);
-  if (player == nullptr || !player->registered_) {
+  UrlPlayer* const player = urlPlayers().find(handle);
+  if (player == nullptr || !player->registered) {
     return;
   }
   auto delivery = [player, line, callback] {
     if (recording()) {
       note(player->name() + " <- " + line);
     }
-    callback(player->callbacks_);
+    callback(player->callbacks);
   };
   if (on == On::kCaller) {
-    player->deliver(delivery);
+    player->dispatcher->deliver(delivery);
   } else {
-    player->post(delivery);
+    player->dispatcher->post(delivery);
   }
 }
 
 }  // namespace
 
 VexaMediaPlayerCallbacks callbacks(VexaMediaPlayerHandle handle) {
-  const Player* player = find(handle);
-  return player != nullptr && player->registered_ ? player->callbacks_ : VexaMediaPlayerCallbacks{};
+  const UrlPlayer* const player = urlPlayers().find(handle);
+  return player != nullptr && player->registered ? player->callbacks : VexaMediaPlayerCallbacks{};
 }
 
 bool drain(VexaMediaPlayerHandle handle, std::chrono::milliseconds deadline) {
-  Player* player = find(handle);
-  return player == nullptr || player->drain(deadline);
+  UrlPlayer* const player = urlPlayers().find(handle);
+  return player == nullptr || player->dispatcher->drain(deadline);
+}
+
+std::vector<VexaMediaPlayerHandle> players() {
+  const std::vector<UrlPlayer*> living = urlPlayers().living();
+  return {living.begin(), living.end()};
 }
 
 void deliverState(VexaMediaPlayerHandle player, int state, On on) {
+  if (UrlPlayer* const found = urlPlayers().find(player); found != nullptr) {
+    found->noteDelivered(state);
+  }
+  sendState(player, state, on);
+}
+
+void deliverError(VexaMediaPlayerHandle player, int error, int sub_error, On on) {
+  if (UrlPlayer* const found = urlPlayers().find(player); found != nullptr) {
+    found->noteFailed();
+  }
+  sendError(player, error, sub_error, on);
+}
+
+void sendState(VexaMediaPlayerHandle player, int state, On on) {
   send(player, on, text("state(%d)", state), [state](const VexaMediaPlayerCallbacks& to) {
     to.state_changed(to.context, static_cast<VexaMediaPlayerState_e>(state));
   });
@@ -94,12 +75,12 @@ void deliverMetaData(VexaMediaPlayerHandle player, const VexaMediaPlayerMetaData
   const VexaMediaPlayerMetaData_t copy = present ? *meta_data : VexaMediaPlayerMetaData_t{};
   send(player, on, present ? text("meta_data(%d)", copy.type) : "meta_data(null)",
        [copy, present](const VexaMediaPlayerCallbacks& to) {
-         Loan record(present ? &copy : nullptr, sizeof(copy));
+         const GuardedBuffer record(present ? &copy : nullptr, sizeof(copy));
          to.meta_data(to.context, record.as<VexaMediaPlayerMetaData_t>());
        });
 }
 
-void deliverError(VexaMediaPlayerHandle player, int error, int sub_error, On on) {
+void sendError(VexaMediaPlayerHandle player, int error, int sub_error, On on) {
   send(player, on, text("error(%d, %d)", error, sub_error),
        [error, sub_error](const VexaMediaPlayerCallbacks& to) {
          to.error(to.context, static_cast<VexaMediaError_e>(error),
@@ -134,12 +115,14 @@ void deliverTextCueTrack(VexaMediaPlayerHandle player, const VexaMediaPlayerText
        [record = *track, id = copied(track->id), language = copied(track->language),
         label = copied(track->label), mode = copied(track->mode),
         dispatch = copied(track->dispatch_type)](const VexaMediaPlayerCallbacks& to) {
-         Loan texts[] = {loan(pointer(id)), loan(pointer(language)), loan(pointer(label)),
-                         loan(pointer(mode)), loan(pointer(dispatch))};
-         const VexaMediaPlayerTextCueTrack_t lent = {
-             record.index,        record.kind,         texts[0].as<char>(), texts[1].as<char>(),
-             texts[2].as<char>(), texts[3].as<char>(), texts[4].as<char>()};
-         Loan whole(&lent, sizeof(lent));
+         const GuardedBuffer texts[] = {GuardedBuffer(pointer(id)),
+                                        GuardedBuffer(pointer(language)),
+                                        GuardedBuffer(pointer(label)), GuardedBuffer(pointer(mode)),
+                                        GuardedBuffer(pointer(dispatch))};
+         const VexaMediaPlayerTextCueTrack_t lent = {record.index,  record.kind,   texts[0].as(),
+                                                     texts[1].as(), texts[2].as(), texts[3].as(),
+                                                     texts[4].as()};
+         const GuardedBuffer whole(&lent, sizeof(lent));
          to.add_text_cue_track(to.context, whole.as<VexaMediaPlayerTextCueTrack_t>());
        });
 }
@@ -154,11 +137,11 @@ void deliverTextCue(VexaMediaPlayerHandle player, const VexaMediaPlayerTextCue_t
   const std::string data(has_data ? cue->data : "", has_data ? cue->size : 0);
   send(player, on, text("text_cue(%d)", cue->index),
        [record = *cue, id = copied(cue->id), has_data, data](const VexaMediaPlayerCallbacks& to) {
-         Loan id_text = loan(pointer(id));
-         Loan payload(has_data ? data.data() : nullptr, data.size());
-         const VexaMediaPlayerTextCue_t lent = {record.index, id_text.as<char>(), record.start,
-                                                record.end,   payload.as<char>(), record.size};
-         Loan whole(&lent, sizeof(lent));
+         const GuardedBuffer id_text(pointer(id));
+         const GuardedBuffer payload(has_data ? data.data() : nullptr, data.size());
+         const VexaMediaPlayerTextCue_t lent = {record.index, id_text.as(), record.start,
+                                                record.end,   payload.as(), record.size};
+         const GuardedBuffer whole(&lent, sizeof(lent));
          to.add_text_cue(to.context, whole.as<VexaMediaPlayerTextCue_t>());
        });
 }
@@ -175,8 +158,8 @@ void deliverDrmInitData(VexaMediaPlayerHandle player, int type, const char* data
   const std::string bytes(has_data ? data : "", has_data ? static_cast<std::size_t>(size) : 0);
   send(player, on, text("drm_init_data(%d, %d, %d)", type, size, request_id),
        [=](const VexaMediaPlayerCallbacks& to) {
-         Loan lent(data != nullptr ? bytes.data() : nullptr, bytes.size());
-         to.drm_init_data(to.context, type, lent.as<char>(), size, request_id);
+         const GuardedBuffer lent(data != nullptr ? bytes.data() : nullptr, bytes.size());
+         to.drm_init_data(to.context, type, lent.as(), size, request_id);
        });
 }
 

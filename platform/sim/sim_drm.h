@@ -1,4 +1,4 @@
-// The simulated DRM engine: what a program that links the simulated platform can ask of it beside
+// The simulated DRM engine: what a program that links the simulated platform can ask of it besides
 // its contract.
 //
 // Transcript, failures, delays and `Behaviour` are those of sim.h; systems read d1, d2, ..., the
@@ -7,9 +7,9 @@
 //   d1.generate_request(0, session-1, video/mp4, 2, 46 bytes 1a2b3c4d, 0)
 //   d1 <- session_update_request(0, session-1, 1)     a callback with its ticket and success
 //
-// Each request that the contract answers by a callback gets an answer. Self-running, it comes from
-// the one dispatcher thread of its system; scripted, it waits until the program delivers it. A
-// refused request whose result the library does not look at is answered without success.
+// Each request that the contract answers by a callback gets an answer. Automatic, it comes from the
+// one dispatcher thread of its system; scripted, it waits until the program delivers it. A refused
+// request whose result the library ignores is answered without success.
 //
 // Session ids are owned here, overwritten when they end, and never given out twice. A call with one
 // that has ended is refused like a stale handle; with one that was never given out it is a
@@ -31,7 +31,7 @@ enum class DrmStep { kCreateSession, kGenerateRequest, kRequestKey, kUpdateSessi
 enum class DrmAnswer {
   kSuccess,
   kFailure,
-  kWrongTicket,  // success for the ticket behind the right one
+  kWrongTicket,  // success for the ticket after the right one
   kTwice,        // success, and the same again
   kNever,
   kLate,  // success that waits for `deliverDrm` and comes even to a system that has ended

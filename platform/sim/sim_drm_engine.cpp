@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/sim/sim_drm.h"
+#include "platform/sim/sim_guarded_buffer.h"
 #include "platform/sim/sim_objects.h"
 
 namespace sim {
@@ -14,12 +15,12 @@ constexpr char kRequest[] = "<request/>";
 
 struct DrmSystem {
   explicit DrmSystem(int number_in) : number(number_in) {}
-  ~DrmSystem() { line->end(); }
+  ~DrmSystem() { dispatcher->end(); }
 
   std::string name() const { return "d" + std::to_string(number); }
 
   const int number;
-  const std::shared_ptr<Player> line = std::make_shared<Player>(0);  // of its callbacks
+  const std::shared_ptr<Dispatcher> dispatcher = std::make_shared<Dispatcher>();
   DrmReceiver receiver = {};
 };
 
@@ -53,15 +54,15 @@ struct State {
   std::atomic<int> session_ticket{0};
   std::atomic<bool> has_scripts{false};
 
-  std::mutex mutex;  // guards what follows
-  std::map<DrmStep, Script> scripts;
-  std::deque<Waiting> waiting;
-  std::string url;
-  std::string response;
-  std::string init_data;
+  vexa::Mutex mutex;
+  std::map<DrmStep, Script> scripts VEXA_GUARDED_BY(mutex);
+  std::deque<Waiting> waiting VEXA_GUARDED_BY(mutex);
+  std::string url VEXA_GUARDED_BY(mutex);
+  std::string response VEXA_GUARDED_BY(mutex);
+  std::string init_data VEXA_GUARDED_BY(mutex);
 };
 
-void forgetTexts(State& state) {
+void forgetTexts(State& state) VEXA_REQUIRES(state.mutex) {
   state.url = "http://licence.example/rights";
   state.response = "<licence/>";
   state.init_data.clear();
@@ -71,38 +72,18 @@ void forgetTexts(State& state) {
 State& state() {
   static State& instance = *[] {
     auto* made = new State();
+    vexa::MutexLock lock(made->mutex);
     forgetTexts(*made);
     return made;
   }();
   return instance;
 }
 
-// Bytes for the duration of one callback; overwritten and freed behind it.
-class Lent {
- public:
-  explicit Lent(const std::string& bytes)
-      : bytes_(bytes.c_str(), bytes.c_str() + bytes.size() + 1) {}
-  ~Lent() {
-    // Volatile: the writes must happen although the memory is freed next.
-    for (std::size_t i = 0; i < bytes_.size(); ++i) {
-      static_cast<volatile char*>(bytes_.data())[i] = static_cast<char>(kPoison);
-    }
-  }
-  Lent(const Lent&) = delete;
-  Lent& operator=(const Lent&) = delete;
-
-  const char* data() const { return bytes_.data(); }
-  int size() const { return static_cast<int>(bytes_.size()) - 1; }
-
- private:
-  std::vector<char> bytes_;
-};
-
 DrmAnswer takeAnswer(DrmStep step) {
   if (!state().has_scripts.load(std::memory_order_relaxed)) {
     return DrmAnswer::kSuccess;
   }
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   const auto script = state().scripts.find(step);
   if (script == state().scripts.end() || script->second.times == 0) {
     return DrmAnswer::kSuccess;
@@ -115,10 +96,10 @@ DrmAnswer takeAnswer(DrmStep step) {
 
 void dispatch(DrmSystem* system, bool late, const std::function<void()>& callback) {
   if (!late && isAutomatic()) {
-    system->line->post(callback);
+    system->dispatcher->post(callback);
     return;
   }
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   state().waiting.push_back({system, late, callback});
 }
 
@@ -202,20 +183,20 @@ void endSession(Session* session) {
 void resetDrm() {
   State& s = state();
   for (DrmSystem* system : s.systems.living()) {
-    system->line->end();
+    system->dispatcher->end();
   }
   s.systems.clear();
   s.sessions.clear();
   s.session_ticket = 0;
   s.has_scripts = false;
-  std::lock_guard<std::mutex> lock(s.mutex);
+  vexa::MutexLock lock(s.mutex);
   s.scripts.clear();
   s.waiting.clear();
   forgetTexts(s);
 }
 
 void setDrmAnswer(DrmStep step, DrmAnswer answer, int times) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   state().scripts[step] = {answer, times};
   state().has_scripts = true;
 }
@@ -223,19 +204,19 @@ void setDrmAnswer(DrmStep step, DrmAnswer answer, int times) {
 void setDrmSessionTicket(int ticket) { state().session_ticket = ticket; }
 
 void setDrmUrl(const std::string& url) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   state().url = url;
 }
 
 void setDrmResponse(const std::string& response) {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   state().response = response;
 }
 
 bool deliverDrm() {
   std::optional<Waiting> next;
   {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    vexa::MutexLock lock(state().mutex);
     if (state().waiting.empty()) {
       return false;
     }
@@ -245,7 +226,7 @@ bool deliverDrm() {
   if (next->late) {
     next->callback();
   } else {
-    next->system->line->deliver(next->callback);
+    next->system->dispatcher->deliver(next->callback);
   }
   return true;
 }
@@ -261,8 +242,8 @@ int deliverAllDrm() {
 bool drainDrm(std::chrono::milliseconds deadline) {
   bool drained = true;
   for (const DrmSystem* system : state().systems.all()) {
-    drained = system->line->drain(deadline) && drained;
-    system->line->deliver([] {});  // behind a callback that has ended its own system
+    drained = system->dispatcher->drain(deadline) && drained;
+    system->dispatcher->deliver([] {});  // behind a callback that has ended its own system
   }
   return drained;
 }
@@ -278,7 +259,7 @@ DrmReceiver drmReceiver(VexaDrmSystemHandle handle) {
 }
 
 std::string drmInitData() {
-  std::lock_guard<std::mutex> lock(state().mutex);
+  vexa::MutexLock lock(state().mutex);
   return state().init_data;
 }
 
@@ -311,7 +292,7 @@ int vexa_drm_create_drm_system(const char* key_system, void* user_data, VexaDrmC
     sim::violate(line + ": no key system, no out-parameter, or a callback missing");
     return sim::kRefused;
   }
-  const bool known = !sim::inRealTime() || strcmp(key_system, "com.microsoft.playready") == 0;
+  const bool known = !sim::isRealTime() || strcmp(key_system, "com.microsoft.playready") == 0;
   auto* const created = !known || sim::takeFailure(__func__) ? nullptr : state().systems.add();
   sim::takeDelay(__func__);
   if (created == nullptr) {
@@ -329,13 +310,13 @@ int vexa_drm_destroy_drm_system(VexaDrmSystemHandle drm_system) {
   DrmCall call(__func__, drm_system, &sim::nothing);
   if (call.granted() && state().systems.remove(call.object())) {
     {
-      std::lock_guard<std::mutex> lock(state().mutex);
+      vexa::MutexLock lock(state().mutex);
       auto& waiting = state().waiting;
       for (auto next = waiting.begin(); next != waiting.end();) {
         next = next->system == call.object() && !next->late ? waiting.erase(next) : next + 1;
       }
     }
-    call.object()->line->end();
+    call.object()->dispatcher->end();
     for (sim::Session* session : state().sessions.living()) {
       if (session->owner == call.object()) {
         sim::endSession(session);
@@ -379,9 +360,9 @@ int vexa_drm_close_session(VexaDrmSystemHandle drm_system, int zero, const void*
   }
   sim::answer(system, DrmStep::kCloseSession, "session_close", 0, true, name,
               [system, name](int ticket, bool success) {
-                const sim::Lent id(name);
+                const sim::GuardedBuffer id(name);
                 const auto& to = system->receiver;
-                to.callbacks.session_close(to.user_data, ticket, VEXA_DRM_STATUS_OK, id.data(),
+                to.callbacks.session_close(to.user_data, ticket, VEXA_DRM_STATUS_OK, id.as(),
                                            id.size(), success);
               });
   sim::endSession(found);
@@ -400,7 +381,7 @@ int vexa_drm_generate_request(VexaDrmSystemHandle drm_system, int ticket, const 
   call.session(session, session_size);
   call.accept(init_data != nullptr);  // null: the caller's memory was out
   if (sim::recording() && init_data != nullptr) {
-    std::lock_guard<std::mutex> lock(state().mutex);
+    vexa::MutexLock lock(state().mutex);
     state().init_data.assign(static_cast<const char*>(init_data), init_data_size);
   }
   call.requireUnchanged(init_data, init_data_size);
@@ -411,16 +392,15 @@ int vexa_drm_generate_request(VexaDrmSystemHandle drm_system, int ticket, const 
                 [system, session, session_size](int with, bool success) {
                   std::string url;
                   {
-                    std::lock_guard<std::mutex> lock(state().mutex);
+                    vexa::MutexLock lock(state().mutex);
                     url = state().url;
                   }
-                  const sim::Lent request(success ? sim::kRequest : "");
-                  const sim::Lent lent_url(success ? url : "");
+                  const sim::GuardedBuffer request(success ? sim::kRequest : "");
+                  const sim::GuardedBuffer lent_url(success ? url : "");
                   const auto& to = system->receiver;
-                  to.callbacks.session_update_request(to.user_data, with, statusOf(success),
-                                                      VEXA_DRM_SESSION_REQUEST_LICENSE, session,
-                                                      session_size, request.data(), request.size(),
-                                                      lent_url.data(), success);
+                  to.callbacks.session_update_request(
+                      to.user_data, with, statusOf(success), VEXA_DRM_SESSION_REQUEST_LICENSE,
+                      session, session_size, request.as(), request.size(), lent_url.as(), success);
                 });
   }
   return call.outcome();
@@ -439,16 +419,15 @@ int vexa_drm_request_key_from_server(VexaDrmSystemHandle drm_system, int ticket,
   if (call.granted()) {
     std::string response;
     {
-      std::lock_guard<std::mutex> lock(state().mutex);
+      vexa::MutexLock lock(state().mutex);
       response = state().response;
     }
     sim::answer(system, DrmStep::kRequestKey, "server_response", ticket, true,
                 text("%zu bytes", response.size()), [system, response](int with, bool success) {
-                  const sim::Lent lent(success ? response : "");
+                  const sim::GuardedBuffer lent(success ? response : "");
                   const auto& to = system->receiver;
                   to.callbacks.server_response(to.user_data, with, statusOf(success),
-                                               success ? lent.data() : nullptr, lent.size(),
-                                               success);
+                                               success ? lent.as() : nullptr, lent.size(), success);
                 });
   }
   return call.outcome();

@@ -3,52 +3,42 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 
-#include "platform/sim/sim_core.h"
+#include "platform/sim/sim_guarded_buffer.h"
+#include "platform/sim/sim_url_player.h"
 
 namespace sim {
 namespace {
 
+constexpr double kFastest = 64;
+
 std::atomic<bool> initialised{false};
 
-struct LoadErrors {
-  std::mutex mutex;
-  std::map<std::string, int> by_url;
+class Call : public MediaCall<UrlPlayer> {
+ public:
+  Call(const char* function, VexaMediaPlayerHandle handle)
+      : MediaCall(urlPlayers(), "vexa_media_player_", function, handle, &nothing) {}
 };
 
-// Never destroyed: engine threads may outlive the end of `main`.
-LoadErrors& loadErrors() {
-  static LoadErrors& instance = *new LoadErrors();
-  return instance;
-}
-
-int loadError(const std::string& url) {
-  std::lock_guard<std::mutex> lock(loadErrors().mutex);
-  const auto found = loadErrors().by_url.find(url);
-  return found != loadErrors().by_url.end() ? found->second : VEXA_MEDIA_ERROR_NONE;
-}
-
 // A call that needs a registered callback record, as all but creation, registration and end do.
-class PlayerCall : public Call {
+class PlayerCall : public MediaCall<UrlPlayer> {
  public:
-  template <typename... Arguments>
-  PlayerCall(const char* function, VexaMediaPlayerHandle handle, const char* format,
-             Arguments... arguments)
-      : Call(function, handle, format, arguments...) {
-    require(player() == nullptr || player()->registered_.load(std::memory_order_relaxed),
-            "before register_callback");
+  template <typename Arguments>
+  PlayerCall(const char* function, VexaMediaPlayerHandle handle, const Arguments& arguments)
+      : MediaCall(urlPlayers(), "vexa_media_player_", function, handle, arguments) {
+    requireRecord();
   }
 
-  bool automatic() const { return player() != nullptr && isAutomatic(); }
-
-  // In real time media must be there first.
-  void acceptLoaded() { accept(player() == nullptr || !inRealTime() || player()->loaded_); }
+  // Refuses the call unless `can` holds of a player that runs by itself.
+  void acceptIf(bool (UrlPlayer::*can)()) {
+    accept(object() == nullptr || !isAutomatic() || (object()->*can)());
+  }
+  bool grantedAutomatic() { return granted() && isAutomatic(); }
 
   // Writes what a getter knows; unknown values are a failure and are not written.
   int give(const std::atomic<double>* from, double* to, int count) {
     require(to != nullptr, "null out-parameter");
-    acceptLoaded();
+    acceptIf(&UrlPlayer::isLoaded);
     for (int i = 0; i < count; ++i) {
       accept(!std::isnan(from[i].load(std::memory_order_relaxed)));
     }
@@ -61,9 +51,22 @@ class PlayerCall : public Call {
   }
 };
 
+// A call without arguments that brings a player that runs by itself to `effect`.
+int transportCall(const char* function, VexaMediaPlayerHandle player, bool (UrlPlayer::*can)(),
+                  void (UrlPlayer::*effect)()) {
+  PlayerCall call(function, player, &nothing);
+  if (can != nullptr) {
+    call.acceptIf(can);
+  }
+  if (call.grantedAutomatic()) {
+    (call.object()->*effect)();
+  }
+  return call.result();
+}
+
 // A call with one text, which must not be null.
 int textCall(const char* function, VexaMediaPlayerHandle player, const char* value) {
-  PlayerCall call(function, player, "%s", quoted(value).c_str());
+  PlayerCall call(function, player, [=] { return quoted(value); });
   call.require(value != nullptr, "null text");
   return call.answer();
 }
@@ -76,103 +79,43 @@ bool isZeroed(const VexaMediaPlayerTrackInfo_t& info) {
   return std::all_of(bytes, bytes + sizeof(info), [](unsigned char byte) { return byte == 0; });
 }
 
-// What a self-running engine reports of its media before state 4.
-void deliverMedia(VexaMediaPlayerHandle player) {
-  VexaMediaPlayerMetaData_t data = {};
-  data.type = VEXA_MEDIA_PLAYER_META_DATA_DURATION;
-  data.duration = values().duration;
-  if (!std::isnan(data.duration)) {
-    deliverMetaData(player, &data, On::kDispatcher);
-  }
-  for (const auto type : {VEXA_MEDIA_PLAYER_TRACK_VIDEO, VEXA_MEDIA_PLAYER_TRACK_AUDIO,
-                          VEXA_MEDIA_PLAYER_TRACK_SUBTITLE}) {
-    std::vector<VexaMediaPlayerTrackInfo_t> tracks;
-    withTracks(type, [&tracks](auto& own) { tracks = own; });
-    if (tracks.empty()) {
-      continue;
-    }
-    if (type == VEXA_MEDIA_PLAYER_TRACK_VIDEO) {
-      data = {VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE, 0, tracks[0].width, tracks[0].height,
-              tracks[0].pixel_aspect_ratio};
-      deliverMetaData(player, &data, On::kDispatcher);
-    }
-    deliverTrackInfo(player, type, On::kDispatcher);
-  }
+bool hasTrack(const std::vector<VexaMediaPlayerTrackInfo_t>& tracks, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < tracks.size();
 }
 
-// Real time: what comes when the position reaches the end of the media.
-void awaitEnd(Player* player, int passes) {
-  player->setTimer(player->clock_.when(values().duration), [player, passes] {
-    if (passes != 1) {
-      player->clock_.set(0);
-      player->passes_ = passes > 1 ? passes - 1 : passes;
-      return awaitEnd(player, player->passes_);
-    }
-    player->clock_.run(false);
-    deliverState(player, VEXA_MEDIA_PLAYER_STATE_FINISHED, On::kDispatcher);
-  });
-}
-
-// To be called on the dispatcher.
-void runStart(Player* player) {
-  if (inRealTime()) {
-    player->clock_.run(true);
-    awaitEnd(player, player->passes_);
-  }
-  deliverState(player, VEXA_MEDIA_PLAYER_STATE_PLAYING, On::kDispatcher);
-}
-
-void moveTo(Player* player, double seconds) {
-  if (!inRealTime()) {
-    return setPosition(seconds);
-  }
-  player->clock_.set(seconds);
-  awaitEnd(player, player->passes_);
-}
-
-void halt(Player* player) {
-  player->start_pending_ = false;
-  player->clock_.run(false);
-  player->setTimer(std::nullopt, nullptr);
-}
-
-void runLoad(Player* player, const std::string& url) {
-  player->loaded_ = false;
-  player->clock_.set(0);
-  deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADING, On::kDispatcher);
-  if (const int error = loadError(url); error != VEXA_MEDIA_ERROR_NONE) {
-    deliverError(player, error, VEXA_MEDIA_SUB_ERROR_NONE, On::kDispatcher);
-    return;
-  }
-  deliverMedia(player);
-  player->post([player] {
-    player->loaded_ = true;
-    deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADED);
-    if (player->start_pending_.exchange(false)) {
-      runStart(player);
+void selectTrack(VexaMediaPlayerTrackType_e type, int index) {
+  withTracks(type, [&](auto& own) {
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      own[i].selected = i == static_cast<std::size_t>(index);
     }
   });
+}
+
+// Returns whether a track was left. -1: whichever is in use.
+bool unselectTrack(VexaMediaPlayerTrackType_e type, int index) {
+  bool left = false;
+  withTracks(type, [&](auto& own) {
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      if (own[i].selected != 0 && (index == -1 || i == static_cast<std::size_t>(index))) {
+        own[i].selected = 0;
+        left = true;
+      }
+    }
+  });
+  return left;
 }
 
 }  // namespace
 
-void resetEngine() {
-  initialised = false;
-  std::lock_guard<std::mutex> lock(loadErrors().mutex);
-  loadErrors().by_url.clear();
-}
-
-void setLoadError(const std::string& url, int error) {
-  std::lock_guard<std::mutex> lock(loadErrors().mutex);
-  loadErrors().by_url[url] = error;
-}
+void resetInit() { initialised = false; }
 
 }  // namespace sim
 
 using sim::Call;
-using sim::On;
 using sim::PlayerCall;
 using sim::quoted;
+using sim::text;
+using sim::UrlPlayer;
 
 extern "C" {
 
@@ -205,14 +148,15 @@ int vexa_media_player_create(VexaMediaPlayerHandle* player) {
     sim::violate("create: null out-parameter");
     return sim::kRefused;
   }
-  const auto created = sim::takeFailure("vexa_media_player_create") ? nullptr : sim::add();
+  auto* const created =
+      sim::takeFailure("vexa_media_player_create") ? nullptr : sim::urlPlayers().add();
   sim::takeDelay("vexa_media_player_create");
   if (created == nullptr) {
     memset(player, sim::kPoison, sizeof(*player));
     sim::note("create() failed");
     return sim::kRefused;
   }
-  *player = created.get();
+  *player = created;
   if (sim::recording()) {
     sim::note("create() -> " + created->name());
   }
@@ -220,21 +164,22 @@ int vexa_media_player_create(VexaMediaPlayerHandle* player) {
 }
 
 int vexa_media_player_destroy(VexaMediaPlayerHandle player) {
-  Call call(__func__, player, "%s", "");
+  Call call(__func__, player);
   if (call.granted()) {
-    sim::removePlayer(call.player());
+    sim::urlPlayers().remove(call.object());
+    call.object()->dispatcher->end();
   }
   return call.result();
 }
 
 int vexa_media_player_register_callback(VexaMediaPlayerHandle player,
                                         const VexaMediaPlayerCallbacks* callbacks) {
-  Call call(__func__, player, "%s", "");
+  Call call(__func__, player);
   call.require(callbacks != nullptr && callbacks->context != nullptr, "no record or no context");
-  call.require(call.player() == nullptr || !call.player()->registered_, "registered twice");
+  call.require(call.object() == nullptr || !call.object()->registered, "registered twice");
   if (call.granted()) {
-    call.player()->callbacks_ = *callbacks;
-    call.player()->registered_ = true;
+    call.object()->callbacks = *callbacks;
+    call.object()->registered = true;
   }
   return call.result();
 }
@@ -254,17 +199,19 @@ int vexa_media_player_set_font_path(VexaMediaPlayerHandle player, const char* pa
 }
 
 int vexa_media_player_set_loop(VexaMediaPlayerHandle player, int count) {
-  PlayerCall call(__func__, player, "%d", count);
+  PlayerCall call(__func__, player, [&] { return text("%d", count); });
   if (call.granted()) {
-    call.player()->passes_ = count;
+    call.object()->setPasses(count);
   }
   return call.result();
 }
 
 int vexa_media_player_set_device_config(VexaMediaPlayerHandle player, const char* audio_lang,
                                         int audio_description, const char* sub_lang) {
-  PlayerCall call(__func__, player, "%s, %d, %s", quoted(audio_lang).c_str(), audio_description,
-                  quoted(sub_lang).c_str());
+  PlayerCall call(__func__, player, [&] {
+    return text("%s, %d, %s", quoted(audio_lang).c_str(), audio_description,
+                quoted(sub_lang).c_str());
+  });
   call.require(sim::isLanguage(audio_lang) && sim::isLanguage(sub_lang),
                "language null or longer than three letters");
   call.require(sim::isFlag(audio_description), "flag other than 0 and 1");
@@ -272,84 +219,61 @@ int vexa_media_player_set_device_config(VexaMediaPlayerHandle player, const char
 }
 
 int vexa_media_player_enable_subtitle(VexaMediaPlayerHandle player, int on) {
-  PlayerCall call(__func__, player, "%d", on);
+  PlayerCall call(__func__, player, [&] { return text("%d", on); });
   call.require(sim::isFlag(on), "flag other than 0 and 1");
   return call.answer();
 }
 
 int vexa_media_player_set_audience_age(VexaMediaPlayerHandle player, int age) {
-  return PlayerCall(__func__, player, "%d", age).answer();
+  return PlayerCall(__func__, player, [=] { return text("%d", age); }).answer();
 }
 
 // --- Transport ---
 
 int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
-  PlayerCall call(__func__, player, "%s", quoted(url).c_str());
+  PlayerCall call(__func__, player, [=] { return quoted(url); });
   call.accept(url != nullptr && *url != '\0');
-  if (call.granted() && call.automatic()) {
-    sim::runLoad(call.player(), url);
+  if (call.grantedAutomatic()) {
+    call.object()->load(url);
   }
   return call.result();
 }
 
 int vexa_media_player_start(VexaMediaPlayerHandle player) {
-  PlayerCall call(__func__, player, "%s", "");
-  if (call.granted() && call.automatic()) {
-    // Posted, so that it meets a load in progress in order.
-    call.player()->post([target = call.player()] {
-      target->start_pending_ = !target->loaded_;
-      if (target->loaded_) {
-        sim::runStart(target);
-      }
-    });
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, &UrlPlayer::canStart, &UrlPlayer::start);
 }
 
 int vexa_media_player_pause(VexaMediaPlayerHandle player) {
-  PlayerCall call(__func__, player, "%s", "");
-  if (call.granted() && call.automatic()) {
-    sim::halt(call.player());
-    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_PAUSED, On::kDispatcher);
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, &UrlPlayer::canPause, &UrlPlayer::pause);
 }
 
 int vexa_media_player_stop(VexaMediaPlayerHandle player) {
-  PlayerCall call(__func__, player, "%s", "");
-  if (call.granted() && call.automatic()) {
-    call.player()->loaded_ = false;
-    sim::halt(call.player());
-    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_STOPPED, On::kDispatcher);
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, nullptr, &UrlPlayer::stop);
 }
 
 int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
-  PlayerCall call(__func__, player, "%.10g", milliseconds);
+  PlayerCall call(__func__, player, [=] { return text("%.10g", milliseconds); });
   call.require(std::isfinite(milliseconds) && milliseconds >= 0, "negative or no number");
-  call.acceptLoaded();
-  if (call.granted() && call.automatic()) {
-    sim::moveTo(call.player(), milliseconds / 1000.0);
-    sim::deliverSeekDone(player, On::kDispatcher);
+  call.acceptIf(&UrlPlayer::canSeek);
+  if (call.grantedAutomatic()) {
+    call.object()->seek(milliseconds / 1000.0);
   }
   return call.result();
 }
 
 int vexa_media_player_set_play_rate(VexaMediaPlayerHandle player, double rate) {
-  PlayerCall call(__func__, player, "%.10g", rate);
+  PlayerCall call(__func__, player, [=] { return text("%.10g", rate); });
   call.require(std::isfinite(rate), "no number");
-  call.acceptLoaded();
-  if (call.granted() && call.automatic()) {
-    call.player()->clock_.setRate(rate);
-    sim::awaitEnd(call.player(), call.player()->passes_);
-    sim::deliverRate(player, rate, On::kDispatcher);
+  call.accept(!sim::isAutomatic() || (rate != 0 && std::abs(rate) <= sim::kFastest));
+  call.acceptIf(&UrlPlayer::canSeek);
+  if (call.grantedAutomatic()) {
+    call.object()->setRate(rate);
   }
   return call.result();
 }
 
 int vexa_media_player_set_volume(VexaMediaPlayerHandle player, int volume) {
-  PlayerCall call(__func__, player, "%d", volume);
+  PlayerCall call(__func__, player, [&] { return text("%d", volume); });
   call.require(volume >= 0 && volume <= 100, "volume outside 0..100");
   return call.answer();
 }
@@ -357,35 +281,35 @@ int vexa_media_player_set_volume(VexaMediaPlayerHandle player, int volume) {
 // --- What plays ---
 
 int vexa_media_player_get_position(VexaMediaPlayerHandle player, double* seconds) {
-  PlayerCall call(__func__, player, "%s", "");
-  if (call.player() == nullptr || !sim::inRealTime()) {
+  PlayerCall call(__func__, player, &sim::nothing);
+  if (call.object() == nullptr || !sim::isRealTime()) {
     return call.give(&sim::values().position, seconds, 1);
   }
-  const std::atomic<double> position(call.player()->clock_.position());
+  const std::atomic<double> position(call.object()->position());
   return call.give(&position, seconds, 1);
 }
 
 int vexa_media_player_get_duration(VexaMediaPlayerHandle player, double* seconds) {
-  return PlayerCall(__func__, player, "%s", "").give(&sim::values().duration, seconds, 1);
+  return PlayerCall(__func__, player, &sim::nothing).give(&sim::values().duration, seconds, 1);
 }
 
 int vexa_media_player_get_buffered(VexaMediaPlayerHandle player, double* start_end) {
-  return PlayerCall(__func__, player, "%s", "").give(sim::values().buffered, start_end, 2);
+  return PlayerCall(__func__, player, &sim::nothing).give(sim::values().buffered, start_end, 2);
 }
 
 int vexa_media_player_get_seekable_range(VexaMediaPlayerHandle player, double* start_end) {
-  return PlayerCall(__func__, player, "%s", "").give(sim::values().seekable, start_end, 2);
+  return PlayerCall(__func__, player, &sim::nothing).give(sim::values().seekable, start_end, 2);
 }
 
 int vexa_media_player_get_start_date(VexaMediaPlayerHandle player, double* one) {
-  return PlayerCall(__func__, player, "%s", "").give(&sim::values().start_date, one, 1);
+  return PlayerCall(__func__, player, &sim::nothing).give(&sim::values().start_date, one, 1);
 }
 
 // --- Picture ---
 
 int vexa_media_player_set_video_rect(VexaMediaPlayerHandle player, const VexaRect* rect, int one) {
   const VexaRect r = rect != nullptr ? *rect : VexaRect{};
-  PlayerCall call(__func__, player, "%d,%d %dx%d", r.x, r.y, r.w, r.h);
+  PlayerCall call(__func__, player, [&] { return text("%d,%d %dx%d", r.x, r.y, r.w, r.h); });
   call.require(rect != nullptr, "null rectangle");
   call.require(one == 1, "last argument is not 1");
   return call.answer();
@@ -395,9 +319,10 @@ int vexa_media_player_set_video_rect(VexaMediaPlayerHandle player, const VexaRec
 
 int vexa_media_player_get_track_count(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
                                       unsigned int* count) {
-  PlayerCall call(__func__, player, "%d", type);
+  PlayerCall call(__func__, player, [&] { return text("%d", type); });
   call.require(count != nullptr, "null out-parameter");
   call.accept(type >= VEXA_MEDIA_PLAYER_TRACK_VIDEO && type <= VEXA_MEDIA_PLAYER_TRACK_SUBTITLE);
+  call.acceptIf(&UrlPlayer::isLoaded);
   if (call.granted()) {
     sim::withTracks(type, [count](auto& own) { *count = static_cast<unsigned int>(own.size()); });
   }
@@ -406,12 +331,13 @@ int vexa_media_player_get_track_count(VexaMediaPlayerHandle player, VexaMediaPla
 
 int vexa_media_player_get_track_info(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
                                      int index, VexaMediaPlayerTrackInfo_t* info) {
-  PlayerCall call(__func__, player, "%d, %d", type, index);
+  PlayerCall call(__func__, player, [&] { return text("%d, %d", type, index); });
   call.require(info != nullptr && sim::isZeroed(*info), "record null or not zeroed");
+  call.acceptIf(&UrlPlayer::isLoaded);
   VexaMediaPlayerTrackInfo_t found = {};
   sim::withTracks(type, [&](auto& own) {
-    call.accept(index >= 0 && static_cast<std::size_t>(index) < own.size());
-    if (index >= 0 && static_cast<std::size_t>(index) < own.size()) {
+    call.accept(sim::hasTrack(own, index));
+    if (sim::hasTrack(own, index)) {
       found = own[static_cast<std::size_t>(index)];
     }
   });
@@ -423,32 +349,30 @@ int vexa_media_player_get_track_info(VexaMediaPlayerHandle player, VexaMediaPlay
 
 int vexa_media_player_select_track(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
                                    int index) {
-  PlayerCall call(__func__, player, "%d, %d", type, index);
-  sim::withTracks(type, [&](auto& own) {
-    call.accept(index >= 0 && static_cast<std::size_t>(index) < own.size());
-  });
+  PlayerCall call(__func__, player, [&] { return text("%d, %d", type, index); });
+  call.acceptIf(&UrlPlayer::isLoaded);
+  sim::withTracks(type, [&](auto& own) { call.accept(sim::hasTrack(own, index)); });
   if (call.granted()) {
-    sim::withTracks(type, [&](auto& own) {
-      for (std::size_t i = 0; i < own.size(); ++i) {
-        own[i].selected = i == static_cast<std::size_t>(index);
-      }
-    });
+    sim::selectTrack(type, index);
+    if (sim::isAutomatic()) {
+      call.object()->reportTracks(type);
+    }
   }
   return call.result();
 }
 
 int vexa_media_player_unselect_track(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
                                      int index) {
-  PlayerCall call(__func__, player, "%d, %d", type, index);
-  call.accept(index >= -1);
-  if (call.granted()) {
-    sim::withTracks(type, [index](auto& own) {
-      for (std::size_t i = 0; i < own.size(); ++i) {
-        if (index == -1 || i == static_cast<std::size_t>(index)) {
-          own[i].selected = 0;
-        }
-      }
+  PlayerCall call(__func__, player, [&] { return text("%d, %d", type, index); });
+  call.acceptIf(&UrlPlayer::isLoaded);
+  if (sim::isAutomatic()) {
+    sim::withTracks(type, [&](auto& own) {
+      call.accept(!own.empty() && (index == -1 || sim::hasTrack(own, index)));
     });
+  }
+  call.accept(index >= -1);
+  if (call.granted() && sim::unselectTrack(type, index) && sim::isAutomatic()) {
+    call.object()->reportTracks(type);
   }
   return call.result();
 }
@@ -456,8 +380,10 @@ int vexa_media_player_unselect_track(VexaMediaPlayerHandle player, VexaMediaPlay
 int vexa_media_player_add_subtitle_by_url(VexaMediaPlayerHandle player, const char* url,
                                           const char* kind, const char* label,
                                           const char* language) {
-  PlayerCall call(__func__, player, "%s, %s, %s, %s", quoted(url).c_str(), quoted(kind).c_str(),
-                  quoted(label).c_str(), quoted(language).c_str());
+  PlayerCall call(__func__, player, [&] {
+    return text("%s, %s, %s, %s", quoted(url).c_str(), quoted(kind).c_str(), quoted(label).c_str(),
+                quoted(language).c_str());
+  });
   call.require(url != nullptr && kind != nullptr && label != nullptr && language != nullptr,
                "null text");
   return call.answer();
@@ -474,15 +400,18 @@ int vexa_media_player_set_drm_system(VexaMediaPlayerHandle player, uintptr_t drm
   const bool whole = session != nullptr && session_size > 0;
   const std::string id(whole ? static_cast<const char*>(session) : "",
                        whole ? static_cast<std::size_t>(session_size) : 0);
-  PlayerCall call(__func__, player, "%zu, \"%s\", %d", static_cast<std::size_t>(drm_system),
-                  id.c_str(), session_size);
+  PlayerCall call(__func__, player, [&] {
+    return text("%zu, \"%s\", %d", static_cast<std::size_t>(drm_system), id.c_str(), session_size);
+  });
   call.require(whole && drm_system != 0, "no system or no session");
   return call.answer();
 }
 
 int vexa_media_player_set_external_drm_initiator(VexaMediaPlayerHandle player, const char* la_url,
                                                  const char* custom_data) {
-  PlayerCall call(__func__, player, "%s, %s", quoted(la_url).c_str(), quoted(custom_data).c_str());
+  PlayerCall call(__func__, player, [&] {
+    return text("%s, %s", quoted(la_url).c_str(), quoted(custom_data).c_str());
+  });
   call.require(la_url != nullptr && custom_data != nullptr, "null text");
   return call.answer();
 }

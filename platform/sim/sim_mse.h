@@ -1,4 +1,4 @@
-// The simulated MSE engine: what a program that links the simulated platform can ask of it beside
+// The simulated MSE engine: what a program that links the simulated platform can ask of it besides
 // its contract.
 //
 // Transcript, failures, delays, the position and `Behaviour` are those of sim.h; players read m1,
@@ -6,8 +6,10 @@
 //   create() -> m1
 //   m1.append_frame(1, 5 bytes 1a2b3c4d, 3000000)    kind, bytes with their checksum, timestamp
 //   m1 <- buffer_state(1)
-// A self-running engine answers `start`, `pause` and `stop` with 2, 3 and 1, the first `start` with
-// the first frame too, and `set_end_of_stream` with the end.
+// An automatic engine reports 2, 3 and 1 after `start`, `pause` and `stop`, the first frame after
+// the first `start`, and the end after `set_end_of_stream`. In real time it waits for frames: 2 and
+// the first frame come when something was fed, "enough" at two seconds, and a queue of 10 s is
+// full.
 #ifndef PLATFORM_SIM_SIM_MSE_H_
 #define PLATFORM_SIM_SIM_MSE_H_
 

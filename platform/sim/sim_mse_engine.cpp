@@ -2,69 +2,24 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
+#include "platform/sim/sim_guarded_buffer.h"
 #include "platform/sim/sim_mse.h"
-#include "platform/sim/sim_objects.h"
+#include "platform/sim/sim_mse_player.h"
 
 namespace sim {
 namespace {
 
 constexpr int kCodecs[] = {1, 16, 17, 18, 27, 33, 50, 51};
 
-struct MsePlayer {
-  explicit MsePlayer(int number_in) : number(number_in) {}
-  ~MsePlayer() { line->end(); }
-
-  std::string name() const { return "m" + std::to_string(number); }
-
-  const int number;
-  const std::shared_ptr<Player> line = std::make_shared<Player>(0);  // of its callbacks
-  VexaMsePlayerCallbacks callbacks = {};
-  std::atomic<bool> registered{false};
-  std::atomic<bool> busy{false};         // a call from outside a callback is in progress
-  std::atomic<bool> first_frame{false};  // self-running: it was reported
-
-  // Real time.
-  Clock clock;
-  std::atomic<bool> fed{false};
-  std::atomic<bool> ending{false};          // the end was marked and is not reported yet
-  std::atomic<uint64_t> last_timestamp{0};  // Unit: nanoseconds.
-};
-
-// Never destroyed: dispatchers may outlive the end of `main`.
-Registry<MsePlayer>& registry() {
-  static auto& instance = *new Registry<MsePlayer>();
-  return instance;
-}
-
-// Whether the player's end waits for the callback that this thread is in, which may still call.
-bool isEnding(VexaMsePlayerHandle handle) {
-  return registry().knows(handle) &&
-         static_cast<const MsePlayer*>(handle)->line.get() == insideCallbackOf();
-}
-
-class MseCall : public ObjectCall<MsePlayer> {
+class MseCall : public MediaCall<MsePlayer> {
  public:
   template <typename Arguments>
   MseCall(const char* function, VexaMsePlayerHandle handle, const Arguments& arguments)
-      : ObjectCall(registry(), "vexa_mse_player_", function, handle, arguments) {
-    require(object() != nullptr || handle == nullptr || isEnding(handle),
-            "stale or unknown handle");
-    if (object() != nullptr && insideCallbackOf() != object()->line.get()) {
-      busy_ = !object()->busy.exchange(true, std::memory_order_relaxed);
-      require(busy_, "overlaps another call for the same player");
-    }
-  }
-  ~MseCall() {
-    if (busy_) {
-      object()->busy.store(false, std::memory_order_relaxed);
-    }
-  }
+      : MediaCall(msePlayerRegistry(), "vexa_mse_player_", function, handle, arguments) {}
 
   bool grantedAutomatic() { return granted() && isAutomatic(); }
-
- private:
-  bool busy_ = false;
 };
 
 // A call that needs a registered record, as all but creation, registration and end do.
@@ -73,28 +28,17 @@ class PlayingCall : public MseCall {
   template <typename Arguments>
   PlayingCall(const char* function, VexaMsePlayerHandle handle, const Arguments& arguments)
       : MseCall(function, handle, arguments) {
-    require(object() == nullptr || object()->registered.load(std::memory_order_relaxed),
-            "before register_callback");
+    requireRecord();
   }
 };
 
-// Real time: the end comes when the clock has reached the last frame.
-void awaitEnd(MsePlayer* player) {
-  if (!player->ending) {
-    return player->line->setTimer(std::nullopt, nullptr);
+// A call without arguments that brings a player that runs by itself to `effect`.
+int transportCall(const char* function, VexaMsePlayerHandle player, void (MsePlayer::*effect)()) {
+  PlayingCall call(function, player, &nothing);
+  if (call.grantedAutomatic()) {
+    (call.object()->*effect)();
   }
-  const double end = static_cast<double>(player->last_timestamp) / 1e9;
-  player->line->setTimer(player->clock.when(end), [player] {
-    if (player->ending.exchange(false)) {
-      deliverMseEndOfStream(player, On::kDispatcher);
-    }
-  });
-}
-
-// `on`: playback runs.
-void runClock(MsePlayer* player, bool on) {
-  player->clock.run(on);
-  awaitEnd(player);
+  return call.result();
 }
 
 int paramCall(const char* function, VexaMsePlayerHandle player, int codec, int a, int b) {
@@ -107,7 +51,7 @@ int paramCall(const char* function, VexaMsePlayerHandle player, int codec, int a
 template <typename Member, typename... Arguments>
 void send(VexaMsePlayerHandle handle, On on, const std::string& line, Member member,
           Arguments... arguments) {
-  MsePlayer* const player = registry().find(handle);
+  MsePlayer* const player = msePlayerRegistry().find(handle);
   if (player == nullptr || !player->registered || player->callbacks.*member == nullptr) {
     return;
   }
@@ -118,9 +62,9 @@ void send(VexaMsePlayerHandle handle, On on, const std::string& line, Member mem
     (player->callbacks.*member)(player->callbacks.context, arguments...);
   };
   if (on == On::kCaller) {
-    player->line->deliver(delivery);
+    player->dispatcher->deliver(delivery);
   } else {
-    player->line->post(delivery);
+    player->dispatcher->post(delivery);
   }
 }
 
@@ -130,29 +74,21 @@ bool isZero(const uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
-uint32_t checksum(const void* bytes, std::size_t size) {
-  uint32_t sum = 2166136261U;
-  for (std::size_t i = 0; bytes != nullptr && i < size; ++i) {
-    sum = (sum ^ static_cast<const unsigned char*>(bytes)[i]) * 16777619U;
-  }
-  return sum;
-}
-
-void resetMse() { registry().clear(); }
+void resetMse() { msePlayerRegistry().clear(); }
 
 std::vector<VexaMsePlayerHandle> msePlayers() {
-  const std::vector<MsePlayer*> living = registry().living();
+  const std::vector<MsePlayer*> living = msePlayerRegistry().living();
   return {living.begin(), living.end()};
 }
 
 VexaMsePlayerCallbacks mseCallbacks(VexaMsePlayerHandle handle) {
-  const MsePlayer* const player = registry().find(handle);
+  const MsePlayer* const player = msePlayerRegistry().find(handle);
   return player != nullptr && player->registered ? player->callbacks : VexaMsePlayerCallbacks{};
 }
 
 bool drainMse(VexaMsePlayerHandle handle, std::chrono::milliseconds deadline) {
-  MsePlayer* const player = registry().find(handle);
-  return player == nullptr || player->line->drain(deadline);
+  MsePlayer* const player = msePlayerRegistry().find(handle);
+  return player == nullptr || player->dispatcher->drain(deadline);
 }
 
 void deliverMseState(VexaMsePlayerHandle player, int state, On on) {
@@ -181,7 +117,7 @@ void deliverMseEndOfStream(VexaMsePlayerHandle player, On on) {
 }  // namespace sim
 
 using sim::MseCall;
-using sim::On;
+using sim::MsePlayer;
 using sim::PlayingCall;
 using sim::text;
 
@@ -192,7 +128,7 @@ int vexa_mse_player_create(VexaMsePlayerHandle* player) {
     sim::violate("mse create: null out-parameter");
     return sim::kRefused;
   }
-  auto* const created = sim::takeFailure(__func__) ? nullptr : sim::registry().add();
+  auto* const created = sim::takeFailure(__func__) ? nullptr : sim::msePlayerRegistry().add();
   sim::takeDelay(__func__);
   if (created == nullptr) {
     memset(player, sim::kPoison, sizeof(*player));
@@ -207,8 +143,8 @@ int vexa_mse_player_create(VexaMsePlayerHandle* player) {
 int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
   MseCall call(__func__, player, &sim::nothing);
   if (call.granted()) {
-    sim::registry().remove(call.object());
-    call.object()->line->end();
+    sim::msePlayerRegistry().remove(call.object());
+    call.object()->dispatcher->end();
   }
   return call.result();
 }
@@ -226,50 +162,21 @@ int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
 }
 
 int vexa_mse_player_start(VexaMsePlayerHandle player) {
-  PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedAutomatic()) {
-    sim::runClock(call.object(), true);
-    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_PLAYING, On::kDispatcher);
-    if (!call.object()->first_frame.exchange(true)) {
-      sim::deliverMseFirstFrame(player, On::kDispatcher);
-    }
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, &MsePlayer::start);
 }
 
 int vexa_mse_player_pause(VexaMsePlayerHandle player) {
-  PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedAutomatic()) {
-    sim::runClock(call.object(), false);
-    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_PAUSED, On::kDispatcher);
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, &MsePlayer::pause);
 }
 
 int vexa_mse_player_stop(VexaMsePlayerHandle player) {
-  PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedAutomatic()) {
-    call.object()->fed = false;
-    call.object()->ending = false;
-    call.object()->last_timestamp = 0;
-    call.object()->clock.set(0);
-    sim::runClock(call.object(), false);
-    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_STOPPED, On::kDispatcher);
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, &MsePlayer::stop);
 }
 
 int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
   PlayingCall call(__func__, player, [=] { return std::to_string(milliseconds); });
   if (call.grantedAutomatic()) {
-    const double seconds = static_cast<double>(milliseconds) / 1000.0;
-    call.object()->clock.set(seconds);
-    call.object()->ending = false;
-    call.object()->last_timestamp = milliseconds * 1000000;
-    sim::awaitEnd(call.object());
-    if (!sim::inRealTime()) {
-      sim::setPosition(seconds);
-    }
+    call.object()->seek(static_cast<double>(milliseconds) / 1000.0);
   }
   return call.result();
 }
@@ -283,13 +190,13 @@ int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume) {
 int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds) {
   PlayingCall call(__func__, player, &sim::nothing);
   call.require(seconds != nullptr, "null out-parameter");
-  const auto* const object = call.object();
-  const bool own = object != nullptr && sim::inRealTime();
-  const double position =
-      own ? object->clock.position() : sim::values().position.load(std::memory_order_relaxed);
-  call.accept(own ? object->fed.load() : !std::isnan(position));
+  const std::optional<double> position =
+      call.object() != nullptr && sim::isRealTime()
+          ? call.object()->position()
+          : std::optional<double>(sim::values().position.load(std::memory_order_relaxed));
+  call.accept(position && !std::isnan(*position));
   if (call.granted()) {
-    *seconds = position;
+    *seconds = *position;
   }
   return call.result();
 }
@@ -313,23 +220,17 @@ int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame*
   call.require(f.reserved12 == 0 && sim::isZero(f.reserved24, sizeof(f.reserved24)),
                "reserved bytes are not 0");
   call.require(f.data != nullptr || f.size == 0, "null data with a size");
-  if (call.granted()) {
-    auto* const object = call.object();
-    object->fed = true;
-    object->last_timestamp = std::max<uint64_t>(object->last_timestamp, f.timestamp);
+  if (call.object() != nullptr && sim::isRealTime()) {
+    call.accept(call.object()->hasRoom(f));
+  }
+  if (call.grantedAutomatic()) {
+    call.object()->append(f);
   }
   return call.result();
 }
 
 int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
-  PlayingCall call(__func__, player, &sim::nothing);
-  if (call.grantedAutomatic() && sim::inRealTime()) {
-    call.object()->ending = true;
-    sim::awaitEnd(call.object());
-  } else if (call.outcome() == sim::kDone && sim::isAutomatic()) {
-    sim::deliverMseEndOfStream(player, On::kDispatcher);
-  }
-  return call.result();
+  return sim::transportCall(__func__, player, &MsePlayer::markEnd);
 }
 
 int vexa_mse_player_set_video_rect(VexaMsePlayerHandle player, const VexaRect* rect) {

@@ -1,4 +1,4 @@
-// What the simulated MSE and DRM engines share.
+// The objects of the three simulated engines, and calls that name one.
 #ifndef PLATFORM_SIM_SIM_OBJECTS_H_
 #define PLATFORM_SIM_SIM_OBJECTS_H_
 
@@ -7,11 +7,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/sim/sim_core.h"
+#include "platform/sim/sim_dispatcher.h"
 
 namespace sim {
 
@@ -22,7 +23,7 @@ class Registry {
  public:
   // The new object, or null when there is no room; its number counts from 1.
   Object* add() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     for (std::atomic<Object*>& slot : living_) {
       if (slot.load(std::memory_order_relaxed) == nullptr) {
         all_.push_back(std::make_unique<Object>(static_cast<int>(all_.size()) + 1));
@@ -73,7 +74,7 @@ class Registry {
   }
   std::vector<Object*> all() const {
     std::vector<Object*> found;
-    std::lock_guard<std::mutex> lock(mutex_);
+    vexa::MutexLock lock(mutex_);
     for (const std::unique_ptr<Object>& object : all_) {
       found.push_back(object.get());
     }
@@ -82,8 +83,8 @@ class Registry {
 
   // No other thread may use an object any more. They end with no lock held.
   void clear() {
-    std::vector<std::unique_ptr<Object>> ended;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::unique_ptr<Object>> ended;  // goes after the lock
+    vexa::MutexLock lock(mutex_);
     for (std::atomic<Object*>& slot : living_) {
       slot = nullptr;
     }
@@ -92,18 +93,34 @@ class Registry {
 
  private:
   static constexpr std::size_t kMost = 256;
-  mutable std::mutex mutex_;  // guards `all_`
-  std::vector<std::unique_ptr<Object>> all_;
+  mutable vexa::Mutex mutex_;
+  std::vector<std::unique_ptr<Object>> all_ VEXA_GUARDED_BY(mutex_);
   std::array<std::atomic<Object*>, kMost> living_{};
 };
 
-// One call into the contract, as `Call` of the URL engine: finds the object, collects what is
-// wrong, and answers.
+// What players of the URL and of the MSE engine have in common.
+struct MediaObject {
+  MediaObject(const char* prefix, int number) : name_(prefix + std::to_string(number)) {}
+  ~MediaObject() { dispatcher->end(); }
+  MediaObject(const MediaObject&) = delete;
+  MediaObject& operator=(const MediaObject&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  const std::shared_ptr<Dispatcher> dispatcher = std::make_shared<Dispatcher>();
+  std::atomic<bool> registered{false};  // its callback record is complete
+  std::atomic<bool> busy{false};        // a call from outside a callback is in progress
+
+ private:
+  const std::string name_;
+};
+
+// One call into the contract: finds the object, collects what is wrong, and gives the result.
 template <typename Object>
 class ObjectCall {
  public:
   // The transcript shows `function` without `prefix`. `arguments` makes the text of its arguments
-  // and is asked only when a line is wanted.
+  // and is called only when a line is wanted.
   template <typename Arguments>
   ObjectCall(const Registry<Object>& registry, const char* prefix, const char* function,
              const void* handle, const Arguments& arguments)
@@ -121,7 +138,7 @@ class ObjectCall {
   // Null for a null, stale or unknown handle.
   Object* object() const { return object_; }
 
-  // A breach of the contract unless `kept`; the call is refused.
+  // A violation of the contract unless `kept`; the call is refused.
   void require(bool kept, const char* what) {
     if (!kept) {
       refused_ = true;
@@ -129,10 +146,10 @@ class ObjectCall {
     }
   }
 
-  // The call is refused unless `possible`; nobody broke the contract.
+  // The call is refused unless `possible`; the caller is not at fault.
   void accept(bool possible) { refused_ = refused_ || !possible; }
 
-  // Notes the call and says whether it is to take effect. To be asked once.
+  // Notes the call and says whether it is to take effect. To be called once.
   bool granted() {
     refused_ = refused_ || takeFailure(function_);
     if (recording()) {
@@ -158,10 +175,46 @@ class ObjectCall {
   bool refused_;
 };
 
-inline std::string nothing() { return ""; }
+// A call to a player, of which only one at a time may come from outside of its callbacks.
+template <typename Object>
+class MediaCall : public ObjectCall<Object> {
+ public:
+  template <typename Arguments>
+  MediaCall(const Registry<Object>& registry, const char* prefix, const char* function,
+            const void* handle, const Arguments& arguments)
+      : ObjectCall<Object>(registry, prefix, function, handle, arguments) {
+    Object* const player = this->object();
+    if (player == nullptr) {
+      // A callback in progress may still call while the end of its player waits for it.
+      this->require(handle == nullptr || isEnding(registry, handle), "stale or unknown handle");
+    } else if (!player->dispatcher->isInsideCallback()) {
+      is_busy_ = !player->busy.exchange(true, std::memory_order_relaxed);
+      this->require(is_busy_, "overlaps another call for the same player");
+    }
+  }
+  ~MediaCall() {
+    if (is_busy_) {
+      this->object()->busy.store(false, std::memory_order_relaxed);
+    }
+  }
 
-// FNV-1a, for bytes whose contents the transcript shows as a number. Null bytes count as none.
-uint32_t checksum(const void* bytes, std::size_t size);
+  // As all but creation, registration and end need.
+  void requireRecord() {
+    this->require(
+        this->object() == nullptr || this->object()->registered.load(std::memory_order_relaxed),
+        "before register_callback");
+  }
+
+ private:
+  static bool isEnding(const Registry<Object>& registry, const void* handle) {
+    return registry.knows(handle) &&
+           static_cast<const Object*>(handle)->dispatcher->isInsideCallback();
+  }
+
+  bool is_busy_ = false;
+};
+
+inline std::string nothing() { return ""; }
 
 }  // namespace sim
 

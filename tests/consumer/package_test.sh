@@ -64,4 +64,4 @@ export LD_LIBRARY_PATH
 for tool in "$prefix"/usr/bin/*; do
   "$tool" --help > "$work/log" 2>&1 || { cat "$work/log"; fail "$tool does not start"; }
 done
-"$prefix/usr/bin/vexa-platform-check-sim" --list > /dev/null
+"$prefix/usr/bin/vexa-platform-check" --list > /dev/null

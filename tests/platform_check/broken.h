@@ -1,0 +1,40 @@
+// A simulated platform that breaks its contract, one rule at a time, for tests of the program that
+// checks platforms.
+//
+// The library defines functions of the contract before the simulator does and passes calls on to
+// it. VEXA_SIM_FAULT names the rule to break, as `vexa-platform-check --list` does; an unknown or
+// empty name breaks nothing.
+#ifndef TESTS_PLATFORM_CHECK_BROKEN_H_
+#define TESTS_PLATFORM_CHECK_BROKEN_H_
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/sim/sim.h"
+
+namespace broken {
+
+bool breaks(const char* rule);
+
+// `result`, or success where the engine has refused and `rule` is broken.
+inline int agree(const char* rule, int result) { return breaks(rule) ? 0 : result; }
+
+// Keeps a pointer that the contract says to copy from, if `rule` is broken; `touchKept` reads it.
+void keep(const char* rule, const void* pointer);
+void touchKept();
+
+// Runs `late` on a thread of its own after some time.
+void later(std::chrono::milliseconds time, std::function<void()> late);
+
+// The simulator's own function.
+template <auto kFunction>
+auto* real(const char* name) {
+  static const auto found = reinterpret_cast<decltype(kFunction)>(dlsym(RTLD_NEXT, name));
+  return found;
+}
+
+}  // namespace broken
+
+#endif  // TESTS_PLATFORM_CHECK_BROKEN_H_
