@@ -10,7 +10,8 @@ packages="
   libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg nginx-light fonts-dejavu-core python3 ca-certificates"
 # What only the tests need.
-test_packages="g++-arm-linux-gnueabihf qemu-user mmdebstrap abigail-tools valgrind"
+test_packages="g++-arm-linux-gnueabihf qemu-user mmdebstrap abigail-tools valgrind
+  python3-cryptography"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -9,13 +9,17 @@ import pathlib
 import queue
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
-import package_cenc
 from harness import MEDIA, Interactive, Picture, free_port, play
 
-SERVER = pathlib.Path(__file__).parents[2] / "apps/licence_server/vexa-licence-server"
+TREE = pathlib.Path(__file__).parents[2]
+SERVER = TREE / "apps/licence_server/vexa-licence-server"
+PACKAGER = TREE / "scripts/package_cenc.py"
+sys.path.insert(0, str(PACKAGER.parent))
+import package_cenc  # noqa: E402
 KEY_PAIR = f"{package_cenc.KEY_ID.hex}:{package_cenc.KEY.hex()}"
 DOCUMENT = '<?xml version="1.0" encoding="utf-8"?><DRM_RESULT>%s</DRM_RESULT>'
 REFUSED = DOCUMENT % "2147796480"

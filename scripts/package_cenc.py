@@ -1,21 +1,21 @@
 #!/usr/bin/env python3
 """Protects an mp4 clip by Common Encryption, with PlayReady's initialisation data.
 
-package_cenc.py INPUT OUTPUT [--la-url URL] [--scheme cenc|cbcs] [--no-checksum] [--header FILE]
-
-The clip is cut into fragments by ffmpeg (no new encoding) and encrypted here: the picture behind
-the first bytes of each slice, the sound as a whole.
+The clip is cut into fragments by ffmpeg, without encoding it again, and encrypted here: of each
+video slice all but its first bytes, the audio as a whole.
 """
 
 import argparse
 import base64
-import ctypes
-import ctypes.util
 import pathlib
+import re
 import struct
 import subprocess
+import sys
 import tempfile
 import uuid
+
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 KEY_ID = uuid.UUID("10111213-1415-1617-1819-1a1b1c1d1e1f")
 KEY = bytes(range(0xA0, 0xB0))
@@ -24,28 +24,15 @@ CONSTANT_IV = bytes(range(0x30, 0x40))
 PATTERN = (1, 9)  # blocks of the picture that cbcs encrypts and skips
 CLEAR = {"cenc": 5, "cbcs": 36}  # of a slice: its size, its head
 
-crypto = ctypes.CDLL(ctypes.util.find_library("crypto"))
-for name in ("EVP_CIPHER_CTX_new", "EVP_aes_128_ctr", "EVP_aes_128_cbc", "EVP_aes_128_ecb"):
-    getattr(crypto, name).restype = ctypes.c_void_p
 
 
-class Cipher:
-    """One encryption: its `update` goes on where the last one ended."""
+class Failure(Exception):
+    """Why a clip cannot be protected, as a sentence for the user."""
 
-    def __init__(self, mode, key, iv=None):
-        self.context = ctypes.c_void_p(crypto.EVP_CIPHER_CTX_new())
-        cipher = ctypes.c_void_p(getattr(crypto, f"EVP_aes_128_{mode}")())
-        if crypto.EVP_EncryptInit_ex(self.context, cipher, None, key, iv) != 1:
-            raise RuntimeError("no cipher")
 
-    def __del__(self):
-        crypto.EVP_CIPHER_CTX_free(self.context)
-
-    def update(self, data):
-        out = ctypes.create_string_buffer(len(data) + 16)
-        size = ctypes.c_int()
-        crypto.EVP_EncryptUpdate(self.context, out, ctypes.byref(size), data, len(data))
-        return out.raw[:size.value]
+def cipher(mode, key):
+    """One encryption: its `update` goes on where the last call ended."""
+    return Cipher(algorithms.AES(key), mode).encryptor()
 
 
 def box(kind, *parts):
@@ -68,7 +55,7 @@ def boxes(data):
 
 def rights_header(la_url, key_id, key, has_checksum):
     guid = key_id.bytes_le
-    checksum = base64.b64encode(Cipher("ecb", key).update(guid)[:8]).decode()
+    checksum = base64.b64encode(cipher(modes.ECB(), key).update(guid)[:8]).decode()
     url = la_url.replace("&", "&amp;").replace("<", "&lt;")
     return (
         '<WRMHEADER xmlns="http://schemas.microsoft.com/DRM/2007/03/PlayReadyHeader" '
@@ -115,6 +102,9 @@ class Packager:
                 data = self.sealed(data, track_id)
             elif kind == b"stsd":
                 entry_kind, entry = next(boxes(data[8:]))
+                if entry_kind not in (b"avc1", b"mp4a"):
+                    raise Failure("only H.264 video and AAC audio can be protected, not "
+                                  f"{entry_kind.decode('latin-1')}")
                 is_video = entry_kind == b"avc1"
                 if is_video:
                     self.video_tracks.add(track_id)
@@ -183,12 +173,12 @@ class Packager:
         if self.scheme == "cenc":
             iv = struct.pack(">Q", self.next_iv)
             self.next_iv += 1
-            cipher = Cipher("ctr", self.key, iv + bytes(8))
+            stream = cipher(modes.CTR(iv + bytes(8)), self.key)
         result, at = b"", 0
         for clear, sealed in parts:
             result += sample[at:at + clear]
             data = sample[at + clear:at + clear + sealed]
-            result += cipher.update(data) if iv else self.pattern(data, is_video)
+            result += stream.update(data) if iv else self.pattern(data, is_video)
             at += clear + sealed
         info = iv
         if is_video:
@@ -197,11 +187,11 @@ class Packager:
 
     def pattern(self, data, is_video):
         crypt, skip = PATTERN if is_video else (1, 0)
-        cipher = Cipher("cbc", self.key, CONSTANT_IV)
+        stream = cipher(modes.CBC(CONSTANT_IV), self.key)
         result, whole, at = b"", len(data) - len(data) % 16, 0
         while at < whole:
             end = min(at + crypt * 16, whole)
-            result += cipher.update(data[at:end]) + data[end:min(end + skip * 16, whole)]
+            result += stream.update(data[at:end]) + data[end:min(end + skip * 16, whole)]
             at = end + skip * 16
         return result + data[len(result):]
 
@@ -235,19 +225,37 @@ def sample_places(tfhd, trun):
         offset += size
 
 
-def package(source, target, la_url="", scheme="cenc", has_checksum=True):
-    """Writes the protected clip and gives its rights management header."""
-    header = rights_header(la_url, KEY_ID, KEY, has_checksum)
+def run(program, *arguments):
+    """What the program prints; the first line of its errors is the failure's."""
+    try:
+        done = subprocess.run([program, "-v", "error", *map(str, arguments)], timeout=60,
+                              stdin=subprocess.DEVNULL, capture_output=True, check=False)
+    except FileNotFoundError as error:
+        raise Failure(f"{program} is not installed") from error
+    except subprocess.TimeoutExpired as error:
+        raise Failure(f"{program} takes longer than a minute") from error
+    if done.returncode != 0:
+        words = done.stderr.decode(errors="replace").strip().splitlines()
+        words = re.sub(r"^\[[^]]*\] ", "", words[0]) if words else ""
+        raise Failure(words or f"{program} ends with status {done.returncode}")
+    return done.stdout
+
+
+def fragments(source):
+    """The clip cut into fragments, as bytes."""
     with tempfile.TemporaryDirectory() as folder:
         cut = pathlib.Path(folder, "fragments.mp4")
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", source, "-map", "0:v?", "-map",
-                        "0:a?", "-c", "copy", "-movflags",
-                        "frag_keyframe+empty_moov+default_base_moof", cut], check=True, timeout=60)
-        data = cut.read_bytes()
-    seconds = float(subprocess.run(
-        ["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", source],
-        check=True, timeout=20, capture_output=True).stdout)
-    packager = Packager(scheme, KEY_ID, KEY)
+        run("ffmpeg", "-i", source, "-map", "0:v?", "-map", "0:a?", "-c", "copy", "-movflags",
+            "frag_keyframe+empty_moov+default_base_moof", cut)
+        return cut.read_bytes()
+
+
+def package(source, target, la_url="", scheme="cenc", has_checksum=True, key_id=KEY_ID, key=KEY):
+    """Writes the protected clip and returns its rights management header."""
+    header = rights_header(la_url, key_id, key, has_checksum)
+    data = fragments(source)
+    seconds = float(run("ffprobe", "-show_entries", "format=duration", "-of", "csv=p=0", source))
+    packager = Packager(scheme, key_id, key)
     result, moof = [], b""
     for kind, body in boxes(data):
         if kind == b"moov":
@@ -262,21 +270,43 @@ def package(source, target, la_url="", scheme="cenc", has_checksum=True):
     return header
 
 
+def key_pair(text):
+    key_id, _, key = text.partition(":")
+    try:
+        if len(key) == 32:
+            return uuid.UUID(key_id), bytes.fromhex(key)
+    except ValueError:
+        pass
+    raise argparse.ArgumentTypeError(f"not KEYID:KEY, two times 32 hexadecimal digits: {text}")
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("source")
-    parser.add_argument("target")
+    parser = argparse.ArgumentParser(
+        description=__doc__.splitlines()[0],
+        epilog="Prints the key id and the key. Exit status: 0 done, 1 not possible, 2 usage.")
+    parser.add_argument("source", help="an mp4 clip with H.264 video, AAC audio, or both")
+    parser.add_argument("target", help="the protected clip")
     parser.add_argument("--la-url", default="", help="licence server that the header names")
     parser.add_argument("--scheme", choices=("cenc", "cbcs"), default="cenc")
+    parser.add_argument("--key", metavar="KEYID:KEY", type=key_pair, default=(KEY_ID, KEY),
+                        help="in hexadecimal; without it a key for tests")
     parser.add_argument("--no-checksum", action="store_true",
-                        help="a header that does not tell a wrong key")
-    parser.add_argument("--header", help="write the header to this file")
+                        help="a header that does not detect a wrong key")
+    parser.add_argument("--header", metavar="FILE", help="write the header to this file, too")
     given = parser.parse_args()
-    header = package(given.source, given.target, given.la_url, given.scheme,
-                     not given.no_checksum)
-    if given.header:
-        pathlib.Path(given.header).write_text(header, encoding="utf-8")
-    print(f"key id {KEY_ID.hex} key {KEY.hex()}")
+    key_id, key = given.key
+    try:
+        header = package(given.source, given.target, given.la_url, given.scheme,
+                         not given.no_checksum, key_id, key)
+        if given.header:
+            pathlib.Path(given.header).write_text(header, encoding="utf-8")
+    except Failure as failure:
+        sys.exit(f"{parser.prog}: {failure}")
+    except OSError as error:
+        sys.exit(f"{parser.prog}: {error.filename}: {error.strerror}")
+    except (KeyError, IndexError, ValueError, struct.error):
+        sys.exit(f"{parser.prog}: {given.source} has a structure that cannot be protected")
+    print(f"key id {key_id.hex} key {key.hex()}")
 
 
 if __name__ == "__main__":
