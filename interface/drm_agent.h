@@ -1,27 +1,39 @@
 // The browser's OIPF DRM agent for Microsoft PlayReady.
 //
-// The page's messages go in through `SendDRMMessage`; every answer comes back to the listener as a
-// small XML document. Message type and DRM system id are those of the OIPF/HbbTV DRM agent with
-// PlayReady: "application/vnd.ms-playready.initiator+xml" and "urn:dvb:casystemid:19219".
+// The page's messages go in through `SendDRMMessage`; every result comes back to the listener as a
+// small XML document.
 #ifndef INTERFACE_DRM_AGENT_H_
 #define INTERFACE_DRM_AGENT_H_
 
+#include <cstdint>
 #include <string>
 
 namespace vexa {
+
+// The message type and the DRM system id that the agent accepts: those of the OIPF/HbbTV DRM agent
+// for PlayReady.
+constexpr char kPlayReadyMessageType[] = "application/vnd.ms-playready.initiator+xml";
+constexpr char kPlayReadyDrmSystemId[] = "urn:dvb:casystemid:19219";
+
+// Result codes of the OIPF application/oipfDrmAgent object, as far as the agent sends them.
+enum VexaDrmResultCode : int32_t {
+  DRM_RESULT_SUCCESS = 0,
+  DRM_RESULT_CANNOT_PROCESS = 2,
+  DRM_RESULT_UNKNOWN_MESSAGE_TYPE = 3,
+  DRM_RESULT_UNKNOWN_DRM_SYSTEM = 5,
+};
 
 // The receiver of results, implemented by the browser.
 //
 // Thread: the agent's worker or the DRM engine's. From inside a result `SendDRMMessage` and
 // `Destroy` may be called. Must not wait for the browser's media thread: that thread may be waiting
-// for the agent's queue, which is held while the worker delivers. Owns: the browser; the listener
-// must live until `Destroy` has returned or another is set. The number behind an operation is its
+// for the agent's queue, which is held while the worker delivers. Owned by the browser; the
+// listener must live until `Destroy` has returned or another is set. The trailing number is the
 // slot in the virtual table; the order is fixed.
 class __attribute__((visibility("default"))) IVmpDrmAgentListener {
  public:
   // `msgId` is the decimal text that `SendDRMMessage` returned, `resultMsg` an XML document with
-  // the root DRM_RESULT. `resultCode`: 0 success, 2 cannot process the request, 3 unknown message
-  // type, 5 unknown DRM system (the result codes of the OIPF application/oipfDrmAgent object).
+  // the root DRM_RESULT, `resultCode` a VexaDrmResultCode.
   virtual void OnDrmMessageResult(const std::string& msgId, const std::string& resultMsg,
                                   int resultCode) = 0;  // 0
 
@@ -33,19 +45,19 @@ class __attribute__((visibility("default"))) IVmpDrmAgentListener {
 //
 // Thread: the browser's media thread, and any thread from inside a result, unless an operation says
 // otherwise. Failures reach the page as result documents, never as return values.
-// The number behind an operation is its slot in the virtual table; the order is fixed; append only.
+// The trailing number is the slot in the virtual table; the order is fixed; append only.
 class __attribute__((visibility("default"))) IVmpDrmAgent {
  public:
-  // Makes the agent at the first call and answers the same one ever after. Never deleted.
+  // Returns the process-wide agent, created on first use and never destroyed.
   // Thread: any.
   static IVmpDrmAgent* GetInstance();
 
   virtual ~IVmpDrmAgent() = default;  // 0, 1
 
-  // Creates the engine's DRM system, if there is none yet. `GetDrmSystem` tells the outcome.
+  // Creates the engine's DRM system, if there is none yet. `GetDrmSystem` shows the outcome.
   virtual void Create() = 0;  // 2
 
-  // Back to the state before `Create`: pending answers are dropped, the session is closed, the
+  // Back to the state before `Create`: pending results are dropped, the session is closed, the
   // listener, the texts and the licence state are forgotten and message ids start at 0 again.
   virtual void Destroy() = 0;  // 3
 
@@ -53,7 +65,7 @@ class __attribute__((visibility("default"))) IVmpDrmAgent {
   virtual void SetListener(IVmpDrmAgentListener* listener) = 0;  // 4
 
   // Takes one message of the page and returns the id, as decimal text, under which its result will
-  // come. Messages that are sent before an answer has come share an id.
+  // come. Messages that are sent before a result has come share an id.
   virtual std::string SendDRMMessage(const std::string& msgType, const std::string& msg,
                                      const std::string& drmSystemId) = 0;  // 5
 

@@ -14,15 +14,16 @@ class IMseDataSink;
 // One media element's playback.
 //
 // Expected order: `create`, `setPlayerListener`, then `load` (URL) or `open` on the data sink
-// (MSE), transport, `stop`, `destroy`, `delete`. Anything out of order is answered, never fatal.
+// (MSE), transport, `stop`, `destroy`, `delete`. Anything out of order returns a result, never ends
+// the process.
 //
 // Thread: one at a time, the browser's media thread; also from inside a listener event.
 // Results: 0 success, -1 failure (the engine refused, or a precondition is missing), -3 not offered
 // by this kind of player, without any other effect. On failure: out-parameters are not written; a
 // null out-parameter is a failure.
 //
-// The number behind an operation is its slot in the virtual table, which the browser calls through:
-// the order is fixed; append only.
+// The trailing number is the slot in the virtual table, which the browser calls through: the order
+// is fixed; append only.
 class __attribute__((visibility("default"))) IMediaPlayer {
  public:
   // Makes a player: load type 0 a URL player, every other value an MSE player. `id` is accepted for
@@ -41,28 +42,28 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int getPlayerId() = 0;           // 3
   virtual VexaLoadType getLoadType() = 0;  // 4
 
-  // Begins to load; `onLoaded` or `onError` tells the outcome.
+  // Begins to load; `onLoaded` or `onError` reports the outcome.
   virtual int load(const char* url) = 0;  // 5
   virtual int play() = 0;                 // 6
   virtual int pause() = 0;                // 7
 
   // Unit: seconds from the start of the media. A target beyond the known duration goes to where
-  // playback is. `onSeekComplete` follows; until then `getCurrentPosition` answers the target.
+  // playback is. `onSeekComplete` follows; until then `getCurrentPosition` returns the target.
   virtual int seek(double seconds) = 0;  // 8
 
   // Ends playback and allows another load. The flag is ignored.
   virtual int stop(bool reserved) = 0;  // 9
 
   // Gives the engine's player back. Always 0, and harmless when repeated. The flag is ignored.
-  // No event arrives after it has returned. Called from inside an event, it lets the events follow
-  // that tell of the same report (`onLoaded` behind `onPlayStateChanged`), and no others.
+  // No event arrives after it has returned. Called from inside an event, the remaining events
+  // of the same report are still delivered (`onLoaded` after `onPlayStateChanged`), and no others.
   virtual int destroy(bool reserved) = 0;  // 10
 
   // Where the video element lies. Unit: pixels of the 1280x720 plane. A URL player fits the picture
   // into it with its aspect ratio kept. The flag is ignored.
   virtual int setVideoWindow(const VexaRect& rect, bool reserved) = 0;  // 11
 
-  // The window as it was asked for, not as it was fitted.
+  // The window as requested, not as fitted.
   virtual int getVideoWindow(VexaRect* rect) = 0;  // 12
 
   // Unit: display pixels. -1 until the engine has reported a size.
@@ -72,7 +73,7 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int getCurrentPosition(double* seconds) = 0;  // 14
   virtual int getDuration(double* seconds) = 0;         // 15
 
-  // Unit: thousandths; 1000 is normal speed. Asking for the same rate again does nothing.
+  // Unit: thousandths; 1000 is normal speed. Requesting the same rate again does nothing.
   virtual int setPlayRate(int rate) = 0;  // 16
 
   // Unit: percent, 0 to 100.
@@ -87,7 +88,7 @@ class __attribute__((visibility("default"))) IMediaPlayer {
 
   virtual int getTrackCount(const VexaTrackType& type, unsigned int* count) = 0;  // 20
 
-  // `info` points to the record of the asked kind: VexaVideoTrackInfo, VexaAudioTrackInfo or
+  // `info` points to the record of the requested kind: VexaVideoTrackInfo, VexaAudioTrackInfo or
   // VexaSubtitleTrackInfo, constructed and initialised by the caller.
   virtual int getTrackByIndex(const VexaTrackType& type, int index, void* info) = 0;  // 21
   virtual int selectTrack(const VexaTrackType& type, int index) = 0;                  // 22
@@ -99,7 +100,7 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   // The sink for pushed media; null for a URL player. Owned by the player.
   virtual IMseDataSink* attachMSEDataSink() { return nullptr; }  // 24
 
-  // Hold their slots; nothing is behind them.
+  // Reserved slots; unused.
   virtual int extensionOperation1() { return -1; }  // 25
   virtual int extensionOperation2() { return -1; }  // 26
 

@@ -1,4 +1,4 @@
-// What a player tells the browser.
+// What a player reports to the browser.
 #ifndef INTERFACE_MEDIA_PLAYER_LISTENER_H_
 #define INTERFACE_MEDIA_PLAYER_LISTENER_H_
 
@@ -8,50 +8,67 @@
 
 namespace vexa {
 
+// Codes of `onPlayerEvent`.
+enum VexaPlayerEvent : int32_t {
+  PLAYER_EVENT_DURATION = 1,             // text: JSON object with "start" and "end". Unit: seconds
+  PLAYER_EVENT_TRACK_SELECTED = 7,       // or unselected; param1: VexaTrackType, param2: index
+  PLAYER_EVENT_TRACKS_CHANGED = 8,       // param1: VexaTrackType, -1 for an unknown kind
+  PLAYER_EVENT_TEXT_TRACK_ADDED = 9,     // text: JSON object
+  PLAYER_EVENT_TEXT_TRACK_REMOVED = 10,  // param1: index
+  PLAYER_EVENT_TEXT_CUE = 11,            // text: JSON object
+  PLAYER_EVENT_PLAY_RATE = 12,           // param1: the rate in force. Unit: thousandths
+  PLAYER_EVENT_BUFFER_ENOUGH = 14,       // MSE: the browser may stop appending
+};
+
+// Errors of `onError`, as the A/V control object counts them. 2 and 5 are not sent by this library.
+enum VexaPlayerError : int32_t {
+  PLAYER_ERROR_FORMAT = 0,      // container or codec not supported; also an unknown engine error
+  PLAYER_ERROR_CONNECTION = 1,  // cannot connect, or the connection was lost
+  PLAYER_ERROR_UNIDENTIFIED = 2,
+  PLAYER_ERROR_RESOURCES = 3,  // not enough of them
+  PLAYER_ERROR_CONTENT = 4,    // corrupt or invalid
+  PLAYER_ERROR_NOT_AVAILABLE = 5,
+  PLAYER_ERROR_NOT_AVAILABLE_THERE = 6,  // not found, not permitted, or not at this position
+};
+
 // The receiver of a player's events, implemented by the browser.
 //
-// Thread: the engine's, one event at a time for a player. From inside an event every operation of
-// the player may be called, `destroy` included.
-// Owns: nobody but the browser; the listener must outlive the player it was given to.
-// Must not: delete the player from inside an event, or block for long, playback waits meanwhile.
+// Thread: the engine's, one event at a time for a player. What an operation reports by itself comes
+// on its caller's thread: the events of an MSE player's `setPlayerListener` and `seek`, and track
+// selection. From inside an event every operation of the player may be called, `destroy` included.
+// Owned by the browser; the listener must outlive the player it was given to.
+// Must not: delete the player from inside an event, or block: playback waits.
 //
-// The first argument is always the player's id (`IMediaPlayer::getPlayerId`). The number behind an
-// operation is its slot in the virtual table; the order is fixed; append only.
+// The first argument is always the player's id (`IMediaPlayer::getPlayerId`). The trailing number
+// is the slot in the virtual table; the order is fixed; append only.
 class __attribute__((visibility("default"))) IMediaPlayerListener {
  public:
   virtual ~IMediaPlayerListener() = default;  // 0, 1
 
-  // The media is loaded: tracks, size and duration are known. An MSE player tells it at once.
+  // The media is loaded: tracks, size and duration are known. An MSE player reports it as
+  // soon as it has a listener.
   virtual void onLoaded(int playerId) = 0;  // 2
 
-  // The first picture of the player's life is on screen. Later loads and plays don't repeat it.
+  // The first video frame of the player's life is on screen. Later loads and plays don't repeat it.
   virtual void onFirstFrameRendered(int /*playerId*/) {}  // 3
 
-  // The state has changed from `lastState` to `state`; repeats are not told.
+  // The state has changed from `lastState` to `state`; repeats are not reported.
   virtual void onPlayStateChanged(int playerId, VexaMediaPlayerPlayState state,
                                   VexaMediaPlayerPlayState lastState) = 0;  // 4
 
   // The media has been played to its end, all passes of a loop included.
   virtual void onPlayComplete(int playerId) = 0;  // 5
 
-  // A seek has ended. Unit: seconds, as the browser asked for them.
+  // A seek has ended. Unit: seconds, as the browser requested them.
   virtual void onSeekComplete(int playerId, double seconds) = 0;  // 6
 
-  // Everything else, by `code`:
-  //    1  duration known; text: JSON object with "start" and "end". Unit: seconds
-  //    7  track selected or unselected; param1: VexaTrackType, param2: index
-  //    8  tracks changed; param1: VexaTrackType, -1 for an unknown kind
-  //    9  text cue track added; text: JSON object
-  //   10  text cue track removed; param1: index
-  //   11  text cue; text: JSON object
-  //   12  play rate in force; param1: rate in thousandths
-  //   14  MSE: enough is buffered
+  // Everything else. `code` is a VexaPlayerEvent, which says what the other arguments hold; what it
+  // does not name is 0 or empty.
   virtual void onPlayerEvent(int playerId, int code, int param1, int param2,
                              const std::string& text) = 0;  // 7
 
-  // Playback has failed, and the state is PLAY_STATE_ERROR. `error` as the A/V control object
-  // counts: 0 format not supported, 1 connection, 3 resources, 4 content corrupt, 6 not available.
-  // `flag` is 1 for the engine's sub-error 2; `reserved` is always 0.
+  // Playback has failed, and the state is PLAY_STATE_ERROR. `error` is a VexaPlayerError, `flag` 1
+  // for the engine's sub-error 2, `reserved` always 0.
   virtual void onError(int playerId, int error, int flag, int reserved) = 0;  // 8
 
   // Unit: display pixels, the pixel aspect ratio applied.

@@ -20,7 +20,7 @@ enum VexaLoadType : int32_t {
   LOAD_TYPE_MSE = 1,
 };
 
-// What a player tells the browser about its playback.
+// What a player reports about its playback.
 enum VexaMediaPlayerPlayState : int32_t {
   PLAY_STATE_NULL = 0,
   PLAY_STATE_INIT = 1,
@@ -58,7 +58,7 @@ enum ParamType : int32_t {
 // What all track records begin with. The caller constructs and destroys the records, and must
 // initialise them before `getTrackByIndex`: not every field is written.
 struct VexaTrackInfoHeader {
-  int32_t index = 0;           // the index that was asked for
+  int32_t index = 0;           // the requested index
   uint32_t extra2 = 0;         // extra1 to extra3 and text: the engine's values, passed through
   bool selected = false;       // true for the track in use
   bool reserved_flag = false;  // always written false

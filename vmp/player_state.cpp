@@ -29,14 +29,14 @@ constexpr VexaMediaPlayerPlayState kPlayStates[] = {
 static_assert(std::size(kPlayStates) == VEXA_MEDIA_PLAYER_STATE_ERROR);
 
 // By engine error, from 1.
-constexpr int kBrowserErrors[] = {
-    1,  // 1 connection: cannot connect or connection lost
-    0,  // 2 format: not supported
-    4,  // 3 content: corrupt or invalid
-    6,  // 4 not found: content not available
-    6,  // 5 not permitted: content not available
-    6,  // 6 position unavailable: content not available
-    3,  // 7 resources: insufficient
+constexpr VexaPlayerError kBrowserErrors[] = {
+    PLAYER_ERROR_CONNECTION,           // 1 connection
+    PLAYER_ERROR_FORMAT,               // 2 format
+    PLAYER_ERROR_CONTENT,              // 3 content
+    PLAYER_ERROR_NOT_AVAILABLE_THERE,  // 4 not found
+    PLAYER_ERROR_NOT_AVAILABLE_THERE,  // 5 not permitted
+    PLAYER_ERROR_NOT_AVAILABLE_THERE,  // 6 position unavailable
+    PLAYER_ERROR_RESOURCES,            // 7 resources
 };
 static_assert(std::size(kBrowserErrors) == VEXA_MEDIA_ERROR_RESOURCES);
 
@@ -50,6 +50,8 @@ VexaMediaPlayerPlayState playStateOf(VexaMediaPlayerState_e state) {
   return rowOr(kPlayStates, int64_t{state} - 1, PLAY_STATE_NULL);
 }
 
-int browserErrorOf(VexaMediaError_e error) { return rowOr(kBrowserErrors, int64_t{error} - 1, 0); }
+VexaPlayerError browserErrorOf(VexaMediaError_e error) {
+  return rowOr(kBrowserErrors, int64_t{error} - 1, PLAYER_ERROR_FORMAT);
+}
 
 }  // namespace vexa

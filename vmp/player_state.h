@@ -2,6 +2,7 @@
 #ifndef VMP_PLAYER_STATE_H_
 #define VMP_PLAYER_STATE_H_
 
+#include "interface/media_player_listener.h"
 #include "interface/media_types.h"
 #include "vexa_media_engine.h"
 
@@ -13,8 +14,8 @@ const char* playStateText(VexaMediaPlayerPlayState state);
 // PLAY_STATE_NULL for an engine state that is not reported to the browser.
 VexaMediaPlayerPlayState playStateOf(VexaMediaPlayerState_e state);
 
-// The A/V control object's error code for an engine error; 0 for an unknown one.
-int browserErrorOf(VexaMediaError_e error);
+// PLAYER_ERROR_FORMAT, which is 0, for an unknown error.
+VexaPlayerError browserErrorOf(VexaMediaError_e error);
 
 }  // namespace vexa
 

@@ -13,7 +13,6 @@ namespace {
 
 using Handle = VexaMsePlayerHandle;
 
-constexpr int kH264 = 27;
 constexpr uint64_t kFrameTime = 40000000;  // Unit: nanoseconds.
 constexpr std::size_t kFirstFrames = 30;   // more than a second
 
@@ -76,8 +75,8 @@ class MsePlayer {
     }
   }
   void describe() {
-    expect(vexa_mse_player_set_video_param(handle_, kH264, 640, 360) == 0,
-           "set_video_param refused codec %d", kH264);
+    expect(vexa_mse_player_set_video_param(handle_, VEXA_MSE_CODEC_H264, 640, 360) == 0,
+           "set_video_param refused codec %d", VEXA_MSE_CODEC_H264);
   }
   void play() {
     describe();
@@ -139,7 +138,8 @@ constexpr HandleCall kCalls[] = {
        return result;
      }},
     {"set_audio_param", [](Handle p) { return vexa_mse_player_set_audio_param(p, 17, 48000, 2); }},
-    {"set_video_param", [](Handle p) { return vexa_mse_player_set_video_param(p, kH264, 64, 36); }},
+    {"set_video_param",
+     [](Handle p) { return vexa_mse_player_set_video_param(p, VEXA_MSE_CODEC_H264, 64, 36); }},
     {"append_frame",
      [](Handle p) {
        const unsigned char bytes[4] = {0, 0, 1, 9};

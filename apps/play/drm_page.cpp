@@ -8,8 +8,6 @@
 namespace play {
 namespace {
 
-constexpr char kMessageType[] = "application/vnd.ms-playready.initiator+xml";
-constexpr char kDrmSystemId[] = "urn:dvb:casystemid:19219";
 constexpr char kHeaderOpen[] = "<WRMHEADER";
 constexpr char kHeaderClose[] = "</WRMHEADER>";
 
@@ -74,11 +72,11 @@ std::string readHeader(const std::string& path) {
 
 const char* codeSentence(int code) {
   switch (code) {
-    case 2:
+    case vexa::DRM_RESULT_CANNOT_PROCESS:
       return "it cannot process the request";
-    case 3:
+    case vexa::DRM_RESULT_UNKNOWN_MESSAGE_TYPE:
       return "it does not know this type of message";
-    case 5:
+    case vexa::DRM_RESULT_UNKNOWN_DRM_SYSTEM:
       return "it does not know this DRM system";
     default:
       return "unknown";
@@ -163,7 +161,8 @@ void DrmPage::sendNext() {
   const Message message = std::move(messages_.front());
   messages_.pop_front();
   waiting_ = true;
-  sent_id_ = agent_.SendDRMMessage(kMessageType, message.document, kDrmSystemId);
+  sent_id_ = agent_.SendDRMMessage(vexa::kPlayReadyMessageType, message.document,
+                                   vexa::kPlayReadyDrmSystemId);
   Event event{EventKind::kDrmMessage};
   event.id = sent_id_;
   event.text = message.kind;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "display_source/display_source_msg.h"
-#include "interface/media_types.h"
+#include "interface/media_player_listener.h"
 
 namespace play {
 namespace {
@@ -34,14 +34,14 @@ struct CodeName {
   const char* name;
 };
 constexpr CodeName kCodeNames[] = {
-    {1, "duration"},
-    {7, "track selected"},
-    {8, "tracks changed"},
-    {9, "text track added"},
-    {10, "text track removed"},
-    {11, "cue"},
-    {12, "rate"},
-    {14, "buffered enough"},
+    {vexa::PLAYER_EVENT_DURATION, "duration"},
+    {vexa::PLAYER_EVENT_TRACK_SELECTED, "track selected"},
+    {vexa::PLAYER_EVENT_TRACKS_CHANGED, "tracks changed"},
+    {vexa::PLAYER_EVENT_TEXT_TRACK_ADDED, "text track added"},
+    {vexa::PLAYER_EVENT_TEXT_TRACK_REMOVED, "text track removed"},
+    {vexa::PLAYER_EVENT_TEXT_CUE, "cue"},
+    {vexa::PLAYER_EVENT_PLAY_RATE, "rate"},
+    {vexa::PLAYER_EVENT_BUFFER_ENOUGH, "buffered enough"},
 };
 
 template <size_t kSize>

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "apps/play/views.h"
+#include "interface/media_player_listener.h"
 
 namespace play {
 namespace {
@@ -61,10 +62,10 @@ class LiveView final : public View {
   void show(const Event& event, const Status& status) override {
     switch (event.kind) {
       case EventKind::kPlayerEvent:
-        if (event.a == 11) {
+        if (event.a == vexa::PLAYER_EVENT_TEXT_CUE) {
           message_ = cueText(event.text);
         }
-        if (event.a == 7) {
+        if (event.a == vexa::PLAYER_EVENT_TRACK_SELECTED) {
           message_ = describe(event);
         }
         break;

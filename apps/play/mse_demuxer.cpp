@@ -10,6 +10,8 @@ extern "C" {
 #include <cmath>
 #include <limits>
 
+#include "interface/mse_data_sink.h"
+
 namespace play {
 namespace {
 
@@ -19,10 +21,17 @@ struct CodecRow {
   int browser_id;
 };
 constexpr CodecRow kCodecs[] = {
-    {AV_CODEC_ID_HEVC, 1}, {AV_CODEC_ID_MP2, 3},        {AV_CODEC_ID_MP3, 3},
-    {AV_CODEC_ID_AAC, 4},  {AV_CODEC_ID_AC3, 5},        {AV_CODEC_ID_EAC3, 5},
-    {AV_CODEC_ID_OPUS, 6}, {AV_CODEC_ID_MPEG1VIDEO, 7}, {AV_CODEC_ID_MPEG2VIDEO, 7},
-    {AV_CODEC_ID_VP9, 8},  {AV_CODEC_ID_H264, 9},
+    {AV_CODEC_ID_HEVC, vexa::MSE_CODEC_HEVC},
+    {AV_CODEC_ID_MP2, vexa::MSE_CODEC_MPEG_AUDIO},
+    {AV_CODEC_ID_MP3, vexa::MSE_CODEC_MPEG_AUDIO},
+    {AV_CODEC_ID_AAC, vexa::MSE_CODEC_AAC},
+    {AV_CODEC_ID_AC3, vexa::MSE_CODEC_AC3},
+    {AV_CODEC_ID_EAC3, vexa::MSE_CODEC_AC3},
+    {AV_CODEC_ID_OPUS, vexa::MSE_CODEC_OPUS},
+    {AV_CODEC_ID_MPEG1VIDEO, vexa::MSE_CODEC_MPEG_VIDEO},
+    {AV_CODEC_ID_MPEG2VIDEO, vexa::MSE_CODEC_MPEG_VIDEO},
+    {AV_CODEC_ID_VP9, vexa::MSE_CODEC_VP9},
+    {AV_CODEC_ID_H264, vexa::MSE_CODEC_H264},
 };
 
 constexpr size_t kAdtsHeaderSize = 7;

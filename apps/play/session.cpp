@@ -33,9 +33,6 @@ constexpr unsigned int kEndPatienceSeconds = 15;
 constexpr std::array<int, 10> kRates = {-4000, -2000, -1000, 250,  500,
                                         1000,  1500,  2000,  4000, 8000};
 
-constexpr int kRateEvent = 12;
-constexpr int kEnoughEvent = 14;
-
 }  // namespace
 
 Session::Session(const Options& options, View* view, std::FILE* out, int stop_fd)
@@ -138,7 +135,7 @@ void Session::drain() {
     if (event.kind == EventKind::kDuration) {
       duration_ = event.seconds;
     }
-    if (event.kind == EventKind::kPlayerEvent && event.a == kRateEvent) {
+    if (event.kind == EventKind::kPlayerEvent && event.a == vexa::PLAYER_EVENT_PLAY_RATE) {
       rate_ = event.b;
     }
     view_->show(event, now());
@@ -166,7 +163,7 @@ void Session::react(const Event& event) {
       rate_pending_ = false;
       break;
     case EventKind::kPlayerEvent:
-      if (event.a == kEnoughEvent && host_.feeder() != nullptr) {
+      if (event.a == vexa::PLAYER_EVENT_BUFFER_ENOUGH && host_.feeder() != nullptr) {
         host_.feeder()->retry();
       }
       break;

@@ -53,6 +53,22 @@ enum VexaMediaPlayerTrackType_e : int32_t {
   VEXA_MEDIA_PLAYER_TRACK_SUBTITLE = 3,
 };
 
+// What a track is for, as HTML's track kinds. Other values read as "none".
+enum VexaMediaPlayerTrackKind_e : int32_t {
+  VEXA_MEDIA_PLAYER_TRACK_KIND_NONE = 0,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_ALTERNATIVE = 1,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_CAPTIONS = 2,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_DESCRIPTIONS = 3,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_MAIN = 4,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_MAIN_DESC = 5,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_SIGN = 6,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_SUBTITLES = 7,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_TRANSLATION = 8,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_COMMENTARY = 9,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_CHAPTERS = 10,
+  VEXA_MEDIA_PLAYER_TRACK_KIND_METADATA = 11,
+};
+
 // What a metadata record carries.
 enum VexaMediaPlayerMetaDataType_e : int32_t {
   VEXA_MEDIA_PLAYER_META_DATA_DURATION = 1,
@@ -89,8 +105,7 @@ struct VexaMediaPlayerTrackInfo_t {
   uint8_t audio_description;             // audio: 1 for a track with description of the picture
   int32_t audio_channels;
   uint8_t hearing_impaired;  // subtitle: 1 for hard-of-hearing subtitles
-  int32_t kind;  // 1 alternative, 2 captions, 3 descriptions, 4 main, 5 main-desc, 6 sign,
-                 // 7 subtitles, 8 translation, 9 commentary, 10 chapters, 11 metadata
+  int32_t kind;              // VexaMediaPlayerTrackKind_e
   uint32_t reserved80;
   char label[48];
   uint32_t extra1;  // extra1 to extra3 are passed through to the browser
@@ -106,7 +121,7 @@ struct VexaMediaPlayerTrackInfo_t {
 // A text track whose cues the browser renders. Null texts count as empty.
 struct VexaMediaPlayerTextCueTrack_t {
   int32_t index;
-  int32_t kind;  // as in VexaMediaPlayerTrackInfo_t
+  int32_t kind;  // VexaMediaPlayerTrackKind_e
   const char* id;
   const char* language;
   const char* label;

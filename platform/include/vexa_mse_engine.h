@@ -36,6 +36,20 @@ enum VexaMseFrameType_e : int32_t {
   VEXA_MSE_FRAME_AUDIO = 2,
 };
 
+// The engine's codec ids, and the form of one frame. They follow no published numbering as a whole:
+// the numbers are those that the library passes, the meanings what this project's platforms take
+// them for. Parameter sets and codec configuration are in the stream; nothing travels beside it.
+enum VexaMseCodec_e : int32_t {
+  VEXA_MSE_CODEC_MPEG_VIDEO = 1,   // MPEG-1 or MPEG-2 video: one coded picture, headers before it
+  VEXA_MSE_CODEC_MPEG_AUDIO = 16,  // MPEG-1 or MPEG-2 audio, layers 1 to 3: frames with headers
+  VEXA_MSE_CODEC_AAC = 17,         // AAC with ADTS headers, or raw
+  VEXA_MSE_CODEC_VP9 = 18,         // VP9: one frame or superframe
+  VEXA_MSE_CODEC_H264 = 27,  // H.264: one access unit, start codes (Annex B) or 4-byte lengths
+  VEXA_MSE_CODEC_HEVC = 33,  // HEVC: as H.264
+  VEXA_MSE_CODEC_AC3 = 50,   // AC-3 or E-AC-3, by the first frame: syncframes
+  VEXA_MSE_CODEC_OPUS = 51,  // Opus, one or two channels: one packet
+};
+
 // One frame in decode order.
 struct VexaMseFrame {
   int32_t type;                   // VexaMseFrameType_e
@@ -110,7 +124,7 @@ int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume);
 int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds);
 
 // Describes a stream, before its first frame and whenever it changes. `codec` is the engine's id:
-// the library passes 1, 16, 17, 18, 27, 33, 50 or 51. Unit: `freq` in hertz.
+// a VexaMseCodec_e. Unit: `freq` in hertz.
 // On failure: an id that the engine does not play.
 int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int codec, int freq, int channels);
 

@@ -11,7 +11,9 @@
 namespace sim {
 namespace {
 
-constexpr int kCodecs[] = {1, 16, 17, 18, 27, 33, 50, 51};
+constexpr int kCodecs[] = {
+    VEXA_MSE_CODEC_MPEG_VIDEO, VEXA_MSE_CODEC_MPEG_AUDIO, VEXA_MSE_CODEC_AAC, VEXA_MSE_CODEC_VP9,
+    VEXA_MSE_CODEC_H264,       VEXA_MSE_CODEC_HEVC,       VEXA_MSE_CODEC_AC3, VEXA_MSE_CODEC_OPUS};
 
 class MseCall : public MediaCall<MsePlayer> {
  public:

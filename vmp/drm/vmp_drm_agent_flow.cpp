@@ -9,19 +9,11 @@
 namespace vexa {
 namespace {
 
-constexpr char kMessageType[] = "application/vnd.ms-playready.initiator+xml";
-constexpr char kDrmSystemId[] = "urn:dvb:casystemid:19219";
 constexpr char kInitDataType[] = "video/mp4";
 
 // What generate_request is told beside the data; the engine's header knows no more of it.
 constexpr int kRequestWordTwo = 2;
 constexpr int kRequestWordZero = 0;
-
-// Result codes of the OIPF DRM agent.
-constexpr int kResultOk = 0;
-constexpr int kResultCannotProcess = 2;
-constexpr int kResultUnknownMessageType = 3;
-constexpr int kResultUnknownDrmSystem = 5;
 
 // Code texts inside result documents.
 constexpr char kCodeOk[] = "0";
@@ -105,15 +97,15 @@ std::string VmpDrmAgent::SendDRMMessage(const std::string& msgType, const std::s
   const std::string final_msg = escapeLaUrl(msg);
   BLOG_INFO(this, "SendDRMMessage", ",msg type:", msgType, ",msg:", msg,
             ",drm systemid:", drmSystemId, ",msg_final:", final_msg);
-  if (msgType != kMessageType) {
+  if (msgType != kPlayReadyMessageType) {
     BLOG_FAILURE(this, "unknown message type");
-    queueError(kResultUnknownMessageType);
+    queueError(DRM_RESULT_UNKNOWN_MESSAGE_TYPE);
     return id_text;
   }
   BLOG_INFO(this, "playready message type");
-  if (drmSystemId != kDrmSystemId) {
+  if (drmSystemId != kPlayReadyDrmSystemId) {
     BLOG_FAILURE(this, "unknown drm systemid");
-    queueError(kResultUnknownDrmSystem);
+    queueError(DRM_RESULT_UNKNOWN_DRM_SYSTEM);
     return id_text;
   }
   DrmMessageInfo info = ParseDrmMessage(final_msg);
@@ -156,7 +148,7 @@ void VmpDrmAgent::dispatchMessage(DrmMessageInfo info, CallSite site) {
       action->custom_data = std::move(info.custom_data);
       break;
     default:
-      queueError(kResultCannotProcess);
+      queueError(DRM_RESULT_CANNOT_PROCESS);
       return;
   }
   QueueAction(std::move(action));
@@ -177,7 +169,7 @@ void VmpDrmAgent::acquireLicence(const std::string& header, CallSite site) {
   }
   if (vexa_drm_create_session(drm_system_.load(), 0, session.id) != 0) {
     BLOG_FAILURE_AT(site, this, "create session error");
-    queueError(kResultCannotProcess);
+    queueError(DRM_RESULT_CANNOT_PROCESS);
   }
 }
 
@@ -219,7 +211,7 @@ void VmpDrmAgent::OnSessionCreated(int ticket, VexaDrmStatus_e /*status*/, const
                                    int sessionIdSize, bool success) {
   if (!success) {
     BLOG_FAILURE(this, "OnSessionCreated failed");
-    HandleDrmError(ticket, kResultCannotProcess);
+    HandleDrmError(ticket, DRM_RESULT_CANNOT_PROCESS);
     return;
   }
   BLOG_INFO(this, "OnSessionCreated", " session id size:", sessionIdSize,
@@ -240,13 +232,13 @@ void VmpDrmAgent::OnSessionUpdateRequest(int ticket, VexaDrmStatus_e /*status*/,
   BLOG_INFO(this, "OnSessionUpdateRequest");
   if (!success) {
     BLOG_FAILURE(this, "OnSessionUpdateRequest failed");
-    HandleDrmError(ticket, kResultCannotProcess);
+    HandleDrmError(ticket, DRM_RESULT_CANNOT_PROCESS);
     return;
   }
   if (vexa_drm_request_key_from_server(drm_system_.load(), ticket, url, request, requestSize) !=
       0) {
     BLOG_FAILURE(this, "vexa_drm_request_key_from_server error");
-    HandleDrmError(ticket, kResultCannotProcess);
+    HandleDrmError(ticket, DRM_RESULT_CANNOT_PROCESS);
   }
 }
 
@@ -263,7 +255,7 @@ void VmpDrmAgent::OnServerResponse(int ticket, VexaDrmStatus_e /*status*/, const
   }
   if (copy == nullptr) {
     BLOG_FAILURE(this, "requset key from server failed");
-    HandleDrmError(ticket, kResultCannotProcess);
+    HandleDrmError(ticket, DRM_RESULT_CANNOT_PROCESS);
     return;
   }
   {
@@ -281,7 +273,7 @@ void VmpDrmAgent::HandleServerResponse(int ticket, const std::string& response) 
   ParseCustomData(response);
   if (response.find("soap:Fault") != std::string::npos) {
     BLOG_FAILURE(this, "get key failed, server response fault");
-    HandleDrmError(ticket, kResultCannotProcess);
+    HandleDrmError(ticket, DRM_RESULT_CANNOT_PROCESS);
     return;
   }
   int32_t id = 0;
@@ -310,7 +302,7 @@ void VmpDrmAgent::OnSessionUpdated(int ticket, VexaDrmStatus_e /*status*/,
   BLOG_INFO(this, "OnSessionUpdated");
   if (!success) {
     BLOG_FAILURE(this, "session update failed");
-    HandleDrmError(ticket, kResultCannotProcess);
+    HandleDrmError(ticket, DRM_RESULT_CANNOT_PROCESS);
     return;
   }
   HandleSessionUpdateSuccess(ticket);
@@ -340,7 +332,7 @@ void VmpDrmAgent::HandleSessionUpdateSuccess(int ticket) {
   }
   listener->OnDrmMessageResult(std::to_string(ticket),
                                GenerateMsgResult(data.empty() ? kCodeOk : kCodeOkWithData, data),
-                               kResultOk);
+                               DRM_RESULT_SUCCESS);
   // Also when the listener has called `Destroy` from inside the result.
   const MutexLock lock(state_mutex_);
   state_.licence_acquired = true;
@@ -420,7 +412,7 @@ void VmpDrmAgent::deliverNext(const std::string& document) {
   if (listener == nullptr) {
     return;
   }
-  listener->OnDrmMessageResult(std::to_string(currentId()), document, kResultOk);
+  listener->OnDrmMessageResult(std::to_string(currentId()), document, DRM_RESULT_SUCCESS);
   advanceId();
 }
 

@@ -9,36 +9,32 @@
 namespace vexa {
 namespace {
 
-// Frame flags of the browser.
-constexpr uint32_t kFlagKind = 0x00000001;  // clear: kind 1, set: kind 2
-constexpr uint32_t kFlagEnd = 0x80000000;   // marks the end of the kind's stream, carries no frame
-
 // The browser's timestamps are milliseconds, the engine's nanoseconds.
 constexpr uint64_t kTimestampFactor = 1000000;
 
 // The word by which a developer finds these lines in a long log.
 constexpr char kTagWord[] = "vexa_mse_eos";
 
-constexpr int kNoCodec = -1;
+constexpr VexaMseCodec_e kNoCodec = {};
 
 // By browser codec id.
-constexpr int kEngineCodecs[] = {
-    kNoCodec,  // 0
-    33,        // 1
-    kNoCodec,  // 2
-    16,        // 3
-    17,        // 4
-    50,        // 5
-    51,        // 6
-    1,         // 7
-    18,        // 8
-    27,        // 9
+constexpr VexaMseCodec_e kEngineCodecs[] = {
+    kNoCodec,                   // 0
+    VEXA_MSE_CODEC_HEVC,        // 1
+    kNoCodec,                   // 2
+    VEXA_MSE_CODEC_MPEG_AUDIO,  // 3
+    VEXA_MSE_CODEC_AAC,         // 4
+    VEXA_MSE_CODEC_AC3,         // 5
+    VEXA_MSE_CODEC_OPUS,        // 6
+    VEXA_MSE_CODEC_MPEG_VIDEO,  // 7
+    VEXA_MSE_CODEC_VP9,         // 8
+    VEXA_MSE_CODEC_H264,        // 9
 };
-static_assert(std::size(kEngineCodecs) == 10);
+static_assert(std::size(kEngineCodecs) == MSE_CODEC_H264 + 1);
 
-// Writes the engine's id for the browser's; leaves it alone and answers -1 for an unknown one.
+// Writes the engine's id for the browser's; leaves it alone and returns -1 for an unknown one.
 int mseCodecMap(int browser_codec, int* engine_codec) {
-  const int codec = rowOr(kEngineCodecs, browser_codec, kNoCodec);
+  const VexaMseCodec_e codec = rowOr(kEngineCodecs, browser_codec, kNoCodec);
   if (codec == kNoCodec) {
     return kFailed;
   }
@@ -102,9 +98,9 @@ int VmpMseImpl::setOpenHDRInfo(VideoColor_& /*color*/) {
 
 int VmpMseImpl::appendFrame(const unsigned char* data, unsigned int size, unsigned int timestamp,
                             unsigned int flags, DRMHeader_* /*drmHeader*/) {
-  const uint32_t kind = (flags & kFlagKind) != 0 ? VEXA_MSE_FRAME_AUDIO : VEXA_MSE_FRAME_VIDEO;
+  const uint32_t kind = (flags & kMseFrameAudio) != 0 ? VEXA_MSE_FRAME_AUDIO : VEXA_MSE_FRAME_VIDEO;
   // Most frames pass while nobody traces: the level is asked once and nothing else is prepared.
-  if ((flags & kFlagEnd) == 0 && !browserLogEnabled()) {
+  if ((flags & kMseFrameEndOfStream) == 0 && !browserLogEnabled()) {
     return feedFrame(kind, data, size, timestamp);
   }
   return appendTraced(kind, data, size, timestamp, flags, CallSite::here());
@@ -127,7 +123,7 @@ int VmpMseImpl::feedFrame(uint32_t kind, const unsigned char* data, unsigned int
                                                unsigned int flags, CallSite site) {
   BLOG_INFO_AT(site, this, "enter.");
   const BrowserLogExit exit(site, this);
-  if ((flags & kFlagEnd) != 0) {
+  if ((flags & kMseFrameEndOfStream) != 0) {
     return appendMark(kind, site);
   }
   if (feedFrame(kind, data, size, timestamp) != kOk) {

@@ -6,8 +6,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kEventBufferEnough = 14;
-
 // By engine state, from 1.
 constexpr VexaMediaPlayerPlayState kPlayStates[] = {PLAY_STATE_STOPPED, PLAY_STATE_PLAYING,
                                                     PLAY_STATE_PAUSED};
@@ -60,7 +58,7 @@ void VmpMseImpl::VmpFirstFrameRenderedCb(void* context) {
   to.listener->onFirstFrameRendered(to.player->player_id_);
 }
 
-// Only "enough" is told; an underrun is not.
+// Only "enough" is reported; an underrun is not.
 void VmpMseImpl::VmpMseBufferStateCb(void* context, VexaMsePlayerBufferState_e state) {
   BLOG_SCOPE(context, "enter.");
   const Receiver to = receiver(context);
@@ -72,7 +70,7 @@ void VmpMseImpl::VmpMseBufferStateCb(void* context, VexaMsePlayerBufferState_e s
     return;
   }
   BLOG_INFO(context, "report event: VEXA_MEDIA_EVENT_MSEBUFFERENOUGH");
-  to.listener->onPlayerEvent(to.player->player_id_, kEventBufferEnough, 0, 0, "");
+  to.listener->onPlayerEvent(to.player->player_id_, PLAYER_EVENT_BUFFER_ENOUGH, 0, 0, "");
 }
 
 void VmpMseImpl::VmpMseEndOfStreamCb(void* context) {

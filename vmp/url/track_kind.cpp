@@ -2,17 +2,11 @@
 
 #include <iterator>
 
+#include "base/track_kinds.h"
 #include "vmp/result.h"
 
 namespace vexa {
 namespace {
-
-// By engine kind, from 1.
-constexpr const char* kKindTexts[] = {
-    "alternative", "captions",    "descriptions", "main",     "main-desc", "sign",
-    "subtitles",   "translation", "commentary",   "chapters", "metadata",
-};
-static_assert(std::size(kKindTexts) == 11);
 
 constexpr VexaMediaPlayerTrackType_e kEngineTypes[] = {
     VEXA_MEDIA_PLAYER_TRACK_VIDEO,
@@ -26,7 +20,9 @@ constexpr int32_t kBrowserTypes[] = {TRACK_TYPE_VIDEO, TRACK_TYPE_AUDIO, TRACK_T
 
 }  // namespace
 
-std::string trackKindText(int32_t kind) { return rowOr(kKindTexts, int64_t{kind} - 1, "none"); }
+std::string trackKindText(int32_t kind) {
+  return rowOr(kTrackKindNames, int64_t{kind} - 1, "none");
+}
 
 VexaMediaPlayerTrackType_e engineTrackType(VexaTrackType type) {
   return rowOr(kEngineTypes, type, VEXA_MEDIA_PLAYER_TRACK_INVALID);

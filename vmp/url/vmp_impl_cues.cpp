@@ -8,10 +8,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kEventTextTrackAdded = 9;
-constexpr int kEventTextTrackRemoved = 10;
-constexpr int kEventTextCueAdded = 11;
-
 // No more of a cue than a log line holds.
 constexpr uint32_t kLoggedCueBytes = 1023;
 
@@ -42,7 +38,7 @@ void VmpImpl::VmpAddTextCueTrackCb(void* context, VexaMediaPlayerTextCueTrack_t*
     return;
   }
   player->forward([&](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player->player_id_, kEventTextTrackAdded, 0, 0, text);
+    listener.onPlayerEvent(player->player_id_, PLAYER_EVENT_TEXT_TRACK_ADDED, 0, 0, text);
   });
   EVLOG_INFO("notify to add text track");
 }
@@ -71,7 +67,7 @@ void VmpImpl::VmpAddTextCueCb(void* context, VexaMediaPlayerTextCue_t* cue) {
     return;
   }
   player->forward([&](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player->player_id_, kEventTextCueAdded, 0, 0, text);
+    listener.onPlayerEvent(player->player_id_, PLAYER_EVENT_TEXT_CUE, 0, 0, text);
   });
 }
 
@@ -82,7 +78,7 @@ void VmpImpl::VmpRemoveTextCueTrackCb(void* context, int index) {
     return;
   }
   player->forward([=](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player->player_id_, kEventTextTrackRemoved, index, 0, "");
+    listener.onPlayerEvent(player->player_id_, PLAYER_EVENT_TEXT_TRACK_REMOVED, index, 0, "");
   });
 }
 

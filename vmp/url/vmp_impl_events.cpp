@@ -6,9 +6,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kEventDurationKnown = 1;
-constexpr int kEventRateChanged = 12;
-
 // A picture's display size: pixels that are not square stretch one of the two sides.
 struct DisplaySize {
   uint32_t width;
@@ -130,7 +127,8 @@ void VmpImpl::vexa_media_player_startRateChangeCb(void* context, double rate) {
     return;
   }
   player->forward([=](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player->player_id_, kEventRateChanged, toInt32(rate * 1000.0), 0, "");
+    listener.onPlayerEvent(player->player_id_, PLAYER_EVENT_PLAY_RATE, toInt32(rate * 1000.0), 0,
+                           "");
   });
   EVLOG_DEBUG("vexa_media_player_startRateChangeCb Leave");
 }
@@ -171,7 +169,7 @@ void VmpImpl::onMetaDuration(double duration, CallSite site) {
   notifyAs(
       nullptr,
       [&](IMediaPlayerListener& listener) {
-        listener.onPlayerEvent(player_id_, kEventDurationKnown, 0, 0, text);
+        listener.onPlayerEvent(player_id_, PLAYER_EVENT_DURATION, 0, 0, text);
       },
       site);
 }

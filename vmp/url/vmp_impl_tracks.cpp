@@ -7,9 +7,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kEventTrackSelected = 7;  // and unselected
-constexpr int kEventTracksChanged = 8;
-
 // A text field of the engine: ends at the terminator or with the field.
 template <std::size_t kSize>
 std::string fieldText(const char (&field)[kSize]) {
@@ -121,7 +118,7 @@ int VmpImpl::selectTrack(const VexaTrackType& type, int index) {
     return kFailed;
   }
   notify([&](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player_id_, kEventTrackSelected, type, index, "");
+    listener.onPlayerEvent(player_id_, PLAYER_EVENT_TRACK_SELECTED, type, index, "");
   });
   return kOk;
 }
@@ -147,7 +144,7 @@ int VmpImpl::unselectTrack(const VexaTrackType& type, int index) {
     return kFailed;
   }
   notify([&](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player_id_, kEventTrackSelected, type, index, "");
+    listener.onPlayerEvent(player_id_, PLAYER_EVENT_TRACK_SELECTED, type, index, "");
   });
   return kOk;
 }
@@ -165,7 +162,8 @@ void VmpImpl::VexaMediaPlayerTrackInfo_tChangeCb(void* context, VexaMediaPlayerT
     return;
   }
   player->forward([=](IMediaPlayerListener& listener) {
-    listener.onPlayerEvent(player->player_id_, kEventTracksChanged, browserTrackType(type), 0, "");
+    listener.onPlayerEvent(player->player_id_, PLAYER_EVENT_TRACKS_CHANGED, browserTrackType(type),
+                           0, "");
   });
   EVLOG_DEBUG("VexaMediaPlayerTrackInfo_tChangeCb Leave");
 }

@@ -5,15 +5,11 @@
 
 #include "apps/browser/page/page_drm_agent.h"
 #include "apps/browser/page/track_list.h"
+#include "interface/media_player_listener.h"
 
 namespace browser {
 namespace {
 
-constexpr int kRateEvent = 12;
-constexpr int kTrackSelectedEvent = 7;
-constexpr int kTracksChangedEvent = 8;
-constexpr int kFirstCueEvent = 9;
-constexpr int kLastCueEvent = 11;
 constexpr int kAvErrorNotAvailableHere = 6;  // what a stream without a licence fails with
 constexpr double kThousandths = 1000;
 
@@ -275,14 +271,15 @@ void AvControl::onError(int error) {
 }
 
 void AvControl::onPlayerEvent(const PlayerEvent& event) {
-  if (event.a == kRateEvent) {
+  if (event.a == vexa::PLAYER_EVENT_PLAY_RATE) {
     rate_ = event.b / kThousandths;
     updateSpeed();
-  } else if (event.a == kTrackSelectedEvent) {
+  } else if (event.a == vexa::PLAYER_EVENT_TRACK_SELECTED) {
     room_->emit(id_, "component", event.b);
-  } else if (event.a == kTracksChangedEvent) {
+  } else if (event.a == vexa::PLAYER_EVENT_TRACKS_CHANGED) {
     room_->emit(id_, "components", event.b);
-  } else if (event.a >= kFirstCueEvent && event.a <= kLastCueEvent) {
+  } else if (event.a >= vexa::PLAYER_EVENT_TEXT_TRACK_ADDED &&
+             event.a <= vexa::PLAYER_EVENT_TEXT_CUE) {
     room_->emit(id_, "cue", event.a, event.b, event.text);
   }
 }

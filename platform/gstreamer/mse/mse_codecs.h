@@ -29,17 +29,20 @@ struct MseCodecRow {
 };
 
 constexpr MseCodecRow kMseCodecs[] = {
-    {1, VEXA_MSE_FRAME_VIDEO, MseCodec::kMpegVideo,
+    {VEXA_MSE_CODEC_MPEG_VIDEO, VEXA_MSE_FRAME_VIDEO, MseCodec::kMpegVideo,
      "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false"},  // MPEG-1 as well
-    {18, VEXA_MSE_FRAME_VIDEO, MseCodec::kVp9, "video/x-vp9"},
-    {27, VEXA_MSE_FRAME_VIDEO, MseCodec::kH264,
+    {VEXA_MSE_CODEC_VP9, VEXA_MSE_FRAME_VIDEO, MseCodec::kVp9, "video/x-vp9"},
+    {VEXA_MSE_CODEC_H264, VEXA_MSE_FRAME_VIDEO, MseCodec::kH264,
      "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au"},
-    {33, VEXA_MSE_FRAME_VIDEO, MseCodec::kHevc,
+    {VEXA_MSE_CODEC_HEVC, VEXA_MSE_FRAME_VIDEO, MseCodec::kHevc,
      "video/x-h265, stream-format=(string)byte-stream, alignment=(string)au"},
-    {16, VEXA_MSE_FRAME_AUDIO, MseCodec::kMpegAudio, "audio/mpeg, mpegversion=(int)1"},
-    {17, VEXA_MSE_FRAME_AUDIO, MseCodec::kAac, "audio/mpeg, mpegversion=(int)4"},
-    {50, VEXA_MSE_FRAME_AUDIO, MseCodec::kAc3, "audio/x-ac3"},  // E-AC-3 too, by its first frame
-    {51, VEXA_MSE_FRAME_AUDIO, MseCodec::kOpus, "audio/x-opus, channel-mapping-family=(int)0"},
+    {VEXA_MSE_CODEC_MPEG_AUDIO, VEXA_MSE_FRAME_AUDIO, MseCodec::kMpegAudio,
+     "audio/mpeg, mpegversion=(int)1"},
+    {VEXA_MSE_CODEC_AAC, VEXA_MSE_FRAME_AUDIO, MseCodec::kAac, "audio/mpeg, mpegversion=(int)4"},
+    {VEXA_MSE_CODEC_AC3, VEXA_MSE_FRAME_AUDIO, MseCodec::kAc3,
+     "audio/x-ac3"},  // E-AC-3 too, by its first frame
+    {VEXA_MSE_CODEC_OPUS, VEXA_MSE_FRAME_AUDIO, MseCodec::kOpus,
+     "audio/x-opus, channel-mapping-family=(int)0"},
 };
 
 // Null for an id that is not played, or not as a stream of that kind.

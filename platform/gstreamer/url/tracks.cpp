@@ -6,24 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <utility>
+
+#include "base/track_kinds.h"
 
 namespace vexa_gst {
 
 namespace {
-
-// Numbers of `VexaMediaPlayerTrackInfo_t::kind`.
-enum Kind : int {
-  kAlternative = 1,
-  kCaptions = 2,
-  kDescriptions = 3,
-  kMain = 4,
-  kSubtitles = 7,
-};
-// Names of the kinds, from number 1 on, as pages write them.
-constexpr std::array<const char*, 11> kKindNames = {
-    "alternative", "captions",    "descriptions", "main",     "main-desc", "sign",
-    "subtitles",   "translation", "commentary",   "chapters", "metadata"};
 
 GstStreamType streamType(VexaMediaPlayerTrackType_e type) {
   switch (type) {
@@ -231,17 +221,19 @@ int TrackList::preferredSubtitle(const TrackPreferences& preferences, int fallba
 }
 
 int trackKind(VexaMediaPlayerTrackType_e type, const Track& track, int index) {
-  const auto named = std::find(kKindNames.begin(), kKindNames.end(), track.kind);
-  if (named != kKindNames.end()) {
-    return static_cast<int>(named - kKindNames.begin()) + 1;
+  const auto named =
+      std::find(std::begin(vexa::kTrackKindNames), std::end(vexa::kTrackKindNames), track.kind);
+  if (named != std::end(vexa::kTrackKindNames)) {
+    return static_cast<int>(named - std::begin(vexa::kTrackKindNames)) + 1;
   }
   if (type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE) {
-    return isForHardOfHearing(track) ? kCaptions : kSubtitles;
+    return isForHardOfHearing(track) ? VEXA_MEDIA_PLAYER_TRACK_KIND_CAPTIONS
+                                     : VEXA_MEDIA_PLAYER_TRACK_KIND_SUBTITLES;
   }
   if (describesPicture(track)) {
-    return kDescriptions;
+    return VEXA_MEDIA_PLAYER_TRACK_KIND_DESCRIPTIONS;
   }
-  return index == 0 ? kMain : kAlternative;
+  return index == 0 ? VEXA_MEDIA_PLAYER_TRACK_KIND_MAIN : VEXA_MEDIA_PLAYER_TRACK_KIND_ALTERNATIVE;
 }
 
 std::string trackLanguage(const Track& track) {
