@@ -32,6 +32,12 @@ vmp vmp|interface|log|base
 vmp/url vmp|vmp/url|interface|display_source|log|base
 vmp/mse vmp|vmp/mse|interface|log|base
 vmp/drm vmp|vmp/drm|interface|log|base
+platform/gstreamer/base platform/gstreamer/base|base
+platform/gstreamer/system platform/gstreamer/system|base
+platform/gstreamer/screen platform/gstreamer/(screen|base)|base
+platform/gstreamer/url platform/gstreamer/(url|screen|system|base)|base
+platform/gstreamer/mse platform/gstreamer/(mse|screen|base)|base
+platform/gstreamer/drm platform/gstreamer/(drm|base)|base
 FOLDERS
 ) || true
 if [ -n "$upward" ]; then
