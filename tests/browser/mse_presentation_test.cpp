@@ -168,7 +168,7 @@ TEST(MsePresentation, GapsAreNotCrossedAndSmallOnesAre) {
   EXPECT_EQ(world.fed(), "video27, 320, 240 v500 v600 v790");
   EXPECT_NEAR(world.presentation->playableEnd(0), 0.89, 1e-9);
   EXPECT_NEAR(world.presentation->playableEnd(1.2), 1.3, 1e-9);
-  EXPECT_EQ(world.presentation->playableEnd(1.05), -1);
+  EXPECT_EQ(world.presentation->playableEnd(1), -1);
   append(&video, mp4Fragment(1, 900, run(3, 3)));
   EXPECT_EQ(world.fed(), "v900 v1000 v1100 v1200");
 }

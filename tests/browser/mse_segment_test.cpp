@@ -92,9 +92,9 @@ TEST(MseSegments, PiecesOfAnySizeGiveTheSameFrames) {
       {"presentation times are reordered and shifted by the edit list", Container::kIsoBmff,
        mp4Init({{7, false, edits}}) + mp4Fragment(7, 0, reordered),
        "init 0 | 7 avc1 9 320/240 eng\n"
-       "0: 60+100 @-40 key 00000001gS00000001hP00000001Aabc\n"
-       "0: 260+100 @60 00000001Aabc\n"
-       "0: 160+100 @160 00000001Aabc\n"},
+       "0: 110+100 @10 key 00000001gS00000001hP00000001Aabc\n"
+       "0: 310+100 @110 00000001Aabc\n"
+       "0: 210+100 @210 00000001Aabc\n"},
       {"sound gets a header, and is always a key frame", Container::kIsoBmff,
        mp4Init({{1, true}}) + mp4Fragment(1, 0, {{23, false, 0, "raw"}}),
        "init 0 | 1 mp4a 4 44100/2 eng\n"

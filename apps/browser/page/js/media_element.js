@@ -175,6 +175,7 @@ class Media {
       return;
     }
     this.network = 3;
+    const object = typeof chosen === 'string' && shared.objectOfUrl(chosen);
     const { generation } = this;
     queue(() => {
       if (generation !== this.generation) {
@@ -183,7 +184,7 @@ class Media {
       this.network = 2;
       this.resource = chosen;
       this.fire('loadstart');
-      this.select(chosen);
+      this.select(object || chosen);
     });
   }
 
@@ -228,6 +229,9 @@ class Media {
     this.setPlayingTime(false);
     this.fire('error');
     this.settlePlay('NotSupportedError');
+    if (code === 4) {
+      this.close();
+    }
   }
 
   // --- Reports of the source ---
@@ -578,6 +582,7 @@ const isMedia = element => {
 };
 
 shared.mediaSources = [];
+shared.objectOfUrl = () => null;  // of media_source.js
 shared.queueTask = queue;
 shared.fireLater = fireLater;
 shared.domError = error;

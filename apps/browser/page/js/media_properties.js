@@ -120,7 +120,7 @@ property('currentTime', (media) => media.currentTime, (media, value) => {
 property('videoWidth', (media) => (media.ready >= 1 ? media.width : 0));
 property('videoHeight', (media) => (media.ready >= 1 ? media.height : 0));
 property('buffered', (media) => new TimeRanges(media.source ? media.source.buffered : []));
-property('seekable', (media) => new TimeRanges(media.source && media.ready >= 1 ? media.source.seekable : []));
+property('seekable', (media) => new TimeRanges(media.source ? media.source.seekable : []));
 property('played', (media) => {
   media.notePlayed();
   return new TimeRanges(media.played);
@@ -195,6 +195,7 @@ class VideoPlaybackQuality {
     this.totalVideoFrames = statistics.total;
     this.droppedVideoFrames = statistics.dropped;
     this.corruptedVideoFrames = 0;
+    this.totalFrameDelay = 0;
   }
 }
 method('getVideoPlaybackQuality', (media) => {

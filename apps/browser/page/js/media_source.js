@@ -8,6 +8,7 @@ const {
 const { domError, fireLater, list: { items, add, remove } } = shared;
 const {
   SourceBuffer, SourceBufferList, MseSource, ofBuffer, newBuffer, contains, cancel, refresh,
+  removeMediaTracks, setUntimed,
 } = shared.mse;
 const isNaN = Number.isNaN;
 const MAX_BUFFERS = 4;
@@ -126,7 +127,7 @@ class SourceState {
     const { AudioTrackList, VideoTrackList, TextTrackList } = shared.tracks;
     const state = {
       owner: this, self: null,
-      id: native.mseAddBuffer(this.id, parsed.isWebm, parsed.hasVideo, parsed.hasAudio),
+      id: native.mseAddBuffer(this.id, parsed.container, parsed.hasVideo, parsed.hasAudio),
       updating: false, removing: false, update: null, mode: 'segments', offset: 0,
       windowStart: 0, windowEnd: Infinity, hasInit: false,
       audioTracks: new AudioTrackList(), videoTracks: new VideoTrackList(),
@@ -134,6 +135,7 @@ class SourceState {
       now: { buffered: [], offset: 0, highestEnd: 0, highestStart: 0, duration: 0, tracks: [] },
     };
     const buffer = newBuffer(state);
+    setUntimed(state, parsed.isUntimed);
     add(this.buffers, buffer);
     fireLater(this.buffers, 'addsourcebuffer');
     return buffer;
@@ -142,14 +144,7 @@ class SourceState {
   removeBuffer(buffer) {
     const state = ofBuffer(buffer);
     cancel(state);
-    for (const [own, all] of [[state.audioTracks, this.media.audioTracks],
-      [state.videoTracks, this.media.videoTracks]]) {
-      const tracks = items(own);
-      for (let i = tracks.length - 1; i >= 0; --i) {
-        shared.removeTrack(all, tracks[i]);
-        shared.removeTrack(own, tracks[i]);
-      }
-    }
+    removeMediaTracks(state, this.media);
     if (remove(this.active, buffer)) {
       fireLater(this.active, 'removesourcebuffer');
     }
@@ -224,7 +219,7 @@ class SourceState {
   // Media has come, gone or ended.
   changed() {
     if (this.source) {
-      this.source.update(true);
+      this.source.updateSoon();
     }
   }
 }
@@ -259,8 +254,10 @@ defineProperty(URL, 'revokeObjectURL', {
   },
 });
 
-shared.mediaSources[shared.mediaSources.length] = (resource) => {
-  const source = typeof resource === 'string' ? mapGet(sources, resource) : resource;
+// What a URL stands for when a load begins: a page may revoke it right afterwards.
+shared.objectOfUrl = (url) => mapGet(sources, url);
+
+shared.mediaSources[shared.mediaSources.length] = (source) => {
   if (!(source instanceof MediaSource) || ofSource(source).readyState !== 'closed') {
     return null;
   }

@@ -128,6 +128,7 @@ class TextTrackList extends TrackList {}
 
 let isOn;
 let setOn;
+let forget;
 // `choose` is called when the page turns a track on or off.
 class MediaTrack {
   #fields; #on; #choose;
@@ -143,6 +144,7 @@ class MediaTrack {
   get sourceBuffer() { return this.#fields.sourceBuffer || null; }
 
   static {
+    forget = (track) => { track.#fields.sourceBuffer = null; };
     isOn = (track) => track.#on;
     setOn = (track, on) => {
       if (on !== track.#on) {
@@ -167,6 +169,9 @@ shared.addTrack = (list, track) => {
 };
 shared.removeTrack = (list, track) => {
   if (remove(list, track)) {
+    if (track instanceof MediaTrack) {
+      forget(track);
+    }
     fireTrack(list, 'removetrack', track);
   }
 };

@@ -4,7 +4,8 @@
 'use strict';
 const { defineProperty, uncurry, Promise, TypeError } = shared.intrinsics;
 
-const CONTAINER = /^\s*(audio|video)\/(mp4|webm)\s*(?:;(.*))?$/i;
+const CONTAINER = /^\s*(audio|video)\/(mp4|webm|mpeg|aac)\s*(?:;(.*))?$/i;
+const ISO_BMFF = 0, WEBM = 1, MPEG_AUDIO = 2, ADTS = 3;  // as native functions take them
 const CODECS = /(?:^|;)\s*codecs\s*=\s*(?:"([^"]*)"|([^;"'\s]+))\s*(?:;|$)/i;
 const MP4_VIDEO = /^(avc1|avc3|hvc1|hev1|vp09)(\.[\w.]+)?$/i;
 const MP4_AUDIO = /^(mp4a\.40\.(0?2|0?5|29|34)|mp4a\.(66|67|68|69|6b|a5|a6)|mp3|ac-3|ec-3|opus)$/i;
@@ -16,20 +17,30 @@ const split = uncurry(String.prototype.split);
 const trim = uncurry(String.prototype.trim);
 const lower = uncurry(String.prototype.toLowerCase);
 
-// { isWebm, hasVideo, hasAudio }; null for a type that is not played, or that doesn't name its codecs.
+// { container, hasVideo, hasAudio, isUntimed }; null for a type that is not played, or that doesn't name its codecs
+// although it must.
 function parseType(type) {
   const match = exec(CONTAINER, type);
   if (!match) {
     return null;
   }
-  const isWebm = lower(match[2]) === 'webm';
+  const subtype = lower(match[2]);
+  const isWebm = subtype === 'webm';
   const isAudio = lower(match[1]) === 'audio';
   const codecs = exec(CODECS, match[3] || '');
+  if (subtype === 'mpeg' || subtype === 'aac') {
+    const isNamed = codecs && (codecs[1] || codecs[2]) !== 'mp3';
+    return !isAudio || isNamed ? null : {
+      container: subtype === 'mpeg' ? MPEG_AUDIO : ADTS, hasVideo: false, hasAudio: true,
+      isUntimed: true,
+    };
+  }
   if (!codecs) {
-    return null;
+    const isWhole = !isWebm && trim(match[3] || '') === '';
+    return isWhole ? { container: ISO_BMFF, hasVideo: !isAudio, hasAudio: true } : null;
   }
   const all = split(codecs[1] === undefined ? codecs[2] : codecs[1], ',');
-  const parsed = { isWebm, hasVideo: false, hasAudio: false };
+  const parsed = { container: isWebm ? WEBM : ISO_BMFF, hasVideo: false, hasAudio: false };
   for (let i = 0; i < all.length; ++i) {
     const codec = trim(all[i]);
     if (test(isWebm ? WEBM_AUDIO : MP4_AUDIO, codec)) {

@@ -1,8 +1,8 @@
 // A MediaSource as the source of a media element: feeds the player and finds the ready state out.
 (function (native, shared) {
 'use strict';
-const { Number, parseJson, setInterval, clearInterval, Math: { max, min } } = shared.intrinsics;
-const { fireLater, queueTask, list: { items, sync }, mse: { ofBuffer } } = shared;
+const { Number, parseJson, setInterval, clearInterval, Math: { floor, max, min } } = shared.intrinsics;
+const { fireLater, queueTask, list: { items, sync }, mse: { ofBuffer, removeMediaTracks } } = shared;
 const isNaN = Number.isNaN;
 const FEED_INTERVAL = 50;        // Unit of the three: milliseconds
 const PROGRESS_INTERVAL = 350;
@@ -33,6 +33,7 @@ class MseSource {
     const all = items(state.buffers);
     for (let i = 0; i < all.length; ++i) {
       const buffer = ofBuffer(all[i]);
+      removeMediaTracks(buffer, this.#media);
       buffer.owner = null;
       buffer.update = null;
       buffer.updating = false;
@@ -68,14 +69,14 @@ class MseSource {
   seek(seconds) {
     native.mseSeek(this.#id, seconds);
     this.#movedAt = clock();
-    queueTask(() => { this.update(false); });
+    this.updateSoon();
   }
   setVolume(percent) { native.mseSetVolume(this.#id, percent); }
   setWindow(x, y, width, height) { native.mseSetRect(this.#id, x, y, width, height); }
   get position() { return native.msePosition(this.#id); }
   get statistics() {
-    const { frames } = parseJson(native.mseStatistics(this.#id));
-    return { total: frames, dropped: 0 };
+    const { shown } = parseJson(native.mseStatistics(this.#id));
+    return { total: shown, dropped: 0 };
   }
 
   get buffered() {
@@ -126,6 +127,10 @@ class MseSource {
     }
   }
 
+  updateSoon() {
+    queueTask(() => { this.update(false); });
+  }
+
   // Feeds the player and finds the ready state out, after changes and many times a second.
   update(hasChanged) {
     const media = this.#media;
@@ -151,19 +156,21 @@ class MseSource {
     const isAtEnd = this.#state.readyState === 'ended' && currentTime >= media.duration - 0.05;
     const end = native.msePlayableEnd(this.#id, currentTime);
     const ahead = end - currentTime;
+    // Whether data comes fast enough is not known at the moment when some has come.
+    const most = hasChanged ? max(media.ready, 3) : 4;
+    if (media.seeking && (end > currentTime || isAtEnd)) {
+      media.seeked();
+    }
     if (isAtEnd) {
       media.setReady(max(media.ready, 2));
     } else if (end < 0) {
       media.setReady(1);
     } else if (this.#state.readyState === 'ended' && end >= media.duration - 0.1) {
-      media.setReady(4);
+      media.setReady(most);
     } else if (ahead < AHEAD_FOR_FUTURE || (isStalled && ahead < 4 * AHEAD_FOR_FUTURE)) {
       media.setReady(2);
     } else {
-      media.setReady(ahead >= AHEAD_FOR_ENOUGH ? 4 : 3);
-    }
-    if (media.seeking && (end > currentTime || isAtEnd)) {
-      media.seeked();
+      media.setReady(ahead >= AHEAD_FOR_ENOUGH ? most : 3);
     }
     if (isAtEnd && (currentTime >= media.duration || isStalled)) {
       media.finished();
@@ -191,7 +198,12 @@ class MseSource {
     return true;
   }
 
+  // Of the video at the present position; before there is any, of the initialization segment.
   #size() {
+    const size = native.mseVideoSize(this.#id, this.#media.currentTime);
+    if (size !== undefined) {
+      return [floor(size / 65536), size % 65536];
+    }
     const all = items(this.#state.buffers);
     for (let i = 0; i < all.length; ++i) {
       const { tracks } = ofBuffer(all[i]).now;

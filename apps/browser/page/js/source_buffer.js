@@ -37,7 +37,11 @@ class SourceBuffer extends EventTarget {
     if (mode !== 'segments' && mode !== 'sequence') {
       return;
     }
-    prepare(state);
+    demandIdle(state);
+    if (state.isUntimed && mode === 'segments') {
+      throw new TypeError('a stream without times is a sequence');
+    }
+    state.owner.reopen();
     demandOutside(state);
     state.mode = mode;
     native.mseSetMode(state.owner.id, state.id, mode === 'sequence');
@@ -52,7 +56,8 @@ class SourceBuffer extends EventTarget {
   set timestampOffset(value) {
     const offset = finite(value);
     const state = this.#state;
-    prepare(state);
+    demandIdle(state);
+    state.owner.reopen();
     demandOutside(state);
     state.offset = offset;
     native.mseSetOffset(state.owner.id, state.id, offset);
@@ -136,7 +141,8 @@ class SourceBuffer extends EventTarget {
       throw domError('NotSupportedError');
     }
     state.owner.reopen();
-    native.mseChangeType(state.owner.id, state.id, parsed.isWebm, parsed.hasVideo, parsed.hasAudio);
+    native.mseChangeType(state.owner.id, state.id, parsed.container, parsed.hasVideo, parsed.hasAudio);
+    setUntimed(state, parsed.isUntimed);
   }
 }
 shared.defineHandlers(SourceBuffer.prototype, ['updatestart', 'update', 'updateend', 'error', 'abort']);
@@ -154,6 +160,9 @@ function copyOf(data) {
   const isBuffer = data instanceof ArrayBuffer;
   if (!isBuffer && !isView(data)) {
     throw new TypeError('a buffer is expected');
+  }
+  if (data.byteLength === 0) {
+    return new Uint8Array(0);
   }
   const bytes = isBuffer ? new Uint8Array(data)
     : new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
@@ -199,6 +208,15 @@ function refresh(state) {
   state.offset = state.now.offset;
 }
 
+// Times of a stream without any are generated, in sequence mode.
+function setUntimed(state, isUntimed) {
+  state.isUntimed = isUntimed === true;
+  if (state.isUntimed && state.mode !== 'sequence') {
+    state.mode = 'sequence';
+    native.mseSetMode(state.owner.id, state.id, true);
+  }
+}
+
 // Begins an update; `run` is a task of its own, dropped when the update is cancelled.
 function begin(state, run) {
   const update = {};
@@ -217,7 +235,7 @@ function finish(state, isBroken) {
   state.update = null;
   if (state.owner) {
     refresh(state);
-    state.owner.changed();
+    state.owner.source.update(true);  // its events come before those of the update
   }
   fireLater(state.self, isBroken ? 'error' : 'update');
   fireLater(state.self, 'updateend');
@@ -240,7 +258,7 @@ function append(state, bytes) {
     native.mseReset(owner.id, state.id);
   }
   refresh(state);
-  if ((outcome & 2) !== 0) {
+  if ((outcome & 2) !== 0 && !isBroken) {
     receiveInit(state);
   }
   if (state.now.highestEnd > owner.duration) {
@@ -291,6 +309,21 @@ function addMediaTrack(state, track) {
   shared.addTrack(all, made);
 }
 
+function removeMediaTracks(state, media) {
+  for (const [own, all] of [[state.audioTracks, media.audioTracks],
+    [state.videoTracks, media.videoTracks]]) {
+    const tracks = items(own);
+    for (let i = tracks.length - 1; i >= 0; --i) {
+      const track = tracks[i];
+      shared.removeTrack(all, track);
+      shared.removeTrack(own, track);
+      if (track.enabled || track.selected) {
+        fireLater(all, 'change');
+      }
+    }
+  }
+}
+
 // A SourceBuffer with a track in use is active. Active ones stand in the order of all.
 function activate(state) {
   const { owner, self } = state;
@@ -337,6 +370,7 @@ function contains(list, item) {
 shared.mse = {
   __proto__: null,
   SourceBuffer, SourceBufferList, ofBuffer: (buffer) => ofBuffer(buffer), contains, cancel, refresh,
+  removeMediaTracks, setUntimed,
   newBuffer: (state) => new SourceBuffer(makeBuffer, state),
 };
 shared.nameClass(SourceBuffer, 'SourceBuffer');

@@ -111,28 +111,33 @@ bool parseMedia(ByteReader body, MovieTrack* track) {
   return body.ok() && (!track->is_media || parseSampleTable(sample_table, track));
 }
 
-// The first edit that shows media says where in the media the presentation begins. Delays and later
-// edits have no meaning in a stream that is put together by segments.
-void parseEdits(ByteReader body, MovieTrack* track) {
+// Empty edits delay the presentation; the first one that shows media says where in the media it
+// begins. Later edits have no meaning in a stream that is put together by segments.
+void parseEdits(ByteReader body, uint32_t movie_timescale, MovieTrack* track) {
   Box list;
-  if (!nextBox(&body, &list) || list.type != boxType("elst") || track->timescale == 0) {
+  if (!nextBox(&body, &list) || list.type != boxType("elst") || track->timescale == 0 ||
+      movie_timescale == 0) {
     return;
   }
   const uint8_t version = readVersion(&list.body);
   list.body.skip(4);
   while (list.body.left() > 0) {
-    readTime(&list.body, version);
+    const uint64_t duration = readTime(&list.body, version);
     const int64_t media_time = version == 1 ? static_cast<int64_t>(list.body.u64())
                                             : static_cast<int32_t>(list.body.u32());
     list.body.skip(4);
-    if (list.body.ok() && media_time >= 0) {
-      track->shift = static_cast<double>(media_time) / track->timescale;
+    if (!list.body.ok()) {
       return;
     }
+    if (media_time >= 0) {
+      track->shift += static_cast<double>(media_time) / track->timescale;
+      return;
+    }
+    track->shift -= static_cast<double>(duration) / movie_timescale;
   }
 }
 
-bool parseTrack(ByteReader body, Movie* movie) {
+bool parseTrack(ByteReader body, uint32_t movie_timescale, Movie* movie) {
   MovieTrack track;
   ByteReader edits;
   bool has_header = false;
@@ -151,7 +156,7 @@ bool parseTrack(ByteReader body, Movie* movie) {
     return false;
   }
   if (track.is_media) {
-    parseEdits(edits, &track);
+    parseEdits(edits, movie_timescale, &track);
     movie->tracks.push_back(std::move(track));
   }
   return true;
@@ -215,7 +220,7 @@ bool parseMovie(ByteReader body, Movie* movie) {
     if (box.type == boxType("mvhd") && !parseMovieHeader(box.body, &times)) {
       return false;
     }
-    if (box.type == boxType("trak") && !parseTrack(box.body, movie)) {
+    if (box.type == boxType("trak") && !parseTrack(box.body, times.timescale, movie)) {
       return false;
     }
     if (box.type == boxType("mvex")) {

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -67,7 +68,7 @@ class MseObject final : public PageObject {
 };
 
 mse::SegmentType typeOf(const Arguments& call, size_t first) {
-  return {call.flag(first) ? mse::Container::kWebm : mse::Container::kIsoBmff, call.flag(first + 1),
+  return {static_cast<mse::Container>(std::clamp(call.integer(first), 0, 3)), call.flag(first + 1),
           call.flag(first + 2)};
 }
 
@@ -202,6 +203,11 @@ constexpr PresentationRow kPresentationRows[] = {
      [](MseObject* object, const Arguments& call) -> Value {
        return object->presentation()->playableEnd(call.number(1));
      }},
+    {"mseVideoSize",  // the width times 65536, and the height; undefined where there is no video
+     [](MseObject* object, const Arguments& call) -> Value {
+       const mse::DescriptionPtr video = object->presentation()->videoAt(call.number(1));
+       return video == nullptr ? Value{} : Value{video->width * 65536.0 + video->height};
+     }},
     {"mseHasFailed",
      [](MseObject* object, const Arguments& /*call*/) -> Value {
        return object->presentation()->hasFailed();
@@ -221,6 +227,7 @@ constexpr PresentationRow kPresentationRows[] = {
      [](MseObject* object, const Arguments& /*call*/) -> Value {
        const mse::Presentation::Statistics& statistics = object->presentation()->statistics();
        Json::Value value;
+       value["shown"] = object->presentation()->shownFrames();
        value["frames"] = statistics.frames;
        value["refusals"] = statistics.refusals;
        value["resyncs"] = statistics.resyncs;

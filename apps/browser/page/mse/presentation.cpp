@@ -78,6 +78,8 @@ void Presentation::chooseTracks() {
 }
 
 int Presentation::seek(double time) {
+  shownFrames();
+  due_.clear();
   constexpr double kMaxTime = 4e6;  // what timestamps in milliseconds hold, 46 days
   const double target = std::clamp(std::isfinite(time) ? time : 0.0, 0.0, kMaxTime);
   const auto milliseconds = static_cast<uint64_t>(std::llround(target * 1000));
@@ -208,6 +210,9 @@ bool Presentation::push(StreamKind kind, const CodedFrame& frame) {
     return false;
   }
   ++statistics_.frames;
+  if (kind == StreamKind::kVideo) {
+    due_.push_back(frame.presentation_time);
+  }
   ++to.next_in_group;
   to.is_begun = true;
   to.pushed_end = std::max(to.pushed_end, frame.presentation_time + frame.duration);
@@ -296,6 +301,27 @@ void Presentation::markEnds() {
       sink_->appendFrame(nullptr, 0, 0, kFlagEnd | flagOf(kind), nullptr);
     }
   }
+}
+
+DescriptionPtr Presentation::videoAt(double time) {
+  chooseTracks();
+  const SourceBuffer::Track* const track = feeder(StreamKind::kVideo).track;
+  if (track == nullptr || track->buffer.groups().empty()) {
+    return nullptr;
+  }
+  const TrackBuffer::Groups& groups = track->buffer.groups();
+  const auto after = groups.upper_bound(time + kRounding);
+  const auto group = after == groups.begin() ? after : std::prev(after);
+  return group->second.frames.front()->description;
+}
+
+int Presentation::shownFrames() {
+  const double now = position();
+  const auto rest =
+      std::partition(due_.begin(), due_.end(), [now](double time) { return time > now; });
+  shown_frames_ += static_cast<int>(due_.end() - rest);
+  due_.erase(rest, due_.end());
+  return shown_frames_;
 }
 
 double Presentation::playableEnd(double time) const {

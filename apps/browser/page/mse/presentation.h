@@ -48,6 +48,12 @@ class Presentation {
   // for that time.
   double playableEnd(double time) const;
 
+  // What the video is at `time`; null where there is none.
+  DescriptionPtr videoAt(double time);
+
+  // How many video frames have been due.
+  int shownFrames();
+
   struct Statistics {
     int frames = 0;
     int refusals = 0;
@@ -97,6 +103,8 @@ class Presentation {
   bool has_failed_ = false;
   bool needs_resync_ = false;
   Statistics statistics_;
+  std::vector<double> due_;  // when video frames that were pushed are due
+  int shown_frames_ = 0;
 };
 
 }  // namespace browser::mse

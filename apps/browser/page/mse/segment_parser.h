@@ -42,7 +42,7 @@ class SegmentParser {
   virtual bool isInMediaSegment() const = 0;
 };
 
-enum class Container { kIsoBmff, kWebm };
+enum class Container { kIsoBmff, kWebm, kMpegAudio, kAdts };
 
 std::unique_ptr<SegmentParser> makeSegmentParser(Container container);
 

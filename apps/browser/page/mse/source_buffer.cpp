@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "apps/browser/page/mse/audio_parser.h"
 #include "apps/browser/page/mse/isobmff_parser.h"
 #include "apps/browser/page/mse/webm_parser.h"
 
@@ -29,10 +30,15 @@ constexpr double kForever = std::numeric_limits<double>::infinity();
 }  // namespace
 
 std::unique_ptr<SegmentParser> makeSegmentParser(Container container) {
-  if (container == Container::kWebm) {
-    return std::make_unique<WebmParser>();
+  switch (container) {
+    case Container::kWebm:
+      return std::make_unique<WebmParser>();
+    case Container::kMpegAudio:
+    case Container::kAdts:
+      return std::make_unique<AudioParser>(container == Container::kAdts);
+    default:
+      return std::make_unique<IsoBmffParser>();
   }
-  return std::make_unique<IsoBmffParser>();
 }
 
 void SourceBuffer::changeType(const SegmentType& type) {
@@ -47,11 +53,13 @@ void SourceBuffer::changeType(const SegmentType& type) {
 SourceBuffer::Outcome SourceBuffer::append(const uint8_t* data, size_t size) {
   outcome_ = {};
   outcome_.is_broken = !parser_->parse(data, size, this);
+  processArrived();
   return outcome_;
 }
 
 void SourceBuffer::resetParser() {
   parser_->reset(this);
+  processArrived();
   if (is_sequence_) {
     group_start_ = group_end_;
   }
@@ -121,6 +129,7 @@ bool SourceBuffer::isExpected(const InitSegment& segment) const {
 
 // With several tracks of a kind the ids say which is which; a single one may have another id.
 bool SourceBuffer::onInitSegment(const InitSegment& segment) {
+  processArrived();
   if (!isExpected(segment)) {
     return false;
   }
@@ -153,7 +162,28 @@ bool SourceBuffer::onInitSegment(const InitSegment& segment) {
 
 void SourceBuffer::onFrame(size_t track, CodedFrame frame) {
   if (track < tracks_.size()) {
-    processFrame(&tracks_[track], std::move(frame));
+    tracks_[track].arrived.push_back(std::move(frame));
+  }
+}
+
+// By time over all tracks, not in the order of their bytes: in sequence mode the first frame
+// decides for all.
+void SourceBuffer::processArrived() {
+  for (;;) {
+    Track* first = nullptr;
+    for (Track& track : tracks_) {
+      if (!track.arrived.empty() &&
+          (first == nullptr ||
+           track.arrived.front().presentation_time < first->arrived.front().presentation_time)) {
+        first = &track;
+      }
+    }
+    if (first == nullptr) {
+      return;
+    }
+    CodedFrame frame = std::move(first->arrived.front());
+    first->arrived.pop_front();
+    processFrame(first, std::move(frame));
   }
 }
 

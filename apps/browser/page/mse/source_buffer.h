@@ -3,6 +3,7 @@
 #ifndef APPS_BROWSER_PAGE_MSE_SOURCE_BUFFER_H_
 #define APPS_BROWSER_PAGE_MSE_SOURCE_BUFFER_H_
 
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ class SourceBuffer final : private SegmentReceiver {
   struct Track {
     TrackInfo info;
     TrackBuffer buffer;
+
+    std::deque<CodedFrame> arrived;  // not processed yet
 
     // State of the coded frame processing.
     std::optional<double> last_decode_time;
@@ -81,6 +84,7 @@ class SourceBuffer final : private SegmentReceiver {
   void onFrame(size_t track, CodedFrame frame) override;
 
   bool isExpected(const InitSegment& segment) const;
+  void processArrived();
   void processFrame(Track* track, CodedFrame frame);
   void breakTimeline();
   size_t bytes() const;

@@ -6,9 +6,9 @@
 
 namespace browser::mse {
 
-// Frames so far apart still belong together: rounded times and changes of the frame rate leave such
-// gaps, and playback goes over them. Unit: seconds.
-constexpr double kGapTolerance = 0.1;
+// Frames so far apart still belong together: rounded times leave such gaps, and B frames that went
+// with what they refer to. Playback goes over them. Unit: seconds.
+constexpr double kGapTolerance = 0.15;
 
 // Unit: seconds. The end does not belong to it.
 struct TimeRange {
