@@ -61,6 +61,7 @@ void AvControl::open() {
   player_.reset();
   loaded_ = false;
   rate_ = 1;
+  is_rate_pending_ = false;
   duration_ = 0;
   encrypted_ = false;
   rights_header_.clear();
@@ -242,7 +243,7 @@ void AvControl::onLoaded() {
   } else {
     (*player_)->play();
     if (wanted_speed_ != 1) {
-      (*player_)->setPlayRate(toRate(wanted_speed_));
+      is_rate_pending_ = (*player_)->setPlayRate(toRate(wanted_speed_)) == 0;
     }
   }
   room_->emit(id_, "loaded");
@@ -273,6 +274,7 @@ void AvControl::onError(int error) {
 void AvControl::onPlayerEvent(const PlayerEvent& event) {
   if (event.a == vexa::PLAYER_EVENT_PLAY_RATE) {
     rate_ = event.b / kThousandths;
+    is_rate_pending_ = false;
     updateSpeed();
   } else if (event.a == vexa::PLAYER_EVENT_TRACK_SELECTED) {
     room_->emit(id_, "component", event.b);
@@ -299,7 +301,7 @@ void AvControl::updateSpeed() {
   const bool moves = state_ == AvState::kPlaying || state_ == AvState::kBuffering;
   // While it buffers, a player that has not moved yet stands.
   const double speed = !moves || (state_ == AvState::kBuffering && speed_ == 0) ? 0 : rate_;
-  if (speed == speed_) {
+  if (speed == speed_ || (moves && is_rate_pending_)) {
     return;
   }
   speed_ = speed;

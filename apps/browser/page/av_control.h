@@ -121,8 +121,9 @@ class AvControl final : public PageObject {
   // Of the present player.
   std::unique_ptr<PagePlayer> player_;  // null when there is nothing to ask
   bool loaded_ = false;
-  double rate_ = 1;      // in force
-  double duration_ = 0;  // Unit: seconds; 0 when it is not known
+  double rate_ = 1;               // in force
+  bool is_rate_pending_ = false;  // another has been asked for at the load
+  double duration_ = 0;           // Unit: seconds; 0 when it is not known
   bool encrypted_ = false;
   std::string rights_header_;  // of a protected stream
 };

@@ -8,9 +8,9 @@ namespace browser {
 
 void addDrmFunctions(DocumentRoom* room, NativeTable* table) {
   PageDrmAgent* const agent = room->drm();
-  table->push_back({"drmCreate", [room, agent](const Arguments&) -> Value {
+  table->push_back({"drmCreate", [room](const Arguments&) -> Value {
                       const int id = DocumentRoom::nextId();
-                      room->add(id, std::make_unique<DrmObject>(agent, id));
+                      room->add(id, std::make_unique<DrmObject>(room, id));
                       return static_cast<double>(id);
                     }});
   table->push_back({"drmSend", [room, agent](const Arguments& call) -> Value {

@@ -1,6 +1,5 @@
 #include "apps/browser/page/page_drm_agent.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace browser {
@@ -29,6 +28,14 @@ std::string acquisition(const std::string& header) {
   return "<PlayReadyInitiator xmlns=\"http://schemas.microsoft.com/DRM/2007/03/protocols/\">"
          "<LicenseAcquisition><Header>" +
          withPlainUrl(header) + "</Header></LicenseAcquisition></PlayReadyInitiator>";
+}
+
+// A query for a licence gets no result while there is none.
+bool isQueryWithoutSession(vexa::IVmpDrmAgent* agent, const std::string& message) {
+  void* session = nullptr;
+  int size = 0;
+  agent->GetSessionId(&session, &size);
+  return size == 0 && message.find("<LicenseQuery") != std::string::npos;
 }
 
 }  // namespace
@@ -78,18 +85,30 @@ bool PageDrmAgent::isReady() {
 std::string PageDrmAgent::send(DocumentRoom* room, int id, const std::string& type,
                                const std::string& message, const std::string& system) {
   begin();
-  // Results are queued, so none comes before the message is in the line.
-  const std::string message_id =
-      vexa::IVmpDrmAgent::GetInstance()->SendDRMMessage(type, message, system);
-  waiting_.push_back({message_id, room, id});
+  const std::string message_id = std::to_string(next_id_++);
+  messages_.push_back({message_id, room, id, type, message, system});
+  sendNext();
   return message_id;
 }
 
+void PageDrmAgent::sendNext() {
+  vexa::IVmpDrmAgent* agent = vexa::IVmpDrmAgent::GetInstance();
+  while (!is_waiting_ && !messages_.empty()) {
+    const Message& next = messages_.front();
+    is_waiting_ = !isQueryWithoutSession(agent, next.text);
+    // Results are queued, so that none comes before the call has returned.
+    agent->SendDRMMessage(next.type, next.text, next.system);
+    if (!is_waiting_) {
+      messages_.pop_front();
+    }
+  }
+}
+
 void PageDrmAgent::forget(int id) {
-  // The place in the line stays: the result of the message comes all the same.
-  for (Waiting& waiting : waiting_) {
-    if (waiting.object == id) {
-      waiting.room = nullptr;
+  // The place in the line stays: the result of a message comes all the same.
+  for (Message& message : messages_) {
+    if (message.object == id) {
+      message.room = nullptr;
     }
   }
 }
@@ -106,27 +125,28 @@ void PageDrmAgent::reset() {
     vexa::IVmpDrmAgent::GetInstance()->Destroy();
   }
   begun_ = false;
-  waiting_.clear();
+  is_waiting_ = false;
+  next_id_ = 0;
+  messages_.clear();
   acquired_.clear();
   life_ = std::make_shared<bool>(true);
 }
 
-void PageDrmAgent::OnDrmMessageResult(const std::string& message_id, const std::string& document,
+void PageDrmAgent::OnDrmMessageResult(const std::string& /*id*/, const std::string& document,
                                       int code) {
-  tasks_->post(life_, [this, message_id, document, code] { onResult(message_id, document, code); });
+  tasks_->post(life_, [this, document, code] { onResult(document, code); });
 }
 
-void PageDrmAgent::onResult(const std::string& message_id, const std::string& document, int code) {
-  const auto meant = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) {
-    return waiting.message_id == message_id;
-  });
-  if (meant == waiting_.end()) {
+void PageDrmAgent::onResult(const std::string& document, int code) {
+  if (!is_waiting_) {
     return;
   }
-  const Waiting waiting = *meant;
-  waiting_.erase(meant);
-  if (waiting.room != nullptr) {
-    waiting.room->emit(waiting.object, "drmResult", code, 0, message_id + " " + document);
+  const Message message = std::move(messages_.front());
+  messages_.pop_front();
+  is_waiting_ = false;
+  sendNext();
+  if (message.room != nullptr) {
+    message.room->emit(message.object, "drmResult", code, 0, message.id + " " + document);
   }
 }
 

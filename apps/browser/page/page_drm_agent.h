@@ -20,8 +20,11 @@ std::string rightsHeader(const std::string& init_data);
 // The text of the first element `name` of a rights header; empty when there is none.
 std::string rightsElement(const std::string& header, const std::string& name);
 
-// Brings each result to the object that sent the message, and obtains licences of its own accord
-// when a stream turns out to be protected: pages rely on that.
+// Brings each result to the object that sent the message. The agent gives messages that are sent
+// before an answer has come the same id, and drops the failures of all but the first: so the next
+// one is sent when the result of the last has come.
+//
+// Obtains licences of its own accord when a stream turns out to be protected: pages rely on that.
 //
 // Thread: the page's. The listener's operation runs on the agent's and only queues.
 class PageDrmAgent final : private vexa::IVmpDrmAgentListener {
@@ -32,8 +35,9 @@ class PageDrmAgent final : private vexa::IVmpDrmAgentListener {
   PageDrmAgent(const PageDrmAgent&) = delete;
   PageDrmAgent& operator=(const PageDrmAgent&) = delete;
 
-  // Sends a message for the object `id` of `room`, and returns the message's id. The result is the
-  // object's event "drmResult": code; the message's id, a space, and the document.
+  // Takes a message of the object `id` of `room`, and returns the message's id, which no other
+  // message of the page has. The result is the object's event "drmResult": code; the message's id,
+  // a space, and the document.
   std::string send(DocumentRoom* room, int id, const std::string& type, const std::string& message,
                    const std::string& system);
 
@@ -51,21 +55,25 @@ class PageDrmAgent final : private vexa::IVmpDrmAgentListener {
   void reset();
 
  private:
-  // Messages that are sent before an answer has come share an id: the first in line is meant.
-  struct Waiting {
-    std::string message_id;
-    DocumentRoom* room;  // null for an acquisition of ours
+  struct Message {
+    std::string id;      // as the page knows it
+    DocumentRoom* room;  // null when the result is nobody's
     int object;
+    std::string type;
+    std::string text;
+    std::string system;
   };
 
-  void OnDrmMessageResult(const std::string& message_id, const std::string& document,
-                          int code) override;
+  void OnDrmMessageResult(const std::string& id, const std::string& document, int code) override;
   void begin();
-  void onResult(const std::string& message_id, const std::string& document, int code);
+  void sendNext();
+  void onResult(const std::string& document, int code);
 
   TaskQueue* const tasks_;
   bool begun_ = false;
-  std::deque<Waiting> waiting_;
+  std::deque<Message> messages_;  // the first one has been sent while `is_waiting_`
+  bool is_waiting_ = false;
+  int next_id_ = 0;
   std::set<std::string> acquired_;  // rights headers
 
   // Of queued results. Replaced while the agent has no listener only: its thread reads it.
@@ -75,7 +83,7 @@ class PageDrmAgent final : private vexa::IVmpDrmAgentListener {
 // The native side of one application/oipfDrmAgent object.
 class DrmObject final : public PageObject {
  public:
-  DrmObject(PageDrmAgent* agent, int id) : agent_(agent), id_(id) {}
+  DrmObject(DocumentRoom* room, int id) : agent_(room->drm()), id_(id) {}
   void end() override { agent_->forget(id_); }
 
  private:
