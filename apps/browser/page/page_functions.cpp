@@ -5,6 +5,7 @@
 #include "apps/browser/page/drm_functions.h"
 #include "apps/browser/page/mse/mse_functions.h"
 #include "apps/browser/page/receiver_functions.h"
+#include "apps/browser/page/url_functions.h"
 
 namespace browser {
 
@@ -14,6 +15,7 @@ void addPageFunctions(DocumentRoom* room, NativeTable* table) {
   addDrmFunctions(room, table);
   addReceiverFunctions(table);
   addMseFunctions(room, table);
+  addUrlFunctions(room, table);
 }
 
 }  // namespace browser
