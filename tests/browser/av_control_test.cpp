@@ -43,7 +43,8 @@ TEST(AvControlTest, PlayReportsItsStates) {
 const Row kPlayingRows[] = {
     {"pause", [](PageWorld&, AvControl& av) { EXPECT_TRUE(av.play(0)); }, "speed 0 0; state 2 -1"},
     {"stop", [](PageWorld&, AvControl& av) { EXPECT_TRUE(av.stop()); }, "speed 0 0; state 0 -1"},
-    {"seek", [](PageWorld&, AvControl& av) { EXPECT_TRUE(av.seek(5400)); }, "position 5400 0"},
+    {"seek", [](PageWorld&, AvControl& av) { EXPECT_TRUE(av.seek(5400)); },
+     "position 5400 0; state 4 -1; state 1 -1"},
     {"seek beyond the end", [](PageWorld&, AvControl& av) { EXPECT_FALSE(av.seek(100001)); }, ""},
     {"another URL", [](PageWorld&, AvControl& av) { av.setUrl("http://media/other.mp4"); },
      "speed 0 0; state 0 -1"},

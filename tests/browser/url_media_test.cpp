@@ -17,7 +17,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"seek", [](UrlMedia& media) { media.seek(5); }, "seeked 0 0"},
+    {"seek", [](UrlMedia& media) { media.seek(5); }, "seeked 0 0; ready 4 0"},
     {"a seek that the engine refuses still ends",
      [](UrlMedia& media) {
        sim::fail("vexa_media_player_seek");
