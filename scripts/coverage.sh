@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the unit tests with counters and tells what of the core they reach, then every line and every
-# decision that they do not. Needs gcovr. docs/trust.md explains what is left.
+# decision that they do not. Needs gcovr. docs/testing.md explains what is left.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
