@@ -8,7 +8,7 @@ cd "$(dirname "$0")" || exit 1
 . scripts/setup.sh
 
 # shellcheck disable=SC2086  # one word a package
-install_packages $test_packages || exit 1
+install_packages $core_packages $play_packages $browse_packages $test_packages || exit 1
 results=build/results
 rm -rf "$results"
 mkdir -p "$results"

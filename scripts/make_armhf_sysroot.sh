@@ -5,7 +5,7 @@
 set -euo pipefail
 
 target=${1:?usage: $0 DIRECTORY}
-packages=libxml2-dev,libjsoncpp-dev,libgtest-dev,libgmock-dev,libcli11-dev,libubsan1
+packages=libxml2-dev,libjsoncpp-dev,libgtest-dev,libcli11-dev,libubsan1
 if [ "$(cat "$target/.complete" 2>/dev/null)" = "$packages" ]; then exit 0; fi
 
 mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' |

@@ -1,17 +1,22 @@
-# Sourced by play.sh and test.sh: packages and builds of a Debian 12 machine. Repeatable; what is
-# there already is left alone.
+# Sourced by play.sh, browse.sh and test.sh: packages and builds of a Debian 12 machine. Repeatable;
+# what is there already is left alone.
+# shellcheck disable=SC2034  # whoever sources this chooses among the lists
 
-packages="
-  build-essential cmake ninja-build pkg-config
-  libxml2-dev libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+# The library, the simulator and the tools that need no media.
+core_packages="build-essential cmake ninja-build pkg-config libxml2-dev libjsoncpp-dev libcli11-dev"
+# The GStreamer platform and vexa-play, and the clip that play.sh makes.
+play_packages="
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   gstreamer1.0-x libcurl4-openssl-dev libssl-dev libfontconfig-dev
-  libavformat-dev libavcodec-dev libavutil-dev
-  ffmpeg nginx-light fonts-dejavu-core python3 ca-certificates"
-# What only the tests need.
-test_packages="g++-arm-linux-gnueabihf qemu-user mmdebstrap abigail-tools valgrind
-  python3-cryptography"
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg fonts-dejavu-core ca-certificates"
+# vexa-browser, and a display where there is none.
+browse_packages="libwebkit2gtk-4.1-dev xvfb python3"
+# Tests, the checks of the code, and the benchmarks, which are checked as well.
+test_packages="
+  libgtest-dev nginx-light python3 python3-cryptography abigail-tools valgrind
+  clang clang-format-14 clang-tidy-14 libbenchmark-dev libspdlog-dev
+  g++-arm-linux-gnueabihf qemu-user mmdebstrap"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -24,10 +29,10 @@ as_root() {
   fi
 }
 
-# install_packages [PACKAGE...]: what everybody needs, and these.
+# install_packages PACKAGE...
 install_packages() {
   missing=""
-  for package in $packages "$@"; do
+  for package in "$@"; do
     [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
       missing="$missing $package"
   done

@@ -28,9 +28,9 @@ constexpr std::chrono::milliseconds kLookAgain{5};
 // All living screens, the one with the most recent picture last. Never destroyed: players may
 // outlive the end of `main`.
 struct Screens {
-  vexa::Mutex mutex;
-  std::vector<Screen*> living VEXA_GUARDED_BY(mutex);
-  bool any_picture VEXA_GUARDED_BY(mutex) = false;
+  std::mutex mutex;
+  std::vector<Screen*> living;
+  bool any_picture = false;
 };
 Screens& screens() {
   static Screens& all = *new Screens;
@@ -78,20 +78,20 @@ GstRef<GstElement> makeWindow() {
 }  // namespace
 
 Screen::Screen(std::function<void()> caps_changed) : caps_changed_(std::move(caps_changed)) {
-  const vexa::MutexLock lock(screens().mutex);
+  std::lock_guard<std::mutex> lock(screens().mutex);
   screens().living.insert(screens().living.begin(), this);
 }
 
 Screen::~Screen() {
   releaseSink();
-  const vexa::MutexLock lock(screens().mutex);
+  std::lock_guard<std::mutex> lock(screens().mutex);
   auto& living = screens().living;
   living.erase(std::remove(living.begin(), living.end(), this), living.end());
 }
 
 GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks) {
   const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
-  const vexa::MutexLock lock(shared->mutex);
+  std::lock_guard<std::mutex> lock(shared->mutex);
   if (shared->screen != nullptr) {
     shared->screen->subtitles_.onPicture(pictureTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
   }
@@ -103,7 +103,7 @@ GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpoint
   if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) {
     return GST_PAD_PROBE_OK;
   }
-  const vexa::MutexLock lock(shared->mutex);
+  std::lock_guard<std::mutex> lock(shared->mutex);
   if (shared->screen != nullptr) {
     shared->screen->caps_changed_();
   }
@@ -112,7 +112,7 @@ GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpoint
 
 GstElement* Screen::makeSink() {
   releaseSink();
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   GstElement* bin = gst_bin_new(nullptr);
   sink_.reset(GST_ELEMENT(gst_object_ref(bin)));
   GstElement* convert = addElement(GST_BIN(bin), "videoconvert");
@@ -136,7 +136,8 @@ GstElement* Screen::makeSink() {
   subtitles_.attach(text);
   GstRef<GstPad> input(gst_element_get_static_pad(convert, "sink"));
   gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get()));
-  hooks_ = std::make_shared<Hooks>(this);
+  hooks_ = std::make_shared<Hooks>();
+  hooks_->screen = this;
   const GDestroyNotify release = [](gpointer data) {
     delete static_cast<std::shared_ptr<Hooks>*>(data);
   };
@@ -180,15 +181,15 @@ bool Screen::addWindow(GstBin* bin, GstElement* from) {
 void Screen::releaseSink() {
   std::shared_ptr<Hooks> hooks;
   {
-    const vexa::MutexLock lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     hooks.swap(hooks_);
   }
   if (hooks != nullptr) {
-    const vexa::MutexLock lock(hooks->mutex);
+    std::lock_guard<std::mutex> lock(hooks->mutex);
     hooks->screen = nullptr;
   }
   subtitles_.reset();
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   hidden_ = false;
   has_picture_ = false;
   compositor_pad_.reset();
@@ -198,10 +199,10 @@ void Screen::releaseSink() {
 
 void Screen::onPicture() {
   {
-    const vexa::MutexLock lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     has_picture_ = true;
   }
-  const vexa::MutexLock lock(screens().mutex);
+  std::lock_guard<std::mutex> lock(screens().mutex);
   auto& living = screens().living;
   living.erase(std::remove(living.begin(), living.end(), this), living.end());
   living.push_back(this);
@@ -212,20 +213,20 @@ bool Screen::setRect(const VexaRect& rect) {
   if (rect.w > kMaxRectSize || rect.h > kMaxRectSize) {
     return false;
   }
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   rect_ = rect;
   placePicture();
   return true;
 }
 
 void Screen::setHidden(bool hidden) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   hidden_ = hidden;
   placePicture();
 }
 
 bool Screen::needsPictureToUpdate() {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return compositor_pad_ != nullptr;
 }
 
@@ -244,7 +245,7 @@ void Screen::placePicture() {
 }
 
 bool Screen::frameSize(FrameSize* size) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   if (sink_ == nullptr) {
     return false;
   }
@@ -262,7 +263,7 @@ bool Screen::frameSize(FrameSize* size) {
 }
 
 GstRef<GstElement> Screen::sink() {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   if (sink_ == nullptr) {
     return nullptr;
   }
@@ -271,20 +272,19 @@ GstRef<GstElement> Screen::sink() {
 
 // Takes what the front screen shows. False while its first picture is still on the way to the sink.
 bool Screen::look(View* view) {
-  Screens& all = screens();
-  const vexa::MutexLock all_lock(all.mutex);
-  for (auto screen = all.living.rbegin(); screen != all.living.rend(); ++screen) {
-    Screen* const front = *screen;
-    const vexa::MutexLock lock(front->mutex_);
-    if (!front->has_picture_) {
+  std::lock_guard<std::mutex> all_lock(screens().mutex);
+  const auto& living = screens().living;
+  for (auto screen = living.rbegin(); screen != living.rend(); ++screen) {
+    std::lock_guard<std::mutex> lock((*screen)->mutex_);
+    if (!(*screen)->has_picture_) {
       continue;
     }
     GstSample* sample = nullptr;
-    g_object_get(front->output_.get(), "last-sample", &sample, nullptr);
+    g_object_get((*screen)->output_.get(), "last-sample", &sample, nullptr);
     view->picture.reset(sample);
-    const bool is_composed = front->compositor_pad_ != nullptr;
+    const bool is_composed = (*screen)->compositor_pad_ != nullptr;
     if (!is_composed) {
-      view->rect = front->hidden_ ? VexaRect{} : front->rect_;
+      view->rect = (*screen)->hidden_ ? VexaRect{} : (*screen)->rect_;
     }
     return sample != nullptr;
   }
@@ -293,7 +293,7 @@ bool Screen::look(View* view) {
 
 bool Screen::savePng(const std::string& path) {
   {
-    const vexa::MutexLock lock(screens().mutex);
+    std::lock_guard<std::mutex> lock(screens().mutex);
     if (!screens().any_picture) {
       return false;
     }

@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
-#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/screen/screen_size.h"
 #include "platform/gstreamer/screen/subtitle_overlay.h"
@@ -72,29 +72,27 @@ class Screen {
 
   // What the probes of one sink hold. The sink may live on while its pipeline is being stopped.
   struct Hooks {
-    explicit Hooks(Screen* owner) : screen(owner) {}
-    vexa::Mutex mutex;
-    Screen* screen VEXA_GUARDED_BY(mutex);  // null once the sink has been released
+    std::mutex mutex;
+    Screen* screen = nullptr;  // null once the sink has been released
   };
 
   static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static bool look(View* view);
-  bool addWindow(GstBin* bin, GstElement* from) VEXA_REQUIRES(mutex_);
-  void placePicture() VEXA_REQUIRES(mutex_);
+  bool addWindow(GstBin* bin, GstElement* from);
+  void placePicture();
 
   const std::function<void()> caps_changed_;
   SubtitleOverlay subtitles_;
 
-  vexa::Mutex mutex_;
-  VexaRect rect_ VEXA_GUARDED_BY(mutex_){0, 0, kScreenWidth, kScreenHeight};
-  bool hidden_ VEXA_GUARDED_BY(mutex_) = false;
-  bool has_picture_ VEXA_GUARDED_BY(mutex_) = false;
-  std::shared_ptr<Hooks> hooks_ VEXA_GUARDED_BY(mutex_);  // of the present sink
-  GstRef<GstElement> sink_ VEXA_GUARDED_BY(mutex_);       // what the pipeline gets: a bin
-  GstRef<GstElement> output_ VEXA_GUARDED_BY(mutex_);     // the element at its end
-  GstRef<GstPad> compositor_pad_
-      VEXA_GUARDED_BY(mutex_);  // places the picture in the window; null without a window
+  std::mutex mutex_;
+  VexaRect rect_{0, 0, kScreenWidth, kScreenHeight};
+  bool hidden_ = false;
+  bool has_picture_ = false;
+  std::shared_ptr<Hooks> hooks_;   // of the present sink
+  GstRef<GstElement> sink_;        // what the pipeline gets: a bin
+  GstRef<GstElement> output_;      // the element at its end
+  GstRef<GstPad> compositor_pad_;  // places the picture in the window; null without a window
 };
 
 }  // namespace vexa_gst

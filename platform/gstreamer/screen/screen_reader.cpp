@@ -44,7 +44,7 @@ void paintBlack(unsigned char* rgba) {
 
 int ScreenReader::read(GstSample* sample, const VexaRect& rect, unsigned char* rgba,
                        unsigned int* serial, VexaRect* changed) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   GstBuffer* const picture =
       sample != nullptr && isOnScreen(rect) ? gst_sample_get_buffer(sample) : nullptr;
   const VexaRect shown = picture != nullptr ? rect : VexaRect{};

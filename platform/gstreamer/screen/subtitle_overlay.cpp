@@ -12,7 +12,7 @@ constexpr std::size_t kKeptCues = 512;
 }  // namespace
 
 void SubtitleOverlay::attach(GstElement* element) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   element_.reset(element == nullptr ? nullptr : GST_ELEMENT(gst_object_ref(element)));
   drawn_.clear();
   in_band_.clear();
@@ -22,7 +22,7 @@ void SubtitleOverlay::attach(GstElement* element) {
 }
 
 void SubtitleOverlay::setFontFamily(const std::string& family) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   font_ = family + ", 18";
   if (element_ != nullptr) {
     g_object_set(element_.get(), "font-desc", font_.c_str(), nullptr);
@@ -30,12 +30,12 @@ void SubtitleOverlay::setFontFamily(const std::string& family) {
 }
 
 void SubtitleOverlay::show(Source source) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   source_ = source;
 }
 
 void SubtitleOverlay::addInBand(Cue cue) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   for (Cue& known : in_band_) {
     if (known.start == cue.start && known.text == cue.text) {
       return;
@@ -52,22 +52,22 @@ void SubtitleOverlay::addInBand(Cue cue) {
 }
 
 void SubtitleOverlay::clearInBand() {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   in_band_.clear();
 }
 
 void SubtitleOverlay::setExternal(std::shared_ptr<const std::vector<Cue>> cues) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   external_ = std::move(cues);
 }
 
 void SubtitleOverlay::setStartOffset(int64_t time) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   start_offset_ = time;
 }
 
 void SubtitleOverlay::reset() {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   element_.reset();
   drawn_.clear();
   start_offset_ = 0;
@@ -77,7 +77,7 @@ void SubtitleOverlay::reset() {
 }
 
 void SubtitleOverlay::onPicture(int64_t time) {
-  const vexa::MutexLock lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   if (element_ == nullptr) {
     return;
   }

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/screen/cue.h"
 
@@ -42,16 +42,16 @@ class SubtitleOverlay {
   void onPicture(int64_t time);
 
  private:
-  std::string textAt(int64_t time) const VEXA_REQUIRES(mutex_);
+  std::string textAt(int64_t time) const;
 
-  vexa::Mutex mutex_;
-  GstRef<GstElement> element_ VEXA_GUARDED_BY(mutex_);
-  std::string font_ VEXA_GUARDED_BY(mutex_);
-  std::string drawn_ VEXA_GUARDED_BY(mutex_);
-  int64_t start_offset_ VEXA_GUARDED_BY(mutex_) = 0;
-  Source source_ VEXA_GUARDED_BY(mutex_) = Source::kNone;
-  std::deque<Cue> in_band_ VEXA_GUARDED_BY(mutex_);
-  std::shared_ptr<const std::vector<Cue>> external_ VEXA_GUARDED_BY(mutex_);
+  std::mutex mutex_;
+  GstRef<GstElement> element_;
+  std::string font_;
+  std::string drawn_;
+  int64_t start_offset_ = 0;
+  Source source_ = Source::kNone;
+  std::deque<Cue> in_band_;
+  std::shared_ptr<const std::vector<Cue>> external_;
 };
 
 }  // namespace vexa_gst

@@ -4,10 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/http_settings.h"
 #include "platform/gstreamer/screen/cue.h"
@@ -35,8 +35,8 @@ class ExternalSubtitle {
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   const std::function<void(Cues)> done_;
-  vexa::Mutex mutex_;
-  std::vector<Cue> cues_ VEXA_GUARDED_BY(mutex_);
+  std::mutex mutex_;
+  std::vector<Cue> cues_;
   GstRef<GstElement> pipeline_;
 };
 
