@@ -2,10 +2,12 @@
 #ifndef VMP_URL_SEEK_STATE_H_
 #define VMP_URL_SEEK_STATE_H_
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/mutex.h"
 
@@ -29,31 +31,28 @@ class SeekState {
   // The engine is about to be asked for `seconds`. Returns the number of the seek.
   uint32_t beginCall(double seconds) VEXA_EXCLUDES(mutex_) {
     const MutexLock lock(mutex_);
-    call_ = ++last_seek_;
-    call_target_ = seconds;
-    call_ended_ = false;
-    caller_ = std::this_thread::get_id();
-    reported_inside_ = false;
-    return call_;
+    calls_.push_back({++last_seek_, seconds, std::this_thread::get_id(), false, false});
+    return last_seek_;
   }
 
-  // The engine's call for `seconds` has returned. A refused seek leaves an earlier one pending; one
-  // whose end came faster than the call returned is not pending any more.
+  // The engine's call for `seconds` has returned. A refused seek leaves an earlier one pending, and
+  // so does one whose end came faster than the call returned: it is not pending any more.
   // Returns whether the end was reported inside the call, so that the listener is to be notified
   // now.
   bool finishCall(uint32_t seek, double seconds, bool accepted) VEXA_EXCLUDES(mutex_) {
     const MutexLock lock(mutex_);
-    const bool latest = seek == call_;  // another thread may have begun one meanwhile
-    if (accepted) {
+    const auto call = std::find_if(calls_.begin(), calls_.end(),
+                                   [seek](const Call& other) { return other.seek == seek; });
+    const bool ended = call->ended;
+    const bool reported_inside = call->reported_inside;
+    calls_.erase(call);
+    if (accepted && !ended) {
       seek_ = seek;
       target_ = seconds;
       ending_ = false;
-      pending_.store(!(latest && call_ended_));
+      pending_.store(true);
     }
-    if (latest) {
-      call_ = 0;
-    }
-    return latest && reported_inside_;
+    return reported_inside;
   }
 
   // The engine has reported the end of a seek.
@@ -63,11 +62,11 @@ class SeekState {
       ending_ = true;
       return {seek_, target_, false};
     }
-    if (call_ != 0 && !call_ended_) {  // faster than the call that began it
-      call_ended_ = true;
+    if (Call* const call = callToEnd()) {  // faster than the call that began it
+      call->ended = true;
       // Inside the call, on its thread: not yet known whether the engine accepts.
-      reported_inside_ = caller_ == std::this_thread::get_id();
-      return {call_, call_target_, reported_inside_};
+      call->reported_inside = call->caller == std::this_thread::get_id();
+      return {call->seek, call->target, call->reported_inside};
     }
     if (pending_.load()) {
       return {seek_, target_, false};
@@ -94,6 +93,30 @@ class SeekState {
   }
 
  private:
+  // A call into the engine that is in progress. There are two when a listener seeks from inside an
+  // event while the browser's thread is in a seek of its own.
+  struct Call {
+    uint32_t seek;
+    double target;  // Unit: seconds, as requested
+    std::thread::id caller;
+    bool ended;            // its end was reported
+    bool reported_inside;  // ... on the caller's thread
+  };
+
+  // The call that an end belongs to: the one that this thread is in, else the oldest; none: null.
+  Call* callToEnd() VEXA_REQUIRES(mutex_) {
+    Call* oldest = nullptr;
+    for (Call& call : calls_) {
+      if (!call.ended && call.caller == std::this_thread::get_id()) {
+        return &call;
+      }
+      if (!call.ended && oldest == nullptr) {
+        oldest = &call;
+      }
+    }
+    return oldest;
+  }
+
   mutable Mutex mutex_;
   std::atomic<bool> pending_{false};  // written with the mutex held
 
@@ -102,13 +125,8 @@ class SeekState {
   double target_ VEXA_GUARDED_BY(mutex_) = 0.0;  // Unit: seconds
   bool ending_ VEXA_GUARDED_BY(mutex_) = false;  // its end was reported
 
-  // The call into the engine that is in progress.
   uint32_t last_seek_ VEXA_GUARDED_BY(mutex_) = 0;
-  uint32_t call_ VEXA_GUARDED_BY(mutex_) = 0;  // 0: none
-  double call_target_ VEXA_GUARDED_BY(mutex_) = 0.0;
-  bool call_ended_ VEXA_GUARDED_BY(mutex_) = false;
-  bool reported_inside_ VEXA_GUARDED_BY(mutex_) = false;
-  std::thread::id caller_ VEXA_GUARDED_BY(mutex_);
+  std::vector<Call> calls_ VEXA_GUARDED_BY(mutex_);  // in the order of their beginning
 };
 
 }  // namespace vexa

@@ -65,17 +65,33 @@ TEST(SeekState, EndInsideTheCallOnItsOwnThreadWaitsForTheResult) {
   }
 }
 
-TEST(SeekState, TwoCallsAtOnceLeaveTheOneThatReturnsLastPending) {
+TEST(SeekState, EndDuringTwoCallsBelongsToTheOneThatBeganFirst) {
   SeekState state;
   const uint32_t first = state.beginCall(1);
   const uint32_t second = state.beginCall(2);
   const SeekState::End end = endOnEngineThread(state);
-  EXPECT_EQ(end.position, 2.0);
+  EXPECT_EQ(end.position, 1.0);
   EXPECT_FALSE(state.finishCall(second, 2, true));
-  EXPECT_EQ(state.target(), std::nullopt);
+  EXPECT_EQ(state.target(), 2.0);
   state.finishEnd(end.seek);
   state.finishCall(first, 1, true);
-  EXPECT_EQ(state.target(), 1.0);
+  EXPECT_EQ(state.target(), 2.0) << "the first is over";
+  state.finishEnd(endOnEngineThread(state).seek);
+  EXPECT_EQ(state.target(), std::nullopt);
+}
+
+// A listener seeks inside onSeekComplete while the browser's thread has not returned from the seek
+// that the event is about.
+TEST(SeekState, CallThatReturnsAfterALaterSeekHasEndedLeavesNothingPending) {
+  SeekState state;
+  const uint32_t first = state.beginCall(5);
+  const SeekState::End end = endOnEngineThread(state);
+  state.finishCall(state.beginCall(9), 9, true);
+  EXPECT_EQ(state.target(), 9.0);
+  state.finishEnd(end.seek);
+  state.finishEnd(endOnEngineThread(state).seek);
+  state.finishCall(first, 5, true);
+  EXPECT_EQ(state.target(), std::nullopt);
 }
 
 }  // namespace
