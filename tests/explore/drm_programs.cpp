@@ -1,0 +1,349 @@
+// The DRM agent: the browser's thread, the agent's worker, and the engine's thread that answers by
+// itself.
+#include <random>
+#include <utility>
+
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_drm.h"
+#include "tests/explore/browser.h"
+#include "tests/explore/programs.h"
+#include "vmp/drm/vmp_drm_agent_impl.h"
+
+namespace explore {
+namespace {
+
+constexpr char kType[] = "application/vnd.ms-playready.initiator+xml";
+constexpr char kSystem[] = "urn:dvb:casystemid:19219";
+constexpr char kOverride[] =
+    "<PlayReadyInitiator><LicenseServerUriOverride><LA_URL>http://la</LA_URL>"
+    "</LicenseServerUriOverride></PlayReadyInitiator>";
+constexpr char kCustom[] =
+    "<PlayReadyInitiator><SetCustomData><CustomData>own</CustomData></SetCustomData>"
+    "</PlayReadyInitiator>";
+constexpr char kAcquisition[] =
+    "<PlayReadyInitiator><LicenseAcquisition><Header><WRMHEADER><DATA>x</DATA></WRMHEADER></Header>"
+    "</LicenseAcquisition></PlayReadyInitiator>";
+constexpr char kQuery[] =
+    "<PlayReadyInitiator><LicenseQuery><Header><WRMHEADER><DATA>x</DATA></WRMHEADER></Header>"
+    "</LicenseQuery></PlayReadyInitiator>";
+
+// What a page receives.
+class Results : public vexa::IVmpDrmAgentListener {
+ public:
+  void OnDrmMessageResult(const std::string& id, const std::string&, int code) override {
+    Scheduler::instance().trace("result " + id + " code " + std::to_string(code));
+    demand(!over, "result after the end", "id " + id);
+    demand(std::stoi(id) <= delivered, "message id",
+           "id " + id + " after " + std::to_string(delivered) + " results");
+    ++(code == 0 ? successes : failures);
+    if (hook) {
+      hook();
+    }
+    ++delivered;
+  }
+
+  std::function<void()> hook;  // inside a result
+  bool over = false;           // no result may come any more
+  int delivered = 0;           // results that have returned
+  int successes = 0;
+  int failures = 0;
+};
+
+struct DrmWorld {
+  static constexpr bool kLinearisable = false;  // two results at one moment may share an id
+  static void prepare() {}
+
+  DrmWorld() {
+    sim::setBehaviour(sim::Behaviour::kAutomatic);
+    agent = std::make_unique<vexa::VmpDrmAgent>();
+    agent->Create();
+    agent->SetListener(&results);
+  }
+
+  std::string send(const char* message) { return agent->SendDRMMessage(kType, message, kSystem); }
+  std::string observe();
+  void demandAnswers();
+  void demandForgotten();
+
+  Process process;
+  Results results;
+  std::unique_ptr<vexa::VmpDrmAgent> agent;
+  // Of the messages since the last Destroy.
+  int overrides = 0;     // each is answered with success
+  int errors = 0;        // each is answered with failure, unless another result was first
+  int acquisitions = 0;  // likewise
+  bool counts = true;    // nothing took the listener away or destroyed
+  bool destroyed = false;
+};
+
+// Each message is answered as often as the rules say, and the id counts the results.
+void DrmWorld::demandAnswers() {
+  const std::string sum = text(
+      "%d successes and %d failures for %d overrides, %d acquisitions, "
+      "%d errors",
+      results.successes, results.failures, overrides, acquisitions, errors);
+  demand(results.successes >= overrides, "answers", sum);
+  demand(results.successes + results.failures <= overrides + acquisitions + errors, "answers", sum);
+  if (overrides == 0 && acquisitions + errors == 1) {
+    demand(results.successes + results.failures == 1, "answers", sum);
+  }
+  const int delivered = results.delivered;
+  demand(send(kOverride) == std::to_string(delivered), "message id",
+         "it is not the number of results, " + std::to_string(delivered));
+  Scheduler::instance().settle();
+  demand(results.delivered == delivered + 1, "answers", "the agent does not serve its queue");
+}
+
+void DrmWorld::demandForgotten() {
+  void* session = this;
+  int size = 1;
+  std::string url;
+  std::string data;
+  agent->GetSessionId(&session, &size);
+  agent->GetDrmInitiator(url, data);
+  demand(agent->GetDrmSystem() == nullptr && session == nullptr && size == 0 && url.empty() &&
+             data.empty() && sim::drmSystems().empty(),
+         "destroy", "it has left something");
+  demand(send("<bad/>") == "0", "destroy", "message ids do not begin again");
+}
+
+std::string DrmWorld::observe() {
+  if (agent == nullptr) {
+    return "";
+  }
+  if (destroyed) {
+    demandForgotten();
+  } else {
+    void* session = nullptr;
+    int size = 0;
+    agent->GetSessionId(&session, &size);
+    demand(session == nullptr
+               ? size == 0
+               : std::string(static_cast<char*>(session)).size() == static_cast<std::size_t>(size),
+           "session", "id and size do not belong together");
+    if (counts) {
+      demandAnswers();
+    }
+  }
+  results.hook = nullptr;
+  agent.reset();
+  return text("%d %d\n", results.successes, results.failures);
+}
+
+using DrmStep = Step<DrmWorld>;
+
+DrmStep message(const std::string& name, const char* content, int DrmWorld::*count) {
+  return {name, [=](DrmWorld& world) {
+            if (world.agent == nullptr) {
+              return std::string();
+            }
+            if (count != nullptr) {
+              ++(world.*count);
+            }
+            world.destroyed = false;
+            world.counts = world.counts && count != nullptr;
+            world.send(content);
+            return std::string();
+          }};
+}
+
+DrmStep act(const std::string& name, std::function<void(DrmWorld&)> run) {
+  return {name, [run](DrmWorld& world) {
+            if (world.agent != nullptr) {
+              run(world);
+            }
+            return std::string();
+          }};
+}
+
+DrmStep overrideServer() { return message("override", kOverride, &DrmWorld::overrides); }
+DrmStep acquire() { return message("acquire", kAcquisition, &DrmWorld::acquisitions); }
+
+DrmStep destroyIt() {
+  return act("Destroy", [](DrmWorld& world) {
+    world.counts = false;
+    world.agent->Destroy();
+    world.results.over = true;
+    world.destroyed = true;
+  });
+}
+
+DrmStep begin() {
+  return act("Create", [](DrmWorld& world) {
+    world.destroyed = false;
+    world.agent->Create();
+    world.results.over = false;
+    world.counts = false;
+    world.agent->SetListener(&world.results);
+  });
+}
+
+DrmStep deleteIt() {
+  return act("delete", [](DrmWorld& world) {
+    world.agent.reset();
+    world.results.over = true;
+  });
+}
+
+DrmStep listenToNobody() {
+  return act("SetListener(null)", [](DrmWorld& world) {
+    world.counts = false;
+    world.agent->SetListener(nullptr);
+  });
+}
+
+std::vector<DrmStep> messages() {
+  return {acquire(), overrideServer(), message("custom", kCustom, &DrmWorld::overrides),
+          message("query", kQuery, nullptr), message("bad", "<bad/>", &DrmWorld::errors)};
+}
+
+std::vector<DrmStep> operations() {
+  std::vector<DrmStep> all = messages();
+  const std::vector<DrmStep> rest = {
+      act("unknown type",
+          [](DrmWorld& world) {
+            ++world.errors;
+            world.destroyed = false;
+            world.agent->SendDRMMessage("text/plain", kOverride, kSystem);
+          }),
+      listenToNobody(),
+      destroyIt(),
+      begin(),
+      deleteIt(),
+      act("GetDrmSystem", [](DrmWorld& world) { world.agent->GetDrmSystem(); })};
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+
+// What another thread asks: a player that loads.
+DrmStep readAll() {
+  return act("load reads", [](DrmWorld& world) {
+    void* session = nullptr;
+    int size = 0;
+    std::string url;
+    std::string data;
+    world.agent->GetDrmSystem();
+    world.agent->GetSessionId(&session, &size);
+    demand((session != nullptr) == (size > 0), "session", "id and size do not belong together");
+    world.agent->GetDrmInitiator(url, data);
+    demand(url.empty() || url == "http://la", "text", url);
+    demand(data.empty() || data == "own", "text", data);
+  });
+}
+
+// How the engine answers: the steps of the licence flow, one of which goes wrong.
+struct Answers {
+  std::string name;
+  std::function<void()> set;
+};
+
+std::vector<Answers> answers() {
+  using sim::DrmAnswer;
+  using sim::DrmStep;
+  return {
+      {"", nullptr},
+      {"no session", [] { sim::fail("vexa_drm_create_session", 1); }},
+      {"session fails", [] { sim::setDrmAnswer(DrmStep::kCreateSession, DrmAnswer::kFailure); }},
+      {"request fails", [] { sim::setDrmAnswer(DrmStep::kGenerateRequest, DrmAnswer::kFailure); }},
+      {"server fails", [] { sim::setDrmAnswer(DrmStep::kRequestKey, DrmAnswer::kFailure); }},
+      {"server refuses", [] { sim::setDrmResponse("<soap:Fault/>"); }},
+      {"update fails", [] { sim::setDrmAnswer(DrmStep::kUpdateSession, DrmAnswer::kFailure); }},
+      {"update twice", [] { sim::setDrmAnswer(DrmStep::kUpdateSession, DrmAnswer::kTwice); }},
+      {"wrong ticket",
+       [] { sim::setDrmAnswer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket); }}};
+}
+
+// A second answer, or one with another ticket, is counted by nobody.
+Program drmProgram(const Script<DrmWorld>& script, const Answers& how) {
+  Script<DrmWorld> whole = script;
+  const bool odd = how.name == "update twice" || how.name == "wrong ticket";
+  whole.staged = script.staged + (script.staged.empty() || how.name.empty() ? "" : ", ") + how.name;
+  whole.stage = [script, how, odd](DrmWorld& world) {
+    if (how.set) {
+      how.set();
+    }
+    world.counts = !odd;
+    if (script.stage) {
+      script.stage(world);
+    }
+  };
+  return programOf<DrmWorld>("drm", whole);
+}
+
+Group pairs() {
+  Group group = {"drm: operations x answers", {}};
+  for (const Answers& how : answers()) {
+    for (const DrmStep& second : operations()) {
+      group.programs.push_back(drmProgram({{acquire(), second}, {}, nullptr, ""}, how));
+    }
+  }
+  for (const DrmStep& first : operations()) {
+    if (first.name != "delete") {
+      group.programs.push_back(drmProgram({{first}, {readAll()}, nullptr, ""}, answers()[0]));
+    }
+    group.programs.push_back(
+        drmProgram({{overrideServer(), first}, {}, nullptr, ""}, answers()[0]));
+  }
+  group.programs.push_back(
+      drmProgram({{acquire(), destroyIt(), begin(), acquire()}, {}, nullptr, ""}, answers()[0]));
+  group.programs.push_back(
+      drmProgram({{acquire(), overrideServer(), deleteIt()}, {}, nullptr, ""}, answers()[0]));
+  return group;
+}
+
+// The page sends or ends from inside a result, which may come on the worker or on the engine's
+// thread.
+Group callsBack() {
+  Group group = {"drm: calls from inside results", {}};
+  const std::vector<DrmStep> insides = {overrideServer(),
+                                        act("Destroy",
+                                            [](DrmWorld& world) {
+                                              world.counts = false;
+                                              world.agent->Destroy();
+                                            }),
+                                        listenToNobody(),
+                                        message("bad", "<bad/>", &DrmWorld::errors)};
+  for (const DrmStep& inside : insides) {
+    for (const std::vector<DrmStep>& browser :
+         {std::vector<DrmStep>{acquire()}, {overrideServer()}, {acquire(), overrideServer()}}) {
+      group.programs.push_back(
+          drmProgram({browser,
+                      {},
+                      [inside](DrmWorld& world) {
+                        world.results.hook = [&world, inside, done = false]() mutable {
+                          if (!std::exchange(done, true)) {
+                            Scheduler::instance().trace("inside the result: " + inside.name);
+                            inside.run(world);
+                          }
+                        };
+                      },
+                      inside.name + " in a result"},
+                     answers()[0]));
+    }
+  }
+  return group;
+}
+
+}  // namespace
+
+std::vector<Group> drmGroups() { return {pairs(), callsBack()}; }
+
+Group randomDrmGroup(uint64_t seed, int count) {
+  Group group = {"drm: at random", {}};
+  const std::vector<DrmStep> acts = operations();
+  const std::vector<Answers> how = answers();
+  for (int i = 0; i < count; ++i) {
+    std::mt19937_64 random(seed + static_cast<uint64_t>(i));
+    Script<DrmWorld> script;
+    for (int steps = 0; steps < 3; ++steps) {
+      script.browser.push_back(acts[random() % acts.size()]);
+    }
+    Program program = drmProgram(script, how[random() % how.size()]);
+    program.name +=
+        text(" #%llu", static_cast<unsigned long long>(seed) + static_cast<unsigned>(i));
+    group.programs.push_back(program);
+  }
+  return group;
+}
+
+}  // namespace explore

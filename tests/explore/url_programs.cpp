@@ -1,0 +1,264 @@
+// The URL player against its engine, and two of them at the arbiter.
+#include <random>
+#include <utility>
+
+#include "display_source/display_source_msg.h"
+#include "tests/explore/programs.h"
+#include "tests/explore/url_world.h"
+
+namespace explore {
+namespace {
+
+using vexa::IMediaPlayer;
+
+// An end is reported of a seek that is under way, and only once.
+UrlScript against(const std::vector<UrlStep>& browser, const std::vector<UrlStep>& engine) {
+  for (const UrlStep& step : engine) {
+    if (step.name == "seek_done") {
+      return {browser, engine, [](UrlWorld& world) { world.player->seek(1); }, "seek(1)"};
+    }
+  }
+  return {browser, engine, nullptr, ""};
+}
+
+// A listener that is taken away inside a report hears half of it, by contract.
+Program urlProgram(const UrlScript& script) {
+  Program program = programOf<UrlWorld>("url", script);
+  for (const UrlStep& step : script.browser) {
+    program.linearisable = program.linearisable && step.name != "setPlayerListener(null)";
+  }
+  return program;
+}
+
+Group pairs() {
+  Group group = {"url: operation x report", {}};
+  for (const UrlStep& act : allOperations()) {
+    for (const UrlStep& told : allReports()) {
+      group.programs.push_back(urlProgram(against({act}, {told})));
+    }
+  }
+  return group;
+}
+
+Group triples() {
+  Group group = {"url: triples", {}};
+  for (const UrlStep& act : meetingOperations()) {
+    for (const UrlStep& told : meetingReports()) {
+      for (const UrlStep& second : meetingOperations()) {
+        group.programs.push_back(urlProgram(against({act, second}, {told})));
+      }
+      for (const UrlStep& second : meetingReports()) {
+        if (told.name != "seek_done" || second.name != "seek_done") {
+          group.programs.push_back(urlProgram(against({act}, {told, second})));
+        }
+      }
+    }
+  }
+  return group;
+}
+
+// Does `act` inside the first such event.
+void callInside(UrlWorld& world, const std::string& event, const UrlStep& act) {
+  world.events.hook = [&world, event, act, done = false](const std::string& now) mutable {
+    if (now == event && !std::exchange(done, true)) {
+      Scheduler::instance().trace("inside " + event + ": " + act.name);
+      act.run(world);
+      world.events.over = false;  // the events of this report may follow
+    }
+  };
+}
+
+// The engine reports by itself, on its own thread, what comes of each call.
+Group automatic() {
+  Group group = {"url: an automatic engine", {}};
+  const UrlStep refused = {"seek(refused)", [](UrlWorld& world) {
+                             sim::fail("vexa_media_player_seek", 1);
+                             return std::to_string(world.player->seek(8));
+                           }};
+  const std::vector<std::vector<UrlStep>> programs = {
+      {seekTo(5)},
+      {seekTo(5), seekTo(6)},
+      {seekTo(5), readPosition(), seekTo(6)},
+      {seekTo(5), seekTo(6), seekTo(7)},
+      {seekTo(5), refused},
+      {refused, seekTo(5)},
+      {seekTo(5), destroyIt()},
+      {seekTo(5), deleteIt()},
+      {loadIt(), playIt()},
+      {loadIt(), deleteIt()},
+      {loadIt(), windowAt({0, 0, 1280, 720}), windowAt({9, 9, 640, 480})},
+      {playIt(), pauseIt(), stopIt()},
+      {playIt(), seekTo(5), stopIt(), deleteIt()},
+  };
+  const auto loaded = [](UrlWorld& world) {
+    sim::setBehaviour(sim::Behaviour::kAutomatic);
+    world.automatic = true;
+    world.player->load("http://a/b");
+    Scheduler::instance().settle();
+    world.events.take();
+  };
+  for (const std::vector<UrlStep>& program : programs) {
+    group.programs.push_back(urlProgram({program, {}, loaded, "loaded, automatic"}));
+  }
+  // Two seeks at once, the second from inside the first one's event: which one the engine ends last
+  // is open, but nothing stays pending.
+  for (const std::vector<UrlStep>& program :
+       {std::vector<UrlStep>{seekTo(5)}, {seekTo(5), seekTo(6)}}) {
+    Program inside = urlProgram({program,
+                                 {},
+                                 [loaded](UrlWorld& world) {
+                                   loaded(world);
+                                   callInside(world, "onSeekComplete", seekTo(9));
+                                 },
+                                 "loaded, automatic, seek(9) in onSeekComplete"});
+    inside.linearisable = false;
+    group.programs.push_back(inside);
+  }
+  return group;
+}
+
+// The listener calls back in from inside an event, while the browser's thread is at work too.
+Group callsBack() {
+  Group group = {"url: calls from inside events", {}};
+  struct Inside {
+    const char* event;
+    UrlStep act;
+    std::vector<UrlStep> reports;
+  };
+  const std::vector<Inside> insides = {
+      {"onSeekComplete", readPosition(), {reportSeekDone()}},
+      {"onVideoSizeChanged", windowAt({9, 9, 640, 480}), {reportSize(720, 576)}},
+      {"onPlayComplete", stopIt(), {reportState(9)}},
+      {"onPlayComplete", destroyIt(), {reportState(9), reportState(5)}},
+      {"onError", destroyIt(), {reportState(10)}},
+      {"onLoaded", playIt(), {reportState(4)}},
+      {"onPlayStateChanged", listenTo("null", nullptr), {reportState(5), reportState(9)}},
+  };
+  for (const Inside& inside : insides) {
+    for (const UrlStep& act :
+         {seekTo(5), windowAt({0, 0, 1280, 720}), readPosition(), readSize()}) {
+      if (inside.act.name == "destroy" && act.name != "getVideoSize") {
+        continue;  // the browser's thread may not be inside the engine then
+      }
+      group.programs.push_back(urlProgram({{act},
+                                           inside.reports,
+                                           [inside](UrlWorld& world) {
+                                             if (inside.event == std::string("onSeekComplete")) {
+                                               world.player->seek(1);
+                                             }
+                                             callInside(world, inside.event, inside.act);
+                                           },
+                                           inside.act.name + " in " + inside.event}));
+    }
+  }
+  return group;
+}
+
+// Two players on the browser's thread, each with its engine: the display follows both.
+struct TwoPlayers {
+  static constexpr bool kLinearisable = true;
+  static void prepare() { UrlWorld::prepare(); }
+
+  TwoPlayers() {
+    for (int i = 0; i < 2; ++i) {
+      players[i].reset(IMediaPlayer::create(i, vexa::LOAD_TYPE_URL));
+      players[i]->setPlayerListener(&events[i]);
+    }
+  }
+
+  std::string observe() {
+    int source = DTV;
+    VexaDisplaySourceMsg* const arbiter = VexaDisplaySourceMsg::getInstance();
+    arbiter->getCurrentSource(source);
+    demand((source == VOD) == (shows[0] || shows[1]), "display",
+           source == VOD ? "it is on VOD" : "it is on DTV");
+    // The host's own request is refused while one plays.
+    demand(arbiter->VBchangeDisplaySourceTo_DTV() == (shows[0] || shows[1] ? -1 : 0), "display",
+           "the arbiter and the players disagree");
+    return events[0].take() + events[1].take();
+  }
+
+  Process process;
+  EventList events[2];
+  std::unique_ptr<IMediaPlayer> players[2];
+  bool shows[2] = {false, false};
+};
+
+Group twoPlayers() {
+  using TwoStep = Step<TwoPlayers>;
+  Group group = {"url: two players", {}};
+  const auto play = [](int i) {
+    return TwoStep{text("play %d", i), [i](TwoPlayers& world) {
+                     world.shows[i] = world.players[i] != nullptr;
+                     return std::to_string(world.shows[i] ? world.players[i]->play() : 0);
+                   }};
+  };
+  const auto stop = [](int i) {
+    return TwoStep{
+        text("stop %d", i), [i](TwoPlayers& world) {
+          world.shows[i] = false;
+          return std::to_string(world.players[i] != nullptr ? world.players[i]->stop(false) : 0);
+        }};
+  };
+  const auto end = [](int i) {
+    return TwoStep{text("delete %d", i), [i](TwoPlayers& world) {
+                     world.shows[i] = false;
+                     world.players[i].reset();
+                     world.events[i].over = true;
+                     return std::string();
+                   }};
+  };
+  const auto host = TwoStep{
+      "VBchangeDisplaySourceTo_DTV", [](TwoPlayers&) {
+        return std::to_string(VexaDisplaySourceMsg::getInstance()->VBchangeDisplaySourceTo_DTV());
+      }};
+  const std::vector<std::vector<TwoStep>> programs = {
+      {play(0), play(1), stop(0)},          {play(0), play(1), stop(0), stop(1)},
+      {play(0), end(0), play(1)},           {play(0), play(1), end(0), host},
+      {play(0), host, stop(0), host},       {play(0), play(1), end(1), end(0)},
+      {play(0), stop(0), play(0), play(1)}, {end(0), play(1), stop(1), end(1)}};
+  for (const std::vector<TwoStep>& program : programs) {
+    group.programs.push_back(programOf<TwoPlayers>(
+        "url", {program,
+                {},
+                [](TwoPlayers&) { sim::setBehaviour(sim::Behaviour::kAutomatic); },
+                "two, automatic"}));
+  }
+  return group;
+}
+
+template <typename T>
+T oneOf(const std::vector<T>& all, std::mt19937_64& random) {
+  return all[random() % all.size()];
+}
+
+}  // namespace
+
+std::vector<Group> urlGroups() {
+  return {pairs(), triples(), automatic(), callsBack(), twoPlayers()};
+}
+
+Group randomUrlGroup(uint64_t seed, int count) {
+  Group group = {"url: at random", {}};
+  for (int i = 0; i < count; ++i) {
+    std::mt19937_64 random(seed + static_cast<uint64_t>(i));
+    UrlScript script;
+    for (int steps = 0; steps < 4; ++steps) {
+      script.browser.push_back(
+          oneOf(steps % 2 == 0 ? meetingOperations() : allOperations(), random));
+    }
+    bool ended = false;
+    for (int steps = 0; steps < 3; ++steps) {
+      UrlStep step = oneOf(steps % 2 == 0 ? meetingReports() : allReports(), random);
+      if (step.name != "seek_done" || !std::exchange(ended, true)) {
+        script.engine.push_back(step);
+      }
+    }
+    Program program = urlProgram(against(script.browser, script.engine));
+    program.name += text(" #%llu", static_cast<unsigned long long>(seed) + i);
+    group.programs.push_back(program);
+  }
+  return group;
+}
+
+}  // namespace explore
