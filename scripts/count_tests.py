@@ -6,6 +6,7 @@ than 0 stands for a step that left no results, a build for instance, and counts 
 """
 
 import pathlib
+import re
 import sys
 import xml.etree.ElementTree
 
@@ -13,9 +14,13 @@ SETUP = ("play.media", "play.warm_up")  # preparations, not tests; a failure cou
 
 
 def skip_reason(test):
-    """Its first line; a test program puts one with the place before that, and traces behind."""
+    """Its first line; a test program puts one with the place before that, and traces after it."""
     skipped = test.find("skipped")
     lines = skipped.get("message", "").split("\n") if skipped is not None else []
+    output = (test.findtext("system-out") or "").split("\n")
+    for place, reason in zip(output, output[1:]):  # a case that ctest runs by itself
+        if lines and re.search(r": Skipped$", place):
+            return f"SKIP_CASE: {reason}"
     return "".join(lines[1:2] or lines)
 
 

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 command -v gcovr >/dev/null || { echo "gcovr is missing (Debian package gcovr)" >&2; exit 1; }
 build coverage
 find build/coverage -name '*.gcda' -exec rm {} +
-ctest --preset coverage -R 'unit_test|mse_drm_test|process_test|module_log' -j "$(nproc)"
+ctest --preset coverage -L unit -j "$(nproc)"
+ctest --preset coverage -R module_log -j "$(nproc)"
 
 # Counted are decisions that are written down. Left out: the way of an exception out of a call, and
 # the macros of the log, each of which asks for the level.

@@ -12,7 +12,7 @@
 #include "interface/drm_agent.h"
 #include "platform/sim/sim_drm.h"
 #include "platform/sim/sim_mse.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 #include "vexa_config.h"
 
 namespace {

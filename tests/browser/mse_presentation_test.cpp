@@ -6,7 +6,7 @@
 
 #include "platform/sim/sim_mse.h"
 #include "tests/browser/segments.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void append(SourceBuffer* buffer, const Bytes& bytes) {
 
 // A presentation on the simulated platform; what the engine is asked becomes words: "v1200" a video
 // frame at 1200 ms, "a40" a sound, "seek11000", "end".
-struct Fixture : World {
+struct Fixture : PlayerFixture {
   Fixture() {
     sim::setMinLogLevel(1);
     player.reset(vexa::IMediaPlayer::create(0, static_cast<vexa::VexaLoadType>(1)));

@@ -1,6 +1,6 @@
 // Browser, host and platform around the library, all writing into one transcript.
-#ifndef TESTS_WORLD_H_
-#define TESTS_WORLD_H_
+#ifndef TESTS_PLAYER_FIXTURE_H_
+#define TESTS_PLAYER_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -44,12 +44,12 @@ class Listener : public vexa::IMediaPlayerListener {
 //   host VOD                         a switch of the display source
 //   onSeekComplete(12)               a listener event
 // and addresses read P for the player, E for its engine handle, L for the listener.
-class World {
+class PlayerFixture {
  public:
-  World();
-  ~World();
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
+  PlayerFixture();
+  ~PlayerFixture();
+  PlayerFixture(const PlayerFixture&) = delete;
+  PlayerFixture& operator=(const PlayerFixture&) = delete;
 
   // Makes the player and gives it the listener; forgets what that wrote.
   vexa::IMediaPlayer& withPlayer();
@@ -85,12 +85,12 @@ void inChild(const std::function<void()>& body);
 // A row of a table of operations: what is set up, what is done, and the transcript it leaves.
 struct Row {
   const char* name;
-  std::function<void(World&)> stage;
+  std::function<void(PlayerFixture&)> stage;
   std::function<int(vexa::IMediaPlayer&)> act;
   const char* expected;
 };
 
-// Runs each row in a world of its own, with a player.
+// Runs each row in a fixture of its own, with a player.
 void runRows(const std::vector<Row>& rows);
 
-#endif  // TESTS_WORLD_H_
+#endif  // TESTS_PLAYER_FIXTURE_H_

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ten times the address must cost no more than 10.5 times the instructions to escape.
 
-drm_linear_test.py VALGRIND PROGRAM; what the program costs without an address is taken off.
+linear_test.py VALGRIND PROGRAM; what the program costs without an address is taken off.
 """
 
 import re

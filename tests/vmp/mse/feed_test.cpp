@@ -2,7 +2,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/mse_drm_world.h"
+#include "tests/vmp/browser_log_fixture.h"
 
 namespace {
 
@@ -19,18 +19,18 @@ TEST(MseFeed, CodecIdsAreMappedAndUnknownOnesStayOutside) {
   const Case cases[] = {{1, 33}, {3, 16}, {4, 17},      {5, 50},      {6, 51},
                         {7, 1},  {8, 18}, {9, 27},      {0, 0},       {2, 0},
                         {10, 0}, {-1, 0}, {256 + 7, 0}, {1 << 30, 0}, {-2147483647 - 1, 0}};
-  MseWorld world;
+  MseFixture fixture;
   for (const Case& c : cases) {
     const std::string id = std::to_string(c.browser);
     const std::string engine = std::to_string(c.engine);
     const std::string unknown = "#codec:" + id + " is invalid!\n";
     const std::string result = c.engine != 0 ? "= 0" : "= -1";
-    EXPECT_EQ(world.run([&] { return world.sink->setAudioParam(c.browser, 48000, 2); }),
+    EXPECT_EQ(fixture.run([&] { return fixture.sink->setAudioParam(c.browser, 48000, 2); }),
               traced("setAudioParam", "",
                      "#codec:" + id + ", freq:48000, channels:2\n" +
                          (c.engine ? "m1.set_audio_param(" + engine + ", 48000, 2)\n" : unknown)) +
                   result);
-    EXPECT_EQ(world.run([&] { return world.sink->setVideoParam(c.browser, 640, -1); }),
+    EXPECT_EQ(fixture.run([&] { return fixture.sink->setVideoParam(c.browser, 640, -1); }),
               traced("setVideoParam", "",
                      "#codec:" + id + ", width:640, height:-1\n" +
                          (c.engine ? "m1.set_video_param(" + engine + ", 640, -1)\n" : unknown)) +
@@ -38,9 +38,9 @@ TEST(MseFeed, CodecIdsAreMappedAndUnknownOnesStayOutside) {
   }
   sim::fail("vexa_mse_player_set_audio_param");
   sim::fail("vexa_mse_player_set_video_param");
-  EXPECT_EQ(world.sink->setAudioParam(1, 1, 1), -1);
-  EXPECT_EQ(world.sink->setVideoParam(1, 1, 1), -1);
-  const std::string lines = world.take({"log"});
+  EXPECT_EQ(fixture.sink->setAudioParam(1, 1, 1), -1);
+  EXPECT_EQ(fixture.sink->setVideoParam(1, 1, 1), -1);
+  const std::string lines = fixture.take({"log"});
   EXPECT_NE(lines.find("call vexa_mse_player_set_audio_param fail."), std::string::npos);
   EXPECT_NE(lines.find("call vexa_mse_player_set_video_param fail."), std::string::npos);
 }
@@ -62,7 +62,7 @@ TEST(MseFeed, AFrameReachesTheEngineWithItsBytesAndNothingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MseWorld world;
+    MseFixture fixture;
     const std::string& bytes = c.bytes;
     const auto size = static_cast<unsigned int>(bytes.size());
     const std::string shown = c.kind_and_time;
@@ -70,20 +70,20 @@ TEST(MseFeed, AFrameReachesTheEngineWithItsBytesAndNothingElse) {
                              shown.substr(2) + ")";
     const auto append = [&] {
       auto* const header = reinterpret_cast<DRMHeader_*>(1);  // must not be looked at
-      return world.sink->appendFrame(reinterpret_cast<const unsigned char*>(bytes.data()), size,
-                                     c.timestamp, c.flags, header);
+      return fixture.sink->appendFrame(reinterpret_cast<const unsigned char*>(bytes.data()), size,
+                                       c.timestamp, c.flags, header);
     };
     const auto untraced = [&] {
       sim::setMinLogLevel(1);
-      const std::string transcript = world.run(append);
+      const std::string transcript = fixture.run(append);
       sim::setMinLogLevel(0);
       return transcript;
     };
-    EXPECT_EQ(world.run(append), traced("appendFrame", "", line + "\n") + "= 0");
+    EXPECT_EQ(fixture.run(append), traced("appendFrame", "", line + "\n") + "= 0");
     EXPECT_EQ(untraced(), line + "\n= 0");
     sim::fail("vexa_mse_player_append_frame");
     EXPECT_EQ(untraced(), line + " failed\n= -1");
-    EXPECT_EQ(world.run(append),
+    EXPECT_EQ(fixture.run(append),
               traced("appendFrame", "",
                      line + " failed\n#call vexa_mse_player_append_frame fail. frame type:" +
                          shown[0] + " tm:" + std::to_string(c.timestamp) + "\n") +
@@ -92,10 +92,10 @@ TEST(MseFeed, AFrameReachesTheEngineWithItsBytesAndNothingElse) {
 }
 
 TEST(MseFeed, NullDataIsTheEnginesToRefuse) {
-  MseWorld world;
-  EXPECT_EQ(world.sink->appendFrame(nullptr, 4, 0, 0, nullptr), -1);
+  MseFixture fixture;
+  EXPECT_EQ(fixture.sink->appendFrame(nullptr, 4, 0, 0, nullptr), -1);
   EXPECT_EQ(sim::takeViolations().size(), 1U);
-  EXPECT_EQ(world.sink->appendFrame(nullptr, 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(fixture.sink->appendFrame(nullptr, 0, 0, 0, nullptr), 0);
 }
 
 TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
@@ -118,21 +118,23 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MseWorld world;
+    MseFixture fixture;
     const unsigned char byte = 0;
     std::string expected, seen;
     const char* mask = c.masks;
     const char* told = c.told;
     for (const char* p = c.pushed; *p != '\0'; ++p) {
       if (*p == '-') {
-        EXPECT_EQ(world.player->seek(0) + world.sink->flush(true) + world.player->stop(true), 0);
+        EXPECT_EQ(fixture.player->seek(0) + fixture.sink->flush(true) + fixture.player->stop(true),
+                  0);
         continue;
       }
       const bool mark = *p == 'V' || *p == 'A';
       const unsigned int kind = *p == 'a' || *p == 'A';
       sim::setMinLogLevel(mark ? 0 : 1);  // a frame counts whether it is traced or not
-      const std::string transcript = world.run(
-          [&] { return world.sink->appendFrame(&byte, 1, 0, mark ? kEnd | kind : kind, nullptr); });
+      const std::string transcript = fixture.run([&] {
+        return fixture.sink->appendFrame(&byte, 1, 0, mark ? kEnd | kind : kind, nullptr);
+      });
       if (!mark) {
         continue;
       }
@@ -147,28 +149,29 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
 }
 
 TEST(MseFeed, ARefusedFrameCountsAndARefusedEndIsOnlyLogged) {
-  MseWorld world;
+  MseFixture fixture;
   const unsigned char byte = 0;
   sim::fail("vexa_mse_player_append_frame", 1);
-  EXPECT_EQ(world.sink->appendFrame(&byte, 1, 0, 1, nullptr), -1);
-  EXPECT_EQ(world.sink->appendFrame(&byte, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(world.sink->appendFrame(&byte, 1, 0, kEnd, nullptr), 0);
-  EXPECT_EQ(world.take({"m1.set_end"}), "") << "the refused audio frame is waited for";
+  EXPECT_EQ(fixture.sink->appendFrame(&byte, 1, 0, 1, nullptr), -1);
+  EXPECT_EQ(fixture.sink->appendFrame(&byte, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(fixture.sink->appendFrame(&byte, 1, 0, kEnd, nullptr), 0);
+  EXPECT_EQ(fixture.take({"m1.set_end"}), "") << "the refused audio frame is waited for";
   sim::fail("vexa_mse_player_set_end_of_stream");
-  EXPECT_EQ(world.run([&] { return world.sink->appendFrame(nullptr, 0, 0, kEnd | 1, nullptr); }),
-            traced("appendFrame", "",
-                   "#vexa_mse_eos endofstream, mse_wait_set_eos_:3\n"
-                   "#vexa_mse_eos call vexa_mse_player_set_end_of_stream\n"
-                   "m1.set_end_of_stream() failed\n"
-                   "#call vexa_mse_player_set_end_of_stream fail.\n") +
-                "= 0");
+  EXPECT_EQ(
+      fixture.run([&] { return fixture.sink->appendFrame(nullptr, 0, 0, kEnd | 1, nullptr); }),
+      traced("appendFrame", "",
+             "#vexa_mse_eos endofstream, mse_wait_set_eos_:3\n"
+             "#vexa_mse_eos call vexa_mse_player_set_end_of_stream\n"
+             "m1.set_end_of_stream() failed\n"
+             "#call vexa_mse_player_set_end_of_stream fail.\n") +
+          "= 0");
 }
 
 TEST(MseFeed, CodecDataAndColoursAreAcceptedUnread) {
-  MseWorld world;
+  MseFixture fixture;
   const auto codec_data = [&](const char* data, unsigned int size, unsigned int flags) {
-    return world.run([=, &world] {
-      return world.sink->setCodecData(reinterpret_cast<const unsigned char*>(data), size, flags);
+    return fixture.run([=, &fixture] {
+      return fixture.sink->setCodecData(reinterpret_cast<const unsigned char*>(data), size, flags);
     });
   };
   const auto line = [](const std::string& values) {
@@ -180,7 +183,7 @@ TEST(MseFeed, CodecDataAndColoursAreAcceptedUnread) {
   EXPECT_EQ(codec_data("a\0b", 3, 10), line("a, size:3, flags:0xa"));
   EXPECT_EQ(codec_data(nullptr, 9, 0), line(", size:9, flags:0x0"));
   auto* const colour = reinterpret_cast<VideoColor_*>(16);  // must not be looked at
-  EXPECT_EQ(world.run([&] { return world.sink->setOpenHDRInfo(*colour); }),
+  EXPECT_EQ(fixture.run([&] { return fixture.sink->setOpenHDRInfo(*colour); }),
             traced("setOpenHDRInfo", "", "#[it's not really set] load type:1\n") + "= 0");
 }
 
@@ -210,54 +213,56 @@ TEST(MseEvents, EachChangeOfStateIsToldOnce) {
       {1, notified("PAUSED(4)", "STOPPED(9)", "onPlayStateChanged(9, 4)\n")},
       {2, notified("STOPPED(9)", "PLAYING(5)", "onPlayStateChanged(5, 9)\n")},
   };
-  MseWorld world;
+  MseFixture fixture;
   for (const Step& step : steps) {
-    sim::deliverMseState(world.engine(), step.state);
+    sim::deliverMseState(fixture.engine(), step.state);
     const std::string state = std::to_string(step.state);
-    EXPECT_EQ(world.take(),
+    EXPECT_EQ(fixture.take(),
               "m1 <- state(" + state + ")\n" + traced(cb, " state:" + state, step.body));
   }
 }
 
 TEST(MseEvents, TheEndCompletesEachTimeButChangesTheStateOnce) {
-  MseWorld world;
-  sim::deliverMseState(world.engine(), 2);
+  MseFixture fixture;
+  sim::deliverMseState(fixture.engine(), 2);
   const std::string told[] = {notified("PLAYING(5)", "COMPLETED(8)", "onPlayStateChanged(8, 5)\n"),
                               notified("COMPLETED(8)", "COMPLETED(8)")};
   for (const std::string& state : told) {
-    world.take();
-    sim::deliverMseEndOfStream(world.engine());
-    EXPECT_EQ(world.take(), "m1 <- end_of_stream()\n" +
-                                traced("VmpMseEndOfStreamCb", "", state + "onPlayComplete()\n"));
+    fixture.take();
+    sim::deliverMseEndOfStream(fixture.engine());
+    EXPECT_EQ(fixture.take(), "m1 <- end_of_stream()\n" +
+                                  traced("VmpMseEndOfStreamCb", "", state + "onPlayComplete()\n"));
   }
-  sim::deliverMseState(world.engine(), 2);
-  EXPECT_EQ(world.take({"on"}), "onPlayStateChanged(5, 8)\n") << "a change like any other";
+  sim::deliverMseState(fixture.engine(), 2);
+  EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(5, 8)\n") << "a change like any other";
 }
 
 TEST(MseEvents, EnoughAndTheFirstFrameAreToldAsOftenAsTheyCome) {
-  MseWorld world;
+  MseFixture fixture;
   const std::string enough =
       "m1 <- buffer_state(1)\n" + traced("VmpMseBufferStateCb", "",
                                          "#report event: VEXA_MEDIA_EVENT_MSEBUFFERENOUGH\n"
                                          "onPlayerEvent(14, 0, 0, )\n");
   for (int i = 0; i < 2; ++i) {
-    sim::deliverMseBufferState(world.engine(), 1);
-    EXPECT_EQ(world.take(), enough);
-    sim::deliverMseFirstFrame(world.engine());
-    EXPECT_EQ(world.take(), "m1 <- first_frame_rendered()\n" +
-                                traced("VmpFirstFrameRenderedCb", "", "onFirstFrameRendered()\n"));
+    sim::deliverMseBufferState(fixture.engine(), 1);
+    EXPECT_EQ(fixture.take(), enough);
+    sim::deliverMseFirstFrame(fixture.engine());
+    EXPECT_EQ(fixture.take(),
+              "m1 <- first_frame_rendered()\n" +
+                  traced("VmpFirstFrameRenderedCb", "", "onFirstFrameRendered()\n"));
   }
   for (const int state : {0, 2, -1}) {
-    sim::deliverMseBufferState(world.engine(), state);
-    EXPECT_EQ(world.take({"log", "on"}), traced("VmpMseBufferStateCb", "", "#state is invalid\n"));
+    sim::deliverMseBufferState(fixture.engine(), state);
+    EXPECT_EQ(fixture.take({"log", "on"}),
+              traced("VmpMseBufferStateCb", "", "#state is invalid\n"));
   }
 }
 
 TEST(MseEvents, WithoutAReceiverEveryEventIsDropped) {
-  MseWorld world;
-  world.player->setPlayerListener(nullptr);
-  EXPECT_EQ(world.take(), traced("setPlayerListener", "", "#NULL point\n"));
-  const VexaMsePlayerCallbacks to = sim::mseCallbacks(world.engine());
+  MseFixture fixture;
+  fixture.player->setPlayerListener(nullptr);
+  EXPECT_EQ(fixture.take(), traced("setPlayerListener", "", "#NULL point\n"));
+  const VexaMsePlayerCallbacks to = sim::mseCallbacks(fixture.engine());
   for (void* const context : {to.context, static_cast<void*>(nullptr)}) {
     to.state_changed(context, VEXA_MSE_PLAYER_STATE_PLAYING);
     to.first_frame_rendered(context);
@@ -270,35 +275,35 @@ TEST(MseEvents, WithoutAReceiverEveryEventIsDropped) {
     for (std::size_t at; context == nullptr && (at = expected.find("(P)")) != std::string::npos;) {
       expected.replace(at, 3, "(0)");
     }
-    EXPECT_EQ(world.take(), expected);
+    EXPECT_EQ(fixture.take(), expected);
   }
-  world.player->setPlayerListener(&world.listener);
-  sim::deliverMseState(world.engine(), 2);
-  EXPECT_EQ(world.take({"on"}), "onLoaded()\nonPlayStateChanged(5, 0)\n") << "the state was kept";
+  fixture.player->setPlayerListener(&fixture.listener);
+  sim::deliverMseState(fixture.engine(), 2);
+  EXPECT_EQ(fixture.take({"on"}), "onLoaded()\nonPlayStateChanged(5, 0)\n") << "the state was kept";
 }
 
 TEST(MseEvents, AnEventMayEndThePlayer) {
-  MseWorld world;
-  world.listener.hook = [&](const std::string& event) {
+  MseFixture fixture;
+  fixture.listener.hook = [&](const std::string& event) {
     if (event == "onPlayStateChanged") {
-      EXPECT_EQ(world.player->destroy(false), 0);
-      world.player->setPlayerListener(nullptr);
+      EXPECT_EQ(fixture.player->destroy(false), 0);
+      fixture.player->setPlayerListener(nullptr);
     }
   };
-  sim::deliverMseState(world.engine(), 2);
-  EXPECT_EQ(world.take({"on", "m1"}), "m1 <- state(2)\nonPlayStateChanged(5, 0)\nm1.destroy()\n");
+  sim::deliverMseState(fixture.engine(), 2);
+  EXPECT_EQ(fixture.take({"on", "m1"}), "m1 <- state(2)\nonPlayStateChanged(5, 0)\nm1.destroy()\n");
 }
 
 // --- Both at once ---
 
 TEST(MseThreads, EveryOperationRunsBesideEveryEvent) {
-  MseWorld world;
+  MseFixture fixture;
   sim::setPosition(1);
   sim::setRecording(false);
-  const VexaMsePlayerHandle engine = world.engine();
+  const VexaMsePlayerHandle engine = fixture.engine();
   std::atomic<bool> done{false};
   std::atomic<int> heard{0};
-  world.listener.hook = [&](const std::string&) { ++heard; };
+  fixture.listener.hook = [&](const std::string&) { ++heard; };
   std::thread reports([&] {
     for (int i = 0; !done; ++i) {
       sim::deliverMseState(engine, 1 + i % 3);
@@ -311,18 +316,18 @@ TEST(MseThreads, EveryOperationRunsBesideEveryEvent) {
   for (int i = 0; i < 1000 || heard < 1000; ++i) {
     double seconds = 0;
     VexaRect window = {};
-    world.player->setPlayRate(i % 2 * 1000);
-    world.player->seek(i);
-    world.player->getCurrentPosition(&seconds);
-    world.player->setVideoWindow({-1, 0, 20, i}, false);
-    world.player->getVideoWindow(&window);
-    world.sink->setAudioParam(1, 48000, 2);
-    world.sink->setAudioVolume(i % 101);
-    world.sink->appendFrame(&byte, 1, static_cast<unsigned int>(i), i % 2 ? 0 : kEnd, nullptr);
-    world.player->stop(true);
-    world.player->setPlayerListener(i % 5 ? &world.listener : nullptr);
+    fixture.player->setPlayRate(i % 2 * 1000);
+    fixture.player->seek(i);
+    fixture.player->getCurrentPosition(&seconds);
+    fixture.player->setVideoWindow({-1, 0, 20, i}, false);
+    fixture.player->getVideoWindow(&window);
+    fixture.sink->setAudioParam(1, 48000, 2);
+    fixture.sink->setAudioVolume(i % 101);
+    fixture.sink->appendFrame(&byte, 1, static_cast<unsigned int>(i), i % 2 ? 0 : kEnd, nullptr);
+    fixture.player->stop(true);
+    fixture.player->setPlayerListener(i % 5 ? &fixture.listener : nullptr);
   }
-  world.player->destroy(false);
+  fixture.player->destroy(false);
   done = true;
   reports.join();
   sim::setRecording(true);

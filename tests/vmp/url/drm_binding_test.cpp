@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ TEST(VmpDrmBinding, OnlyAWholeBindingReachesTheEngine) {
        {},
        bind(1, std::string("a\0b", 3)),
        "2 P.setDrmSystem: drminstance_id:0x1, session_id:a\np1.set_drm_system(1, \"a\", 3)\n= 0"},
-      {"refused", [](World&) { sim::fail("vexa_media_player_set_drm_system"); }, bind(5, "s"),
+      {"refused", [](PlayerFixture&) { sim::fail("vexa_media_player_set_drm_system"); },
+       bind(5, "s"),
        "2 P.setDrmSystem: drminstance_id:0x5, session_id:s\n"
        "p1.set_drm_system(5, \"s\", 1) failed\n2 P.setDrmSystem: failed !!!\n= -1"},
       {"no instance", {}, bind(0, "s"), "2 P.setDrmSystem: drminstance_id:0x0, session_id:s\n= -1"},
@@ -34,14 +35,14 @@ TEST(VmpDrmBinding, OnlyAWholeBindingReachesTheEngine) {
 }
 
 std::string dumped(int size) {
-  World world;
-  world.withPlayer();
+  PlayerFixture fixture;
+  fixture.withPlayer();
   std::string data;
   for (int i = 0; i < size; ++i) {
     data += static_cast<char>(i * 13);
   }
-  sim::deliverDrmInitData(world.engine(), 7, data.data(), size, 99);
-  return world.take({"2 VmpDrmInitDataCb: init_data", "3"});
+  sim::deliverDrmInitData(fixture.engine(), 7, data.data(), size, 99);
+  return fixture.take({"2 VmpDrmInitDataCb: init_data", "3"});
 }
 
 TEST(VmpDrmBinding, InitDataIsDumpedInRowsAndThenByteByByteFromZero) {
@@ -61,10 +62,10 @@ TEST(VmpDrmBinding, InitDataIsDumpedInRowsAndThenByteByByteFromZero) {
 }
 
 TEST(VmpDrmBinding, InitDataReachesTheListenerWithEveryByte) {
-  World world;
-  world.withPlayer();
-  sim::deliverDrmInitData(world.engine(), -7, "a\0b", 3, 99);
-  EXPECT_EQ(world.take(),
+  PlayerFixture fixture;
+  fixture.withPlayer();
+  sim::deliverDrmInitData(fixture.engine(), -7, "a\0b", 3, 99);
+  EXPECT_EQ(fixture.take(),
             "p1 <- drm_init_data(-7, 3, 99)\n"
             "2 VmpDrmInitDataCb: (P) init_data_type:-7, size:3, request_id:99\n"
             "2 VmpDrmInitDataCb: init_data(i:0): 0x61\n2 VmpDrmInitDataCb: init_data(i:1): 0x 0\n"
@@ -73,17 +74,17 @@ TEST(VmpDrmBinding, InitDataReachesTheListenerWithEveryByte) {
 }
 
 TEST(VmpDrmBinding, InitDataWithoutBytes) {
-  World world;
-  world.withPlayer();
-  sim::deliverDrmInitData(world.engine(), 1, nullptr, 0, 2);
-  EXPECT_EQ(world.take({"on"}), "onDrmInitData(1, , 0)\n");
-  sim::deliverDrmInitData(world.engine(), 1, "x", -4, 2);
-  EXPECT_EQ(world.take(),
+  PlayerFixture fixture;
+  fixture.withPlayer();
+  sim::deliverDrmInitData(fixture.engine(), 1, nullptr, 0, 2);
+  EXPECT_EQ(fixture.take({"on"}), "onDrmInitData(1, , 0)\n");
+  sim::deliverDrmInitData(fixture.engine(), 1, "x", -4, 2);
+  EXPECT_EQ(fixture.take(),
             "p1 <- drm_init_data(1, -4, 2)\n"
             "2 VmpDrmInitDataCb: (P) init_data_type:1, size:-4, request_id:2\n"
             "2 VmpDrmInitDataCb: NULL point\n");
-  EXPECT_THROW(sim::deliverDrmInitData(world.engine(), 1, nullptr, 4, 2), std::logic_error);
-  EXPECT_EQ(world.take({"on"}), "");
+  EXPECT_THROW(sim::deliverDrmInitData(fixture.engine(), 1, nullptr, 4, 2), std::logic_error);
+  EXPECT_EQ(fixture.take({"on"}), "");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ int set(IMediaPlayer& player, int type, const void* data, unsigned int size) {
 }
 
 TEST(VmpParams, RefusedTypesAreNotedAndReachNobody) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   const std::string accepted = "2 13 20 21 22 28";
   for (int type = -1; type <= 30; ++type) {
     if ((" " + accepted + " ").find(" " + std::to_string(type) + " ") != std::string::npos) {
@@ -24,11 +24,11 @@ TEST(VmpParams, RefusedTypesAreNotedAndReachNobody) {
     }
     const std::string number = std::to_string(type);
     const bool known = type >= 0 && type <= 28;
-    EXPECT_EQ(world.run([&] { return set(player, type, nullptr, 0); }),
+    EXPECT_EQ(fixture.run([&] { return set(player, type, nullptr, 0); }),
               "3 P.setParam: type: " + number + "\n2 P.setParam: " +
                   (known ? "imcompleted type:" : "failed type: ") + number + "\n= -1");
   }
-  EXPECT_EQ(world.run([&] { return set(player, 2, nullptr, 0); }), "3 P.setParam: type: 2\n= 0");
+  EXPECT_EQ(fixture.run([&] { return set(player, 2, nullptr, 0); }), "3 P.setParam: type: 2\n= 0");
 }
 
 TEST(VmpParams, EachServedTypeReachesItsFunction) {
@@ -46,7 +46,9 @@ TEST(VmpParams, EachServedTypeReachesItsFunction) {
     info.language = "eng";
     return set(p, 20, &info, sizeof(info));
   };
-  const auto refuse = [](const char* function) { return [=](World&) { sim::fail(function); }; };
+  const auto refuse = [](const char* function) {
+    return [=](PlayerFixture&) { sim::fail(function); };
+  };
   runRows({
       {"loop count",
        {},
@@ -107,8 +109,8 @@ TEST(VmpParams, EachServedTypeReachesItsFunction) {
 }
 
 TEST(VmpParams, BytesFromNowhereThrow) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   for (const int type : {21, 22, 28}) {
     try {
       set(player, type, nullptr, 3);
@@ -117,7 +119,7 @@ TEST(VmpParams, BytesFromNowhereThrow) {
       EXPECT_STREQ(error.what(), "basic_string::_M_construct null not valid");
     }
   }
-  EXPECT_EQ(world.take({"p1"}), "");
+  EXPECT_EQ(fixture.take({"p1"}), "");
 }
 
 TEST(VmpParams, RangesAndStartDateComeFromTheEngineOrNotAtAll) {
@@ -132,7 +134,7 @@ TEST(VmpParams, RangesAndStartDateComeFromTheEngineOrNotAtAll) {
       return result;
     };
   };
-  const auto known = [](World&) {
+  const auto known = [](PlayerFixture&) {
     sim::setStartDate(1.5e12);
     sim::setBuffered(1, 20.5);
     sim::setSeekableRange(0, 60);
@@ -235,15 +237,15 @@ TEST(VmpParams, ThePreferencesReachTheEngineAtEachLoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     preferences();
     if (c.stage) {
       c.stage();
     }
     EXPECT_EQ(player.load("u"), 0);
-    EXPECT_EQ(world.take({"1 P.SetDeviceConfig", "2 P.SetDeviceConfig", "p1.set_device",
-                          "p1.enable", "p1.set_aud"}),
+    EXPECT_EQ(fixture.take({"1 P.SetDeviceConfig", "2 P.SetDeviceConfig", "p1.set_device",
+                            "p1.enable", "p1.set_aud"}),
               c.expected);
   }
 }

@@ -1,4 +1,4 @@
-#include "tests/mse_drm_world.h"
+#include "tests/vmp/browser_log_fixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -83,7 +83,7 @@ std::string traced(const std::string& operation, const std::string& values,
   return begin + "enter." + values + "\n" + marked(body, begin) + begin + "exit.\n";
 }
 
-MseWorld::MseWorld() {
+MseFixture::MseFixture() {
   player.reset(vexa::IMediaPlayer::create(7, vexa::LOAD_TYPE_MSE));
   listener.expected_id = player->getPlayerId();
   call(player.get(), "P");
@@ -95,7 +95,7 @@ MseWorld::MseWorld() {
   take();
 }
 
-MseWorld::~MseWorld() {
+MseFixture::~MseFixture() {
   player.reset();
   EXPECT_TRUE(sim::msePlayers().empty()) << "a player was not given back";
   sim::resetMse();
@@ -139,7 +139,7 @@ void DrmListener::OnDrmMessageResult(const std::string& id, const std::string& d
   }
 }
 
-DrmWorld::DrmWorld() {
+DrmFixture::DrmFixture() {
   agent = std::make_unique<vexa::VmpDrmAgent>();
   call(agent.get(), "A");
   agent->Create();
@@ -150,7 +150,7 @@ DrmWorld::DrmWorld() {
   take();
 }
 
-DrmWorld::~DrmWorld() {
+DrmFixture::~DrmFixture() {
   agent.reset();
   EXPECT_TRUE(sim::drmSystems().empty()) << "a DRM system was not given back";
   sim::resetDrm();
@@ -176,7 +176,7 @@ void settleAgent(vexa::VmpDrmAgent& agent) {
   sim::setMinLogLevel(level);
 }
 
-void DrmWorld::sendAndAwait(const std::string& message, const std::function<void()>& inside) {
+void DrmFixture::sendAndAwait(const std::string& message, const std::function<void()>& inside) {
   std::promise<void> answered;
   results.hook = [&] {
     inside();
@@ -188,14 +188,15 @@ void DrmWorld::sendAndAwait(const std::string& message, const std::function<void
   results.hook = nullptr;
 }
 
-std::string DrmWorld::sent(const std::string& message, const std::vector<std::string>& beginnings) {
+std::string DrmFixture::sent(const std::string& message,
+                             const std::vector<std::string>& beginnings) {
   take();
   send(message);
   settle();
   return take(beginnings);
 }
 
-std::string DrmWorld::acquire(const std::vector<std::string>& beginnings) {
+std::string DrmFixture::acquire(const std::vector<std::string>& beginnings) {
   take();
   send(kAcquisition);
   sim::deliverAllDrm();

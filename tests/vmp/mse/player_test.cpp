@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "tests/mse_drm_world.h"
+#include "tests/vmp/browser_log_fixture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using vexa::IMseDataSink;
 
 struct MseRow {
   const char* name;
-  std::function<void(MseWorld&)> stage;
+  std::function<void(MseFixture&)> stage;
   std::function<int(IMediaPlayer&)> act;
   std::string expected;
 };
@@ -27,29 +27,29 @@ std::string values(const VexaRect& r) {
 void runMse(const std::vector<MseRow>& rows) {
   for (const MseRow& row : rows) {
     SCOPED_TRACE(row.name);
-    MseWorld world;
+    MseFixture fixture;
     if (row.stage) {
-      row.stage(world);
+      row.stage(fixture);
     }
-    EXPECT_EQ(world.run([&] { return row.act(*world.player); }), row.expected);
+    EXPECT_EQ(fixture.run([&] { return row.act(*fixture.player); }), row.expected);
   }
 }
 
-std::function<void(MseWorld&)> failing(const char* function) {
-  return [=](MseWorld&) { sim::fail(std::string("vexa_mse_player_") + function); };
+std::function<void(MseFixture&)> failing(const char* function) {
+  return [=](MseFixture&) { sim::fail(std::string("vexa_mse_player_") + function); };
 }
 
 // --- Life ---
 
 TEST(MsePlayer, AnyOtherLoadTypeMakesOneThatRegistersNoErrorCallback) {
   for (const int load_type : {1, 5, -1}) {
-    World world;
+    PlayerFixture fixture;
     std::unique_ptr<IMediaPlayer> player(
         IMediaPlayer::create(7, static_cast<vexa::VexaLoadType>(load_type)));
-    world.call(player.get(), "P");
+    fixture.call(player.get(), "P");
     const VexaMsePlayerHandle engine = sim::msePlayers().at(0);
-    world.call(engine, "E");
-    EXPECT_EQ(world.take(),
+    fixture.call(engine, "E");
+    EXPECT_EQ(fixture.take(),
               traced("VmpMseImpl", " construct",
                      "create() -> m1\nm1.register_callback()\n#construct success, vmp id:E\n"));
     EXPECT_EQ(player->getLoadType(), vexa::LOAD_TYPE_MSE);
@@ -61,35 +61,35 @@ TEST(MsePlayer, AnyOtherLoadTypeMakesOneThatRegistersNoErrorCallback) {
     EXPECT_TRUE(record.state_changed && record.first_frame_rendered && record.buffer_state &&
                 record.end_of_stream);
     player.reset();
-    EXPECT_EQ(world.take(),
+    EXPECT_EQ(fixture.take(),
               traced("~VmpMseImpl", " destruct", traced("destroy", "", "m1.destroy()\n")));
   }
 }
 
 TEST(MsePlayer, WithoutAnEnginePlayerItAnswersAndFails) {
-  World world;
+  PlayerFixture fixture;
   sim::fail("vexa_mse_player_create");
   std::unique_ptr<IMediaPlayer> player(IMediaPlayer::create(7, vexa::LOAD_TYPE_MSE));
-  world.call(player.get(), "P");
-  EXPECT_EQ(world.take(), traced("VmpMseImpl", " construct",
-                                 "mse create() failed\n#create vmp mse player error!\n"));
+  fixture.call(player.get(), "P");
+  EXPECT_EQ(fixture.take(), traced("VmpMseImpl", " construct",
+                                   "mse create() failed\n#create vmp mse player error!\n"));
   double position = 3;
-  EXPECT_EQ(world.run([&] { return player->getCurrentPosition(&position); }),
+  EXPECT_EQ(fixture.run([&] { return player->getCurrentPosition(&position); }),
             traced("getCurrentPosition", "") + "= -1");
   EXPECT_EQ(position, 3);
   EXPECT_EQ(
-      world.run([&] { return player->setPlayRate(1000); }),
+      fixture.run([&] { return player->setPlayRate(1000); }),
       traced("setPlayRate", " rate:1", "null.start() failed\n#call vexa_mse_player_start fail.\n") +
           "= -1");
   EXPECT_EQ(player->destroy(true), 0);
 }
 
 TEST(MsePlayer, DestroyGivesTheEngineBackOnceAndUseBehindItFails) {
-  MseWorld world;
-  IMediaPlayer& player = *world.player;
-  EXPECT_EQ(world.run([&] { return player.destroy(true); }),
+  MseFixture fixture;
+  IMediaPlayer& player = *fixture.player;
+  EXPECT_EQ(fixture.run([&] { return player.destroy(true); }),
             traced("destroy", "", "m1.destroy()\n") + "= 0");
-  EXPECT_EQ(world.run([&] { return player.destroy(false); }), traced("destroy", "") + "= 0");
+  EXPECT_EQ(fixture.run([&] { return player.destroy(false); }), traced("destroy", "") + "= 0");
   double position = 0;
   const unsigned char byte = 0;
   const std::pair<const char*, int> results[] = {
@@ -98,29 +98,29 @@ TEST(MsePlayer, DestroyGivesTheEngineBackOnceAndUseBehindItFails) {
       {"rate", player.setPlayRate(1000)},
       {"window", player.setVideoWindow({0, 0, 1, 1}, false)},
       {"position", player.getCurrentPosition(&position)},
-      {"volume", world.sink->setAudioVolume(5)},
-      {"audio", world.sink->setAudioParam(1, 1, 1)},
-      {"video", world.sink->setVideoParam(1, 1, 1)},
-      {"frame", world.sink->appendFrame(&byte, 1, 0, 0, nullptr)}};
+      {"volume", fixture.sink->setAudioVolume(5)},
+      {"audio", fixture.sink->setAudioParam(1, 1, 1)},
+      {"video", fixture.sink->setVideoParam(1, 1, 1)},
+      {"frame", fixture.sink->appendFrame(&byte, 1, 0, 0, nullptr)}};
   for (const auto& [name, result] : results) {
     EXPECT_EQ(result, -1) << name;
   }
-  EXPECT_EQ(world.sink->appendFrame(nullptr, 0, 0, 0x80000000, nullptr), 0) << "a mark";
-  EXPECT_EQ(world.take({"m1", "on", "stale"}), "");
+  EXPECT_EQ(fixture.sink->appendFrame(nullptr, 0, 0, 0x80000000, nullptr), 0) << "a mark";
+  EXPECT_EQ(fixture.take({"m1", "on", "stale"}), "");
 }
 
 // --- Slots, by calling through the raw tables ---
 
 TEST(MsePlayer, TheSinkOperationsHaveSlotsInBothTables) {
-  MseWorld world;
-  const auto through = [&world](void* object, int slot, auto... arguments) {
+  MseFixture fixture;
+  const auto through = [&fixture](void* object, int slot, auto... arguments) {
     using Function = int (*)(void*, decltype(arguments)...);
     void** const table = *static_cast<void***>(object);
     Function function = nullptr;
     memcpy(&function, &table[slot], sizeof(function));
-    world.take();
+    fixture.take();
     const int result = function(object, arguments...);
-    const std::string line = world.take();
+    const std::string line = fixture.take();
     return line.substr(0, line.find(' ', 5)) + " " + std::to_string(result);
   };
   struct Face {
@@ -128,8 +128,8 @@ TEST(MsePlayer, TheSinkOperationsHaveSlotsInBothTables) {
     void* object;
     int open, flush, audio, video, codec, volume, hdr, append;
   };
-  const Face faces[] = {{"player", world.player.get(), 28, 29, 30, 31, 32, 33, 34, 35},
-                        {"sink", world.sink, 7, 8, 2, 3, 4, 9, 5, 6}};
+  const Face faces[] = {{"player", fixture.player.get(), 28, 29, 30, 31, 32, 33, 34, 35},
+                        {"sink", fixture.sink, 7, 8, 2, 3, 4, 9, 5, 6}};
   unsigned char bytes[4] = {};
   const unsigned char* const data = bytes;
   void* const none = nullptr;
@@ -166,7 +166,7 @@ TEST(MsePlayer, SeekSendsWholeSecondsAndTellsTheListenerWhatWasAsked) {
       {"refused", failing("seek"), seek(2),
        traced("seek", " seconds:2", "m1.seek(2000) failed\n#call vexa_mse_player_seek fail.\n") +
            "= -1"},
-      {"nobody listens", [](MseWorld& w) { w.player->setPlayerListener(nullptr); }, seek(2),
+      {"nobody listens", [](MseFixture& w) { w.player->setPlayerListener(nullptr); }, seek(2),
        traced("seek", " seconds:2", "m1.seek(2000)\n#NULL point\n") + "= 0"},
   });
 }
@@ -193,7 +193,7 @@ TEST(MsePlayer, PlayRateActsOnChangesOnlyAndNeverTriesARefusedOneAgain) {
       {"a refused start stays stored", {{500, "start() failed"}, {500, ""}, {0, "pause() failed"}}},
   };
   for (const Case& c : cases) {
-    MseWorld world;
+    MseFixture fixture;
     for (const Step& step : c.steps) {
       const std::string engine = step.engine;
       const bool refused = engine.find(" failed") != std::string::npos;
@@ -206,7 +206,7 @@ TEST(MsePlayer, PlayRateActsOnChangesOnlyAndNeverTriesARefusedOneAgain) {
       }
       std::ostringstream rate;
       rate << " rate:" << step.rate / 1000.0;
-      EXPECT_EQ(world.run([&] { return world.player->setPlayRate(step.rate); }),
+      EXPECT_EQ(fixture.run([&] { return fixture.player->setPlayRate(step.rate); }),
                 traced("setPlayRate", rate.str(), body) + (refused ? "= -1" : "= 0"))
           << c.name;
     }
@@ -251,23 +251,23 @@ TEST(MsePlayer, StopVolumeAndParameters) {
 }
 
 TEST(MsePlayer, PositionIsTheEnginesAndKeptOnFailure) {
-  MseWorld world;
+  MseFixture fixture;
   double seconds = 3;
-  const auto get = [&] { return world.player->getCurrentPosition(&seconds); };
-  EXPECT_EQ(world.run(get),
+  const auto get = [&] { return fixture.player->getCurrentPosition(&seconds); };
+  EXPECT_EQ(fixture.run(get),
             traced("getCurrentPosition", "",
                    "m1.get_position() failed\n#call vexa_mse_player_get_position fail.\n") +
                 "= -1");
   EXPECT_EQ(seconds, 3);
   sim::setPosition(12.25);
-  EXPECT_EQ(world.run(get), traced("getCurrentPosition", "", "m1.get_position()\n") + "= 0");
+  EXPECT_EQ(fixture.run(get), traced("getCurrentPosition", "", "m1.get_position()\n") + "= 0");
   EXPECT_EQ(seconds, 12.25);
-  EXPECT_EQ(world.player->getCurrentPosition(nullptr), -1);
+  EXPECT_EQ(fixture.player->getCurrentPosition(nullptr), -1);
 }
 
 TEST(MsePlayer, WhatItDoesNotOfferIsRefusedWithoutATrace) {
-  MseWorld world;
-  IMediaPlayer& p = *world.player;
+  MseFixture fixture;
+  IMediaPlayer& p = *fixture.player;
   unsigned int width = 1, height = 2;
   double duration = 3;
   const std::pair<const char*, int> refused[] = {
@@ -287,9 +287,9 @@ TEST(MsePlayer, WhatItDoesNotOfferIsRefusedWithoutATrace) {
   }
   EXPECT_EQ(p.setDrmSystem(5, "session"), -1);
   EXPECT_EQ(p.extensionOperation1(), -1);
-  EXPECT_EQ(world.sink->flush(true), 0);
+  EXPECT_EQ(fixture.sink->flush(true), 0);
   EXPECT_TRUE(width == 1 && height == 2 && duration == 3) << "an out-parameter was written";
-  EXPECT_EQ(world.take(), "");
+  EXPECT_EQ(fixture.take(), "");
 }
 
 // --- Window ---
@@ -335,38 +335,41 @@ TEST(MsePlayer, AWindowIsClippedAtTheOriginAndAHalfClippedOneIsKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MseWorld world;
-    EXPECT_EQ(world.run([&] { return world.player->setVideoWindow(c.asked, true); }),
+    MseFixture fixture;
+    EXPECT_EQ(fixture.run([&] { return fixture.player->setVideoWindow(c.asked, true); }),
               traced("setVideoWindow", values(c.asked), c.body) + "= " + std::to_string(c.result));
     VexaRect got = {9, 9, 9, 9};
-    EXPECT_EQ(world.run([&] { return world.player->getVideoWindow(&got); }),
+    EXPECT_EQ(fixture.run([&] { return fixture.player->getVideoWindow(&got); }),
               traced("getVideoWindow", values(c.kept)) + "= 0");
     EXPECT_EQ(memcmp(&got, &c.kept, sizeof(got)), 0);
   }
 }
 
 TEST(MsePlayer, AWindowThatTheEngineRefusesIsKept) {
-  MseWorld world;
+  MseFixture fixture;
   sim::fail("vexa_mse_player_set_video_rect");
-  EXPECT_EQ(world.run([&] {
-    return world.player->setVideoWindow({1, 2, 3, 4}, false);
+  EXPECT_EQ(fixture.run([&] {
+    return fixture.player->setVideoWindow({1, 2, 3, 4}, false);
   }),
             traced("setVideoWindow", " x:1 y:2 w:3 h:4",
                    "m1.set_video_rect(1,2 3x4) failed\n"
                    "#call vexa_mse_player_set_video_rect fail.\n") +
                 "= -1");
   VexaRect got = {};
-  world.player->getVideoWindow(&got);
+  fixture.player->getVideoWindow(&got);
   EXPECT_EQ(got.w, 3);
-  EXPECT_EQ(world.player->getVideoWindow(nullptr), -1);
+  EXPECT_EQ(fixture.player->getVideoWindow(nullptr), -1);
 }
 
 TEST(MsePlayer, ASilentBrowserLogChangesNothingElse) {
-  MseWorld world;
+  MseFixture fixture;
   sim::setMinLogLevel(1);
-  EXPECT_EQ(world.run([&] { return world.player->seek(2.5); }),
+  EXPECT_EQ(fixture.run([&] { return fixture.player->seek(2.5); }),
             "m1.seek(2000)\nonSeekComplete(2.5)\n= 0");
-  EXPECT_EQ(world.run([&] { return world.player->setVideoWindow({-9, 0, 9, 9}, false); }), "= -1");
+  EXPECT_EQ(fixture.run([&] {
+    return fixture.player->setVideoWindow({-9, 0, 9, 9}, false);
+  }),
+            "= -1");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "log/media_log_macros.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 #include "vmp/url/video_geometry.h"
 
 namespace {
@@ -62,7 +62,7 @@ void operateAll(IMediaPlayer& player, Listener& listener, int round) {
 class Race : public testing::TestWithParam<int> {};
 
 TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
-  World world;
+  PlayerFixture fixture;
   vexa::media_log_threshold = GetParam();
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -71,7 +71,7 @@ TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
   std::atomic<int> events{0};
   std::atomic<bool> over{false};
   std::atomic<int> events_after_end{0};
-  world.listener.hook = [&](const std::string&) {
+  fixture.listener.hook = [&](const std::string&) {
     ++events;
     if (over) {
       ++events_after_end;
@@ -79,9 +79,9 @@ TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
   };
   for (int lives = 0; lives < 4; ++lives) {
     over = false;
-    IMediaPlayer& player = world.withPlayer();
+    IMediaPlayer& player = fixture.withPlayer();
     sim::setRecording(false);
-    const VexaMediaPlayerHandle engine = world.engine();
+    const VexaMediaPlayerHandle engine = fixture.engine();
     std::atomic<bool> stop{false};
     std::thread reporter([&] {
       for (int round = 0; !stop; ++round) {
@@ -89,13 +89,13 @@ TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
       }
     });
     for (int round = 0; round < 200; ++round) {
-      operateAll(player, world.listener, round);
+      operateAll(player, fixture.listener, round);
     }
-    player.setPlayerListener(&world.listener);
+    player.setPlayerListener(&fixture.listener);
     player.destroy(false);
     over = true;
-    operateAll(player, world.listener, 1);
-    world.player.reset();
+    operateAll(player, fixture.listener, 1);
+    fixture.player.reset();
     stop = true;
     reporter.join();
   }
@@ -135,19 +135,19 @@ TEST(VideoGeometry, ReadersSeeWindowAndSizeWhole) {
 // The page moves the element while the engine reports a size: whoever is last, what stays on screen
 // fits both.
 TEST(VmpThreads, TheLastRectangleFitsTheLastWindowAndTheLastSize) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   vexa::media_log_threshold = 0;
   const VexaMediaPlayerMetaData_t wide = {2, 0, 1920, 1080, 1.0};
   const VexaMediaPlayerMetaData_t narrow = {2, 0, 720, 576, 1.0};
   for (int i = 0; i < 300; ++i) {
     player.setVideoWindow({9, 9, 640, 360}, false);
-    sim::deliverMetaData(world.engine(), &wide);
-    world.take();
-    sim::deliverMetaData(world.engine(), &narrow, sim::On::kDispatcher);
+    sim::deliverMetaData(fixture.engine(), &wide);
+    fixture.take();
+    sim::deliverMetaData(fixture.engine(), &narrow, sim::On::kDispatcher);
     player.setVideoWindow({0, 0, 1280, 720}, false);
-    ASSERT_TRUE(sim::drain(world.engine()));
-    const std::string sent = world.take({"p1.set_video_rect"});
+    ASSERT_TRUE(sim::drain(fixture.engine()));
+    const std::string sent = fixture.take({"p1.set_video_rect"});
     const std::string last = "p1.set_video_rect(190,0 900x720)\n";
     ASSERT_EQ(sent.substr(sent.size() - std::min(sent.size(), last.size())), last) << sent;
   }
@@ -162,13 +162,13 @@ TEST(VmpThreads, AWindowThatChangesWhileItIsSentIsSentAgain) {
                {{0, 0, 9, 6}, "0,0 9x6"},
                {{0, 0, 8, 7}, "0,0 8x7"}};
   for (const auto& c : cases) {
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     sim::onCall("vexa_media_player_set_video_rect",
                 [&] { std::thread([&] { player.setVideoWindow(c.window, false); }).join(); });
     player.setVideoWindow({0, 0, 8, 6}, false);
     const std::string call = std::string("p1.set_video_rect(") + c.sent + ")";
-    EXPECT_EQ(world.take({"p1."}),
+    EXPECT_EQ(fixture.take({"p1."}),
               "p1.set_video_rect(0,0 8x6)\n" + call + " failed\n" + call + "\n");
     EXPECT_EQ(sim::takeViolations().size(), 1U) << "this engine takes one call at a time";
   }
@@ -181,16 +181,16 @@ void doneMeanwhile(VexaMediaPlayerHandle engine) {
 }
 
 TEST(VmpThreads, ASeekThatIsDoneAtOnceNeverLeavesThePositionStuck) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   sim::setPosition(0.5);
   for (const bool at_once : {true, false, true}) {
     if (at_once) {
-      doneMeanwhile(world.engine());
+      doneMeanwhile(fixture.engine());
     }
     player.seek(7);
     if (!at_once) {
-      sim::deliverSeekDone(world.engine());
+      sim::deliverSeekDone(fixture.engine());
     }
     double shown = 0;
     EXPECT_EQ(player.getCurrentPosition(&shown), 0);
@@ -200,56 +200,56 @@ TEST(VmpThreads, ASeekThatIsDoneAtOnceNeverLeavesThePositionStuck) {
 
 // Inside the engine's own call: what the position reads as depends on the call's result.
 TEST(VmpThreads, SeekEndInsideItsCallReportsTheTargetOnlyWhenAccepted) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   sim::setPosition(0.5);
-  sim::onCall("vexa_media_player_seek", [&] { sim::deliverSeekDone(world.engine()); });
+  sim::onCall("vexa_media_player_seek", [&] { sim::deliverSeekDone(fixture.engine()); });
   EXPECT_EQ(player.seek(7), 0);
-  EXPECT_EQ(world.take({"on"}), "onSeekComplete(7)\n");
-  sim::onCall("vexa_media_player_seek", [&] { sim::deliverSeekDone(world.engine()); });
+  EXPECT_EQ(fixture.take({"on"}), "onSeekComplete(7)\n");
+  sim::onCall("vexa_media_player_seek", [&] { sim::deliverSeekDone(fixture.engine()); });
   sim::fail("vexa_media_player_seek", 1);
   EXPECT_EQ(player.seek(9), -1);
-  EXPECT_EQ(world.take({"on"}), "onSeekComplete(0.5)\n");
+  EXPECT_EQ(fixture.take({"on"}), "onSeekComplete(0.5)\n");
   double shown = 0;
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 0.5);
 }
 
 TEST(VmpThreads, SeekInsideSeekCompleteStaysPending) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   sim::setPosition(0.5);
-  world.listener.hook = [&](const std::string&) {
-    world.listener.hook = nullptr;
+  fixture.listener.hook = [&](const std::string&) {
+    fixture.listener.hook = nullptr;
     EXPECT_EQ(player.seek(9), 0);
   };
   player.seek(1);
-  sim::deliverSeekDone(world.engine());
+  sim::deliverSeekDone(fixture.engine());
   double shown = 0;
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 9);
-  sim::deliverSeekDone(world.engine());
+  sim::deliverSeekDone(fixture.engine());
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 0.5);
 }
 
 TEST(VmpThreads, AnOldSeeksEndDoesNotHideTheNewOne) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   player.seek(1);
-  doneMeanwhile(world.engine());
+  doneMeanwhile(fixture.engine());
   player.seek(2);
   double shown = 0;
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 2);
-  sim::deliverSeekDone(world.engine());
+  sim::deliverSeekDone(fixture.engine());
   EXPECT_EQ(player.getCurrentPosition(&shown), -1) << "the engine is asked again";
 }
 
 // Relaxed, so that nothing but the library itself orders the two threads.
 TEST(VmpThreads, ASeekMeetsTheReportOfTheOneBefore) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   player.seek(1);
   sim::setRecording(false);
   std::atomic<int> step{0};
@@ -258,11 +258,11 @@ TEST(VmpThreads, ASeekMeetsTheReportOfTheOneBefore) {
       std::this_thread::yield();
     }
   };
-  world.listener.hook = [&](const std::string&) {
+  fixture.listener.hook = [&](const std::string&) {
     step.store(1, std::memory_order_relaxed);
     await(2);
   };
-  std::thread engine([&] { sim::deliverSeekDone(world.engine()); });
+  std::thread engine([&] { sim::deliverSeekDone(fixture.engine()); });
   await(1);
   EXPECT_EQ(player.seek(2), 0);
   step.store(2, std::memory_order_relaxed);

@@ -14,7 +14,7 @@
 #include "interface/drm_agent.h"
 #include "log/media_log_macros.h"
 #include "log/module_log.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 #include "vmp/drm/vmp_drm_agent_impl.h"
 
 namespace {
@@ -24,19 +24,19 @@ using vexa::IMediaPlayer;
 
 TEST(FirstPlayer, SetsTheEngineUpOnceForAll) {
   inChild([] {
-    World world;
-    world.player = World::create();
-    world.call(world.player.get(), "P");
-    world.call(world.engine(), "E");
-    EXPECT_EQ(world.take({"1", "2", "3", "p", "read", "media", "create"}),
+    PlayerFixture fixture;
+    fixture.player = PlayerFixture::create();
+    fixture.call(fixture.player.get(), "P");
+    fixture.call(fixture.engine(), "E");
+    EXPECT_EQ(fixture.take({"1", "2", "3", "p", "read", "media", "create"}),
               "3 P.VmpImpl: construct Enter\n"
               "read vmp_config_gst_debug_config\nread vmp_config_log_level\n"
               "media_init(null, \"/tmp/output.log\", 4, 2)\n"
               "create() -> p1\np1.register_callback()\n"
               "2 P.VmpImpl: construct success, vmp id:E\nread MediaplayerProxy\n");
-    const auto second = World::create();
-    world.call(second.get(), "S");
-    EXPECT_EQ(world.take({"3", "p", "read", "media", "create"}),
+    const auto second = PlayerFixture::create();
+    fixture.call(second.get(), "S");
+    EXPECT_EQ(fixture.take({"3", "p", "read", "media", "create"}),
               "3 S.VmpImpl: construct Enter\ncreate() -> p2\np2.register_callback()\n"
               "read MediaplayerProxy\n");
   });
@@ -56,15 +56,15 @@ TEST(FirstPlayer, HandsOnWhatIsConfigured) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     inChild([&c] {
-      World world;
+      PlayerFixture fixture;
       sim::setText(Store::kBrowser, "vmp_config_gst_debug_config", c.debug, c.fault);
       sim::setInt(Store::kBrowser, "vmp_config_log_level", 5);
       sim::setText(Store::kBrowser, "MediaplayerProxy", c.proxy, c.fault);
-      world.player = World::create();
-      world.call(world.player.get(), "P");
+      fixture.player = PlayerFixture::create();
+      fixture.call(fixture.player.get(), "P");
       const std::string debug = c.debug.substr(0, 128), proxy = c.proxy.substr(0, 512);
-      EXPECT_EQ(world.take({"2 P.VmpImpl: gst", "2 P.VmpImpl: log", "2 P.VmpImpl: set", "media",
-                            "p1.set"}),
+      EXPECT_EQ(fixture.take({"2 P.VmpImpl: gst", "2 P.VmpImpl: log", "2 P.VmpImpl: set", "media",
+                              "p1.set"}),
                 "2 P.VmpImpl: gst_debug_config:" + debug + "\n2 P.VmpImpl: log_level:5\n" +
                     "media_init(\"" + debug + "\", \"/tmp/output.log\", 4, 5)\n" +
                     "2 P.VmpImpl: set proxy " + proxy + "\np1.set_proxy(\"" + proxy + "\")\n");
@@ -74,11 +74,11 @@ TEST(FirstPlayer, HandsOnWhatIsConfigured) {
 
 TEST(FirstPlayer, AFailedSetUpIsNeverRetried) {
   inChild([] {
-    World world;
+    PlayerFixture fixture;
     sim::fail("vexa_media_init", 1);
-    world.player = World::create();
-    const auto second = World::create();
-    EXPECT_EQ(world.take({"media", "create"}),
+    fixture.player = PlayerFixture::create();
+    const auto second = PlayerFixture::create();
+    EXPECT_EQ(fixture.take({"media", "create"}),
               "media_init(null, \"/tmp/output.log\", 4, 2) failed\ncreate() -> p1\n"
               "create() -> p2\n");
   });
@@ -87,7 +87,7 @@ TEST(FirstPlayer, AFailedSetUpIsNeverRetried) {
 TEST(FirstPlayer, ManyAtOnceSetTheEngineUpOnce) {
   for (int round = 0; round < 20; ++round) {
     inChild([] {
-      World world;
+      PlayerFixture fixture;
       std::atomic<int> ready{0};
       std::unique_ptr<IMediaPlayer> players[4];
       std::vector<std::thread> threads;
@@ -95,13 +95,13 @@ TEST(FirstPlayer, ManyAtOnceSetTheEngineUpOnce) {
         threads.emplace_back([&] {
           for (++ready; ready < 4;) {
           }
-          player = World::create();
+          player = PlayerFixture::create();
         });
       }
       for (std::thread& thread : threads) {
         thread.join();
       }
-      EXPECT_EQ(world.take({"media"}), "media_init(null, \"/tmp/output.log\", 4, 2)\n");
+      EXPECT_EQ(fixture.take({"media"}), "media_init(null, \"/tmp/output.log\", 4, 2)\n");
       EXPECT_EQ(sim::players().size(), 4U);
     });
   }
@@ -126,7 +126,7 @@ TEST(ShortOfThreads, TheModuleLogSaysSoAndMayBeAskedAgain) {
 
 TEST(ShortOfThreads, AnAgentWithoutItsWorkerCanStillEnd) {
   inChild([] {
-    World world;
+    PlayerFixture fixture;
     thread_supply = Supply::kNone;
     vexa::VmpDrmAgent agent;
     EXPECT_EQ(threads_asked_for, 1);

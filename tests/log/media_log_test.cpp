@@ -17,7 +17,7 @@
 
 #include "log/media_log_macros.h"
 #include "platform/sim/sim.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The way to a licence, each step told when to come, and what a URL player takes from the agent.
 #include <functional>
 
-#include "tests/mse_drm_world.h"
+#include "tests/vmp/browser_log_fixture.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ using sim::DrmAnswer;
 using sim::DrmStep;
 
 TEST(DrmFlow, TheWholeTraceAndASecondAcquisitionThatReusesTheSession) {
-  DrmWorld world;
+  DrmFixture fixture;
   sim::setDrmUrl("http://la/");
   const auto flow = [](const std::string& id) {
     return "d1.generate_request(" + id + ", session-1, \"video/mp4\", 2, " +
@@ -26,12 +26,12 @@ TEST(DrmFlow, TheWholeTraceAndASecondAcquisitionThatReusesTheSession) {
            lines("HandleSessionUpdateSuccess", "#HandleSessionUpdateSuccess ticket:" + id + "\n");
   };
   const std::vector<std::string> steps = {"d1", "log {On", "log {Handle", "result"};
-  std::string trace = world.acquire(steps);  // before `flow` asks what was sent
+  std::string trace = fixture.acquire(steps);  // before `flow` asks what was sent
   EXPECT_EQ(trace, "d1.create_session(0, null)\nd1 <- session_created(0, -, 1)\n" +
                        lines("OnSessionCreated",
                              "#OnSessionCreated session id size:9, session id:session-1\n") +
                        flow("0") + ok(0));
-  trace = world.acquire(steps);
+  trace = fixture.acquire(steps);
   EXPECT_EQ(trace, flow("1") + ok(1));
 }
 
@@ -94,39 +94,39 @@ TEST(DrmFlow, EveryFailureEndsTheMessageOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DrmWorld world;
+    DrmFixture fixture;
     c.script();
-    EXPECT_EQ(
-        world.acquire({"result", "log {SendDRMMessage} (A) create",
-                       "log {OnSessionCreated} (A) OnSessionCreated failed",
-                       "log {OnSessionUpdateRequest} (A) OnSessionUpdateRequest failed",
-                       "log {OnSessionUpdateRequest} (A) vexa", "log {OnServerResponse} (A) req",
-                       "log {OnSessionUpdated} (A) session", "log {HandleServerResponse} (A) get",
-                       "log {HandleDrmError} (A) inv", "log {HandleSessionUpdateSuccess} (A) inv"}),
-        c.expected);
+    EXPECT_EQ(fixture.acquire(
+                  {"result", "log {SendDRMMessage} (A) create",
+                   "log {OnSessionCreated} (A) OnSessionCreated failed",
+                   "log {OnSessionUpdateRequest} (A) OnSessionUpdateRequest failed",
+                   "log {OnSessionUpdateRequest} (A) vexa", "log {OnServerResponse} (A) req",
+                   "log {OnSessionUpdated} (A) session", "log {HandleServerResponse} (A) get",
+                   "log {HandleDrmError} (A) inv", "log {HandleSessionUpdateSuccess} (A) inv"}),
+              c.expected);
   }
 }
 
 TEST(DrmFlow, AnswersThatComeAfterTheEndAreHeardByNobody) {
   for (const DrmStep step : {DrmStep::kCreateSession, DrmStep::kGenerateRequest,
                              DrmStep::kRequestKey, DrmStep::kUpdateSession}) {
-    DrmWorld world;
+    DrmFixture fixture;
     sim::setDrmAnswer(step, DrmAnswer::kLate, 1);
-    world.send(kAcquisition);
+    fixture.send(kAcquisition);
     for (int i = 0; i < static_cast<int>(step); ++i) {
       sim::deliverDrm();
     }
-    world.agent->Destroy();
-    world.take();
+    fixture.agent->Destroy();
+    fixture.take();
     EXPECT_TRUE(sim::deliverDrm());
-    world.settle();
-    EXPECT_EQ(world.take({"result", "d1.", "stale"}), "") << static_cast<int>(step);
+    fixture.settle();
+    EXPECT_EQ(fixture.take({"result", "d1.", "stale"}), "") << static_cast<int>(step);
   }
 }
 
 TEST(DrmFlow, ALicenceQueryIsAnsweredOnlyWhileALicenceIsHeld) {
-  DrmWorld world;
-  const auto query = [&] { return world.sent(kQuery, {"result", "log {HandleLicenseQuery}"}); };
+  DrmFixture fixture;
+  const auto query = [&] { return fixture.sent(kQuery, {"result", "log {HandleLicenseQuery}"}); };
   const auto held = [](int id) {
     return lines("HandleLicenseQuery", "#HandleLicenseQuery\n") +
            result(id, 0,
@@ -134,19 +134,19 @@ TEST(DrmFlow, ALicenceQueryIsAnsweredOnlyWhileALicenceIsHeld) {
                   "</DRM_LICENSE_STATE>");
   };
   EXPECT_EQ(query(), "");
-  EXPECT_EQ(world.acquire({"result"}), ok(0));
+  EXPECT_EQ(fixture.acquire({"result"}), ok(0));
   EXPECT_EQ(query(), held(1));
   EXPECT_EQ(query(), held(2));
-  const sim::DrmReceiver to = world.receiver();
+  const sim::DrmReceiver to = fixture.receiver();
   to.callbacks.session_update(to.user_data, 2, VEXA_DRM_STATUS_FAILED, nullptr, 0, false);
   EXPECT_EQ(query(), held(3)) << "a failure of another message takes no licence away";
   sim::setDrmResponse("soap:Fault");
-  EXPECT_EQ(world.acquire({"result"}), failed(4));
+  EXPECT_EQ(fixture.acquire({"result"}), failed(4));
   EXPECT_EQ(query(), "");
 }
 
 TEST(DrmFlow, ServerCustomDataIsReplacedButNeverCleared) {
-  DrmWorld world;
+  DrmFixture fixture;
   struct Case {
     const char *response, *inside;
   };
@@ -161,18 +161,18 @@ TEST(DrmFlow, ServerCustomDataIsReplacedButNeverCleared) {
   int id = 0;
   for (const Case& c : cases) {
     sim::setDrmResponse(c.response);
-    EXPECT_EQ(world.acquire({"result"}), result(id++, 0, c.inside)) << c.response;
+    EXPECT_EQ(fixture.acquire({"result"}), result(id++, 0, c.inside)) << c.response;
   }
   std::string url, data;
-  world.agent->GetDrmInitiator(url, data);
+  fixture.agent->GetDrmInitiator(url, data);
   EXPECT_EQ(data, "") << "the page's own is another";
 }
 
 TEST(DrmFlow, CallbacksWithoutAnAgentOrWithoutAnEffect) {
-  DrmWorld world;
-  const VexaDrmCallbacks to = world.receiver().callbacks;
+  DrmFixture fixture;
+  const VexaDrmCallbacks to = fixture.receiver().callbacks;
   const auto call = [&](void* agent) {
-    world.take();
+    fixture.take();
     to.session_created(agent, 0, VEXA_DRM_STATUS_OK, "s", 1, false);
     to.session_update_request(agent, 0, VEXA_DRM_STATUS_OK, VEXA_DRM_SESSION_REQUEST_RENEWAL, "s",
                               1, "r", 1, "u", false);
@@ -186,16 +186,16 @@ TEST(DrmFlow, CallbacksWithoutAnAgentOrWithoutAnEffect) {
                            "session_close", "server_response"}) {
     expected += std::string("log {vmp_drm_") + name + "_cb} (0) NULL pointer\n";
   }
-  EXPECT_EQ(world.take(), expected);
-  const sim::DrmReceiver receiver = world.receiver();
+  EXPECT_EQ(fixture.take(), expected);
+  const sim::DrmReceiver receiver = fixture.receiver();
   receiver.callbacks.session_close(receiver.user_data, 0, VEXA_DRM_STATUS_OK, "s", 1, false);
-  EXPECT_EQ(world.take(), lines("OnSessionClose", "#OnSessionClose\n"));
+  EXPECT_EQ(fixture.take(), lines("OnSessionClose", "#OnSessionClose\n"));
   for (void* const agent : {receiver.user_data, static_cast<void*>(nullptr)}) {
     to.key_status_changed(agent, "s", 1, 1, nullptr, nullptr);
   }
-  EXPECT_EQ(world.take(), "");
+  EXPECT_EQ(fixture.take(), "");
   receiver.callbacks.server_response(receiver.user_data, 0, VEXA_DRM_STATUS_OK, nullptr, -5, true);
-  EXPECT_EQ(world.take({"result"}), failed(0)) << "bytes that are none";
+  EXPECT_EQ(fixture.take({"result"}), failed(0)) << "bytes that are none";
 }
 
 TEST(DrmFlow, ASessionWithoutBytesIsNone) {
@@ -204,16 +204,16 @@ TEST(DrmFlow, ASessionWithoutBytesIsNone) {
     int size;
   } cases[] = {{nullptr, 5}, {"s", 0}, {"s", -1}};
   for (const auto& c : cases) {
-    DrmWorld world;
-    const sim::DrmReceiver to = world.receiver();
+    DrmFixture fixture;
+    const sim::DrmReceiver to = fixture.receiver();
     to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, c.id, c.size, true);
-    world.take();
-    world.send(kAcquisition);
-    EXPECT_EQ(world.take({"d1.create_session(0, "}).empty(), false) << c.size;
+    fixture.take();
+    fixture.send(kAcquisition);
+    EXPECT_EQ(fixture.take({"d1.create_session(0, "}).empty(), false) << c.size;
     sim::takeViolations();  // the engine knows no such session
     to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, c.id, c.size, true);
-    world.agent->Destroy();
-    EXPECT_EQ(world.take({"d1.close"}), "") << c.size;
+    fixture.agent->Destroy();
+    EXPECT_EQ(fixture.take({"d1.close"}), "") << c.size;
     sim::takeViolations();
   }
 }
@@ -225,47 +225,48 @@ TEST(DrmFlow, MessagesSentInsideAnEnginesResultAreAnsweredUnderTheIdTheyWereGive
     std::string message, answer;
   } cases[] = {{"<bad/>", failed(0)}, {kOverride, ok(0)}};
   for (const auto& c : cases) {
-    DrmWorld world;
-    world.results.hook = [&] {
-      world.results.hook = nullptr;
-      EXPECT_EQ(world.send(c.message), "0");
-      world.settle();  // the worker comes first
+    DrmFixture fixture;
+    fixture.results.hook = [&] {
+      fixture.results.hook = nullptr;
+      EXPECT_EQ(fixture.send(c.message), "0");
+      fixture.settle();  // the worker comes first
     };
-    EXPECT_EQ(world.acquire({"result"}), ok(0) + c.answer);
-    EXPECT_EQ(world.send(kQuery), "2") << "both results have advanced the id";
-    world.settle();
-    EXPECT_EQ(world.take({"result(2, 0"}).empty(), false) << "the licence was recorded";
+    EXPECT_EQ(fixture.acquire({"result"}), ok(0) + c.answer);
+    EXPECT_EQ(fixture.send(kQuery), "2") << "both results have advanced the id";
+    fixture.settle();
+    EXPECT_EQ(fixture.take({"result(2, 0"}).empty(), false) << "the licence was recorded";
   }
 }
 
 TEST(DrmFlow, EnginesSuccessDuringAResultOfTheWorkerIsDeliveredAndRecorded) {
-  DrmWorld world;
-  const sim::DrmReceiver to = world.receiver();
-  world.sendAndAwait(kOverride, [&] {
-    world.results.hook = nullptr;
+  DrmFixture fixture;
+  const sim::DrmReceiver to = fixture.receiver();
+  fixture.sendAndAwait(kOverride, [&] {
+    fixture.results.hook = nullptr;
     to.callbacks.session_update(to.user_data, 0, VEXA_DRM_STATUS_OK, nullptr, 0, true);
   });
-  EXPECT_EQ(world.take({"result"}), ok(0) + ok(0));
-  EXPECT_EQ(world.send(kQuery), "2");
-  world.settle();
-  EXPECT_EQ(world.take({"result(2, 0"}).empty(), false);
+  EXPECT_EQ(fixture.take({"result"}), ok(0) + ok(0));
+  EXPECT_EQ(fixture.send(kQuery), "2");
+  fixture.settle();
+  EXPECT_EQ(fixture.take({"result(2, 0"}).empty(), false);
 }
 
 TEST(DrmFlow, ErrorCarriesTheIdThatIsCurrentWhenItIsQueued) {
-  DrmWorld world;
+  DrmFixture fixture;
   sim::onCall("vexa_drm_create_session", [&] {  // meanwhile another result lands
-    world.send(kOverride);
-    world.settle();
+    fixture.send(kOverride);
+    fixture.settle();
   });
   sim::fail("vexa_drm_create_session", 1);
-  EXPECT_EQ(world.acquire({"result"}), ok(0) + failed(1));
+  EXPECT_EQ(fixture.acquire({"result"}), ok(0) + failed(1));
 }
 
 TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {
-  DrmWorld world;
-  world.agent->Destroy();
-  world.agent->SetListener(&world.results);
-  EXPECT_EQ(world.acquire({"result", "null"}), "null.create_session(0, null) failed\n" + failed(0));
+  DrmFixture fixture;
+  fixture.agent->Destroy();
+  fixture.agent->SetListener(&fixture.results);
+  EXPECT_EQ(fixture.acquire({"result", "null"}),
+            "null.create_session(0, null) failed\n" + failed(0));
 }
 
 // --- A URL player's load ---
@@ -290,7 +291,7 @@ TEST(DrmBinding, LoadHandsOverWhatTheAgentHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    World world;
+    PlayerFixture fixture;
     auto* const agent = vexa::IVmpDrmAgent::GetInstance();
     agent->Destroy();
     if (c.system) {
@@ -311,16 +312,16 @@ TEST(DrmBinding, LoadHandsOverWhatTheAgentHolds) {
          "</LA_URL></LicenseServerUriOverride>");
     send("<SetCustomData><CustomData>" + std::string(c.data) + "</CustomData></SetCustomData>");
     settleAgent(*static_cast<vexa::VmpDrmAgent*>(agent));
-    world.withPlayer();
+    fixture.withPlayer();
     sim::setText(sim::Store::kReceiver, "PrefAudLang", "deu");
-    EXPECT_EQ(world.player->load("http://x/a.mp4"), 0);
+    EXPECT_EQ(fixture.player->load("http://x/a.mp4"), 0);
     std::string expected = c.expected;
     if (c.session > 0) {
       const auto handle = reinterpret_cast<uintptr_t>(agent->GetDrmSystem());
       expected.replace(0, 7,
                        "p1.set_drm_system(" + std::to_string(handle) + ", \"session-1\", 9)\n");
     }
-    const std::string calls = world.take({"p1."});
+    const std::string calls = fixture.take({"p1."});
     EXPECT_EQ(calls.substr(0, calls.find("p1.set_device_config")), expected);
     EXPECT_NE(calls.find("p1.load("), std::string::npos);
     agent->Destroy();

@@ -3,16 +3,16 @@
 #include <climits>
 #include <stdexcept>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
 TEST(VmpCues, ATrackIsToldAsAJsonDocument) {
-  World world;
-  world.withPlayer();
+  PlayerFixture fixture;
+  fixture.withPlayer();
   const VexaMediaPlayerTextCueTrack_t full = {4, 2, "t1", "eng", "say \"hi\"", "hidden", "0f"};
-  sim::deliverTextCueTrack(world.engine(), &full);
-  EXPECT_EQ(world.take(),
+  sim::deliverTextCueTrack(fixture.engine(), &full);
+  EXPECT_EQ(fixture.take(),
             "p1 <- text_cue_track(4)\n"
             "2 VmpAddTextCueTrackCb: index = 4, kind = 2, id = t1, lang = eng, label = say \"hi\", "
             "mode = hidden, dispatch_type = 0f\n"
@@ -21,8 +21,8 @@ TEST(VmpCues, ATrackIsToldAsAJsonDocument) {
             "\\n\\t\"language\" : \"eng\",\\n\\t\"mode\" : \"hidden\"\\n}\\n)\n"
             "2 VmpAddTextCueTrackCb: notify to add text track\n");
   const VexaMediaPlayerTextCueTrack_t bare = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
-  sim::deliverTextCueTrack(world.engine(), &bare);
-  EXPECT_EQ(world.take(),
+  sim::deliverTextCueTrack(fixture.engine(), &bare);
+  EXPECT_EQ(fixture.take(),
             "p1 <- text_cue_track(-1)\n"
             "2 VmpAddTextCueTrackCb: index = -1, kind = 0, id = (null), lang = (null), label = "
             "(null), mode = (null), dispatch_type = (null)\n"
@@ -33,11 +33,11 @@ TEST(VmpCues, ATrackIsToldAsAJsonDocument) {
 }
 
 TEST(VmpCues, ACueIsToldAsAJsonDocument) {
-  World world;
-  world.withPlayer();
+  PlayerFixture fixture;
+  fixture.withPlayer();
   const VexaMediaPlayerTextCue_t cue = {3, "c1", -5, INT_MAX, "Hello", 5};
-  sim::deliverTextCue(world.engine(), &cue);
-  EXPECT_EQ(world.take(),
+  sim::deliverTextCue(fixture.engine(), &cue);
+  EXPECT_EQ(fixture.take(),
             "p1 <- text_cue(3)\n"
             "2 VmpAddTextCueCb: index = 3, id = c1, start = -5, end = 2147483647, cue = Hello\n"
             "onPlayerEvent(11, 0, 0, {\\n\\t\"cue\" : \"Hello\",\\n\\t\"end\" : 2147483647,\\n\\t"
@@ -60,8 +60,8 @@ class CueReader : public Listener {
 };
 
 TEST(VmpCues, APayloadIsItsBytesAndNoMore) {
-  World world;
-  vexa::IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  vexa::IMediaPlayer& player = fixture.withPlayer();
   CueReader reader;
   player.setPlayerListener(&reader);
   const std::string payloads[] = {"", std::string("a\0b\0", 4), "line\none", std::string(5000, 'x'),
@@ -70,36 +70,36 @@ TEST(VmpCues, APayloadIsItsBytesAndNoMore) {
     // The simulated engine lends exactly these bytes, without a terminator.
     const VexaMediaPlayerTextCue_t cue = {0, nullptr,        0,
                                           0, payload.data(), static_cast<uint32_t>(payload.size())};
-    sim::deliverTextCue(world.engine(), &cue);
+    sim::deliverTextCue(fixture.engine(), &cue);
     EXPECT_EQ(reader.document["cue"].asString(), payload);
     EXPECT_EQ(reader.document["id"].asString(), "");
   }
-  player.setPlayerListener(&world.listener);
+  player.setPlayerListener(&fixture.listener);
 }
 
 TEST(VmpCues, APayloadWithoutBytesIsAnErrorUnlessItIsEmpty) {
-  World world;
-  world.withPlayer();
+  PlayerFixture fixture;
+  fixture.withPlayer();
   VexaMediaPlayerTextCue_t cue = {0, "", 0, 0, nullptr, 1};
   try {
-    sim::deliverTextCue(world.engine(), &cue);
+    sim::deliverTextCue(fixture.engine(), &cue);
     FAIL() << "no exception";
   } catch (const std::logic_error& error) {
     EXPECT_STREQ(error.what(), "basic_string::_M_construct null not valid");
   }
-  world.take();
+  fixture.take();
   cue.size = 0;
-  sim::deliverTextCue(world.engine(), &cue);
-  EXPECT_EQ(world.take({"on"}),
+  sim::deliverTextCue(fixture.engine(), &cue);
+  EXPECT_EQ(fixture.take({"on"}),
             "onPlayerEvent(11, 0, 0, {\\n\\t\"cue\" : \"\",\\n\\t\"end\" : 0,\\n\\t\"id\" : \"\","
             "\\n\\t\"index\" : 0,\\n\\t\"start\" : 0\\n}\\n)\n");
 }
 
 TEST(VmpCues, ARemovedTrackIsToldByItsIndex) {
-  World world;
-  world.withPlayer();
-  sim::deliverRemoveTextCueTrack(world.engine(), 3);
-  EXPECT_EQ(world.take(),
+  PlayerFixture fixture;
+  fixture.withPlayer();
+  sim::deliverRemoveTextCueTrack(fixture.engine(), 3);
+  EXPECT_EQ(fixture.take(),
             "p1 <- remove_text_cue_track(3)\n2 VmpRemoveTextCueTrackCb: remove index = 3\n"
             "onPlayerEvent(10, 3, 0, )\n");
 }

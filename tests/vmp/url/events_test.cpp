@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -18,18 +18,18 @@ VexaMediaPlayerMetaData_t sizeOf(int width, int height, double ratio) {
   return {VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE, 0.25, width, height, ratio};
 }
 
-// What the library does about one report, in a world of its own.
-std::string report(const std::function<void(World&)>& deliver) {
-  World world;
-  world.withPlayer();
-  deliver(world);
-  const std::string text = world.take();
+// What the library does about one report, in a fixture of its own.
+std::string report(const std::function<void(PlayerFixture&)>& deliver) {
+  PlayerFixture fixture;
+  fixture.withPlayer();
+  deliver(fixture);
+  const std::string text = fixture.take();
   return text.substr(text.find('\n') + 1);  // behind the engine's own line
 }
 
 TEST(VmpEvents, StatesThatMeanMoreThanTheirName) {
   const auto state = [](int value) {
-    return report([value](World& w) { sim::deliverState(w.engine(), value); });
+    return report([value](PlayerFixture& w) { sim::deliverState(w.engine(), value); });
   };
   const std::string cb = "VexaMediaPlayerState_eChangeCb: ";
   const std::string leave = "3 " + cb + "VexaMediaPlayerState_eChangeCb Leave\n";
@@ -51,7 +51,7 @@ TEST(VmpEvents, StatesThatAreOnlyTold) {
   } cases[] = {{1, "STOPPED", "9"}, {2, "LOADING", "2"}, {3, "BUFFERING", "7"},
                {6, "PAUSED", "4"},  {7, "SEEKING", "6"}, {10, "ERROR", "10"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(report([&c](World& w) { sim::deliverState(w.engine(), c.state); }),
+    EXPECT_EQ(report([&c](PlayerFixture& w) { sim::deliverState(w.engine(), c.state); }),
               "2 VexaMediaPlayerState_eChangeCb: state:" + std::to_string(c.state) +
                   "\n2 P.NotifyCurrentPlayState: last state:NULL, current state:" + c.text +
                   "\nonPlayStateChanged(" + c.event +
@@ -59,7 +59,7 @@ TEST(VmpEvents, StatesThatAreOnlyTold) {
   }
   for (const int unknown : {8, 0, 11, -1, INT32_MIN, INT32_MAX}) {
     const std::string number = std::to_string(unknown);
-    EXPECT_EQ(report([unknown](World& w) { sim::deliverState(w.engine(), unknown); }),
+    EXPECT_EQ(report([unknown](PlayerFixture& w) { sim::deliverState(w.engine(), unknown); }),
               "2 VexaMediaPlayerState_eChangeCb: state:" + number +
                   "\n2 VexaMediaPlayerState_eChangeCb: VexaMediaPlayerState_e:" + number +
                   " is invalid!\n"
@@ -68,22 +68,22 @@ TEST(VmpEvents, StatesThatAreOnlyTold) {
 }
 
 TEST(VmpEvents, RepeatsAreSuppressedAndTheFirstFrameComesOnceInALife) {
-  World world;
-  world.withPlayer();
+  PlayerFixture fixture;
+  fixture.withPlayer();
   for (const int state : {2, 2, 8, 5, 5, 6, 5, 1, 4, 4, 5}) {
-    sim::deliverState(world.engine(), state);
+    sim::deliverState(fixture.engine(), state);
   }
-  EXPECT_EQ(world.take({"on"}),
+  EXPECT_EQ(fixture.take({"on"}),
             "onPlayStateChanged(2, 0)\nonPlayStateChanged(5, 2)\nonFirstFrameRendered()\n"
             "onPlayStateChanged(4, 5)\nonPlayStateChanged(5, 4)\nonPlayStateChanged(9, 5)\n"
             "onPlayStateChanged(3, 9)\nonLoaded()\nonLoaded()\nonPlayStateChanged(5, 3)\n");
-  sim::deliverState(world.engine(), 5);
-  EXPECT_EQ(world.take({"2 P."}),
+  sim::deliverState(fixture.engine(), 5);
+  EXPECT_EQ(fixture.take({"2 P."}),
             "2 P.NotifyCurrentPlayState: last state:PLAYING, current state:PLAYING\n");
 }
 
 TEST(VmpEvents, AnErrorIsTheErrorStateAndThenTheBrowsersCode) {
-  EXPECT_EQ(report([](World& w) { sim::deliverError(w.engine(), 3, 2); }),
+  EXPECT_EQ(report([](PlayerFixture& w) { sim::deliverError(w.engine(), 3, 2); }),
             "2 VmpErrorCb: context:P error:3, sub_err:2\n"
             "2 P.NotifyCurrentPlayState: last state:NULL, current state:ERROR\n"
             "onPlayStateChanged(10, 0)\nonError(4, 1, 0)\n3 VmpErrorCb: VmpErrorCb Leave\n");
@@ -94,32 +94,32 @@ TEST(VmpEvents, AnErrorIsTheErrorStateAndThenTheBrowsersCode) {
                {6, -2, "6, 0"}, {7, 0, "3, 0"},  {8, 0, "0, 0"},        {0, 2, "0, 1"},
                {9, 0, "0, 0"},  {-1, 0, "0, 0"}, {INT32_MIN, 0, "0, 0"}};
   for (const auto& c : cases) {
-    World world;
-    world.withPlayer();
-    sim::deliverState(world.engine(), 10);
-    sim::deliverError(world.engine(), c.error, c.sub_error);
-    EXPECT_EQ(world.take({"on"}),
+    PlayerFixture fixture;
+    fixture.withPlayer();
+    sim::deliverState(fixture.engine(), 10);
+    sim::deliverError(fixture.engine(), c.error, c.sub_error);
+    EXPECT_EQ(fixture.take({"on"}),
               std::string("onPlayStateChanged(10, 0)\nonError(") + c.event + ", 0)\n");
   }
 }
 
 TEST(VmpEvents, ASeeksEndReportsWhatWasAskedForAndOnlyThenFreesThePosition) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   const VexaMediaPlayerMetaData_t duration = durationOf(100);
-  sim::deliverMetaData(world.engine(), &duration);
+  sim::deliverMetaData(fixture.engine(), &duration);
   sim::setPosition(7);
   player.seek(120);
   double inside = 0;
-  world.listener.hook = [&](const std::string&) { player.getCurrentPosition(&inside); };
-  world.take();
-  sim::deliverSeekDone(world.engine());
+  fixture.listener.hook = [&](const std::string&) { player.getCurrentPosition(&inside); };
+  fixture.take();
+  sim::deliverSeekDone(fixture.engine());
   EXPECT_EQ(inside, 120);
-  EXPECT_EQ(world.take(),
+  EXPECT_EQ(fixture.take(),
             "p1 <- seek_done()\n2 vexa_media_player_seekDoneCb: context:P\n"
             "2 vexa_media_player_seekDoneCb: pos:120.000000\nonSeekComplete(120)\n"
             "3 vexa_media_player_seekDoneCb: vexa_media_player_seekDoneCb Leave\n");
-  sim::deliverSeekDone(world.engine());
+  sim::deliverSeekDone(fixture.engine());
   EXPECT_EQ(inside, 7) << "an end without a seek reads the engine";
 }
 
@@ -137,13 +137,13 @@ TEST(VmpEvents, RatesArriveInThousandths) {
              "onPlayerEvent(12, %s, 0, )\n"
              "3 vexa_media_player_startRateChangeCb: vexa_media_player_startRateChangeCb Leave\n",
              c.rate, c.event);
-    EXPECT_EQ(report([&c](World& w) { sim::deliverRate(w.engine(), c.rate); }), text);
+    EXPECT_EQ(report([&c](PlayerFixture& w) { sim::deliverRate(w.engine(), c.rate); }), text);
   }
 }
 
 TEST(VmpEvents, ADurationIsToldTwice) {
   const VexaMediaPlayerMetaData_t duration = durationOf(62.5);
-  EXPECT_EQ(report([&](World& w) { sim::deliverMetaData(w.engine(), &duration); }),
+  EXPECT_EQ(report([&](PlayerFixture& w) { sim::deliverMetaData(w.engine(), &duration); }),
             "3 VexaMediaPlayerMetaData_tCb: context(P)\nonDurationChanged(62.5)\n"
             "onPlayerEvent(1, 0, 0, {\\n\\t\"end\" : 62.5,\\n\\t\"start\" : 0.0\\n}\\n)\n"
             "3 VexaMediaPlayerMetaData_tCb: VexaMediaPlayerMetaData_tCb Leave\n");
@@ -151,7 +151,7 @@ TEST(VmpEvents, ADurationIsToldTwice) {
 
 TEST(VmpEvents, ASizeIsStretchedByItsPixels) {
   const auto size = [](int width, int height, double ratio) {
-    return report([=](World& w) {
+    return report([=](PlayerFixture& w) {
       const VexaMediaPlayerMetaData_t data = sizeOf(width, height, ratio);
       sim::deliverMetaData(w.engine(), &data);
       unsigned int out_width = 0, out_height = 0;
@@ -186,7 +186,7 @@ TEST(VmpEvents, OtherMetadataLeavesOnlyATrace) {
   VexaMediaPlayerMetaData_t data = durationOf(5);
   for (const int type : {0, 3, -1}) {
     data.type = type;
-    EXPECT_EQ(report([&](World& w) { sim::deliverMetaData(w.engine(), &data); }),
+    EXPECT_EQ(report([&](PlayerFixture& w) { sim::deliverMetaData(w.engine(), &data); }),
               "3 VexaMediaPlayerMetaData_tCb: context(P)\n"
               "3 VexaMediaPlayerMetaData_tCb: VexaMediaPlayerMetaData_tCb Leave\n");
   }
@@ -226,21 +226,21 @@ TEST(VmpEvents, WithoutPlayerOrListenerNothingHappens) {
       {"VmpDrmInitDataCb", "(@) init_data_type:1, size:2, request_id:3",
        [](auto& cb, void* p) { cb.drm_init_data(p, 1, "ab", 2, 3); }},
   };
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   player.seek(42);
   player.setPlayerListener(nullptr);
-  world.take();
+  fixture.take();
   for (const auto& c : cases) {
     for (const bool has_player : {true, false}) {
-      c.call(sim::callbacks(world.engine()), has_player ? &player : nullptr);
+      c.call(sim::callbacks(fixture.engine()), has_player ? &player : nullptr);
       std::string line = c.line;
       if (line.find('@') != std::string::npos) {
         line.replace(line.find('@'), 1, has_player ? "P" : "(nil)");
       }
       const char* level = line.rfind("context(", 0) == 0 ? "3 " : "2 ";
-      EXPECT_EQ(world.take(), std::string(level) + c.function + ": " + line + "\n2 " + c.function +
-                                  ": NULL point\n");
+      EXPECT_EQ(fixture.take(), std::string(level) + c.function + ": " + line + "\n2 " +
+                                    c.function + ": NULL point\n");
     }
   }
   // No field has changed: still seeking, no duration, no size, no state, no first frame.
@@ -250,10 +250,10 @@ TEST(VmpEvents, WithoutPlayerOrListenerNothingHappens) {
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 42);
   player.seek(50);
-  EXPECT_EQ(world.take({"p1."}), "p1.seek(50000)\n");
-  player.setPlayerListener(&world.listener);
-  sim::deliverState(world.engine(), 5);
-  EXPECT_EQ(world.take({"on"}), "onPlayStateChanged(5, 0)\nonFirstFrameRendered()\n");
+  EXPECT_EQ(fixture.take({"p1."}), "p1.seek(50000)\n");
+  player.setPlayerListener(&fixture.listener);
+  sim::deliverState(fixture.engine(), 5);
+  EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(5, 0)\nonFirstFrameRendered()\n");
 }
 
 // The later events of one report: their notes are those of the callback, without an object.
@@ -270,11 +270,11 @@ TEST(VmpEvents, ListenerTakenAwayInsideAnEventLeavesTheCallbacksOwnNote) {
        [&](VexaMediaPlayerHandle e) { sim::deliverMetaData(e, &duration); }},
   };
   for (const auto& c : cases) {
-    World world;
-    IMediaPlayer& player = world.withPlayer();
-    world.listener.hook = [&](const std::string&) { player.setPlayerListener(nullptr); };
-    c.deliver(world.engine());
-    const std::string notes = world.take();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
+    fixture.listener.hook = [&](const std::string&) { player.setPlayerListener(nullptr); };
+    c.deliver(fixture.engine());
+    const std::string notes = fixture.take();
     EXPECT_NE(notes.find(std::string("\n2 ") + c.function + ": NULL point\n"), std::string::npos)
         << notes;
   }
@@ -283,11 +283,11 @@ TEST(VmpEvents, ListenerTakenAwayInsideAnEventLeavesTheCallbacksOwnNote) {
 TEST(VmpEvents, NullRecordsAreNotedAndDropped) {
   const std::string null_point = ": NULL point\n";
   EXPECT_EQ(
-      report([](World& w) { sim::deliverMetaData(w.engine(), nullptr); }),
+      report([](PlayerFixture& w) { sim::deliverMetaData(w.engine(), nullptr); }),
       "3 VexaMediaPlayerMetaData_tCb: context(P)\n2 VexaMediaPlayerMetaData_tCb" + null_point);
-  EXPECT_EQ(report([](World& w) { sim::deliverTextCueTrack(w.engine(), nullptr); }),
+  EXPECT_EQ(report([](PlayerFixture& w) { sim::deliverTextCueTrack(w.engine(), nullptr); }),
             "2 VmpAddTextCueTrackCb" + null_point);
-  EXPECT_EQ(report([](World& w) { sim::deliverTextCue(w.engine(), nullptr); }),
+  EXPECT_EQ(report([](PlayerFixture& w) { sim::deliverTextCue(w.engine(), nullptr); }),
             "2 VmpAddTextCueCb" + null_point);
 }
 
@@ -306,11 +306,11 @@ TEST(VmpEvents, AListenerMayEndThePlayerOrLeaveInsideAnyEvent) {
   };
   for (const auto& report : reports) {
     for (const bool leave : {false, true}) {
-      World world;
-      IMediaPlayer& player = world.withPlayer();
-      const VexaMediaPlayerHandle engine = world.engine();
+      PlayerFixture fixture;
+      IMediaPlayer& player = fixture.withPlayer();
+      const VexaMediaPlayerHandle engine = fixture.engine();
       int events = 0;
-      world.listener.hook = [&](const std::string&) {
+      fixture.listener.hook = [&](const std::string&) {
         ++events;
         leave ? player.setPlayerListener(nullptr) : static_cast<void>(player.destroy(false));
       };
@@ -318,7 +318,7 @@ TEST(VmpEvents, AListenerMayEndThePlayerOrLeaveInsideAnyEvent) {
       EXPECT_EQ(events, leave ? 1 : report.events)
           << "the rest of the report needs a listener only";
       sim::deliverState(engine, 2);
-      EXPECT_EQ(world.take({"onPlayStateChanged(2"}), "");
+      EXPECT_EQ(fixture.take({"onPlayStateChanged(2"}), "");
     }
   }
 }

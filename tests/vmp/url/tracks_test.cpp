@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void expectHeader(const vexa::VexaTrackInfoHeader& info, int type) {
 }
 
 TEST(VmpTracks, EachKindFillsItsOwnFieldsAndNoOther) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   withTracks();
 
   vexa::VexaVideoTrackInfo video;
@@ -89,7 +89,7 @@ TEST(VmpTracks, EachKindFillsItsOwnFieldsAndNoOther) {
   EXPECT_EQ(subtitle.url + subtitle.reserved, "keptkept too");
   EXPECT_EQ(subtitle.language + subtitle.label, "deuDeutsch");
 
-  EXPECT_EQ(world.take(),
+  EXPECT_EQ(fixture.take(),
             "2 P.getTrackByIndex: type:0, index:0\np1.get_track_info(1, 0)\n"
             "2 P.getTrackByIndex: type video. width:1080, height:9\n"
             "2 P.getTrackByIndex: type:1, index:0\np1.get_track_info(2, 0)\n"
@@ -108,8 +108,8 @@ TEST(VmpTracks, OneSideOfThePictureIsWritten) {
                {0.0, 720, 576, 9, 9},           {-1, 720, 576, 9, 9},    {2.0, -5, 576, 0, 9},
                {1e300, 720, 576, UINT32_MAX, 9}};
   for (const auto& c : cases) {
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     withTracks([&c](auto& track) {
       track.pixel_aspect_ratio = c.ratio;
       track.width = c.width;
@@ -124,8 +124,8 @@ TEST(VmpTracks, OneSideOfThePictureIsWritten) {
 }
 
 TEST(VmpTracks, KindsReadAsText) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   const std::pair<int, const char*> cases[] = {{1, "alternative"}, {2, "captions"},    {6, "sign"},
                                                {11, "metadata"},   {0, "none"},        {12, "none"},
                                                {-1, "none"},       {INT32_MIN, "none"}};
@@ -138,8 +138,8 @@ TEST(VmpTracks, KindsReadAsText) {
 }
 
 TEST(VmpTracks, TextsEndWithTheirFields) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   withTracks([](auto& track) {
     memset(track.text, 't', sizeof(track.text));
     memset(track.language, 'l', sizeof(track.language));
@@ -165,14 +165,14 @@ TEST(VmpTracks, TextsEndWithTheirFields) {
 }
 
 TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
-  const auto tracks = [](World&) { withTracks(); };
-  const auto window = [](World& w) {
+  const auto tracks = [](PlayerFixture&) { withTracks(); };
+  const auto window = [](PlayerFixture& w) {
     withTracks();
     const VexaMediaPlayerMetaData_t data = {2, 0, 720, 576, 1.0};
     sim::deliverMetaData(w.engine(), &data);
     w.player->setVideoWindow({0, 0, 1280, 720}, false);
   };
-  const auto deaf = [](World& w) {
+  const auto deaf = [](PlayerFixture& w) {
     withTracks();
     w.player->setPlayerListener(nullptr);
   };
@@ -202,7 +202,7 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
        "2 P.getTrackByIndex: type:1, index:1\np1.get_track_info(2, 1)\n"
        "2 P.getTrackByIndex: call vexa_media_player_get_track_info failed: type:1, index:1\n= -1"},
       {"a kind that only the engine knows",
-       [](World&) { sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_INVALID, {fullTrack()}); },
+       [](PlayerFixture&) { sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_INVALID, {fullTrack()}); },
        [](IMediaPlayer& p) {
          vexa::VexaVideoTrackInfo info;
          info.index = 70;
@@ -240,12 +240,12 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
        [](IMediaPlayer& p) { return p.unselectTrack(kVideo, 2); },
        "2 P.unselectTrack: type:0, index:2\np1.get_track_info(1, 2) failed\n"
        "2 P.unselectTrack: call vexa_media_player_get_track_info failed: type:0, index:2\n= -1"},
-      {"unselect refused", [](World&) { sim::fail("vexa_media_player_unselect_track"); },
+      {"unselect refused", [](PlayerFixture&) { sim::fail("vexa_media_player_unselect_track"); },
        [](IMediaPlayer& p) { return p.unselectTrack(kOther, 4); },
        "2 P.unselectTrack: type:3, index:4\np1.unselect_track(0, 4) failed\n"
        "2 P.unselectTrack: failed !!!\n= -1"},
       {"blanking keeps the window",
-       [=](World& w) {
+       [=](PlayerFixture& w) {
          window(w);
          w.player->unselectTrack(kVideo, -1);
        },
@@ -261,15 +261,15 @@ TEST(VmpTracks, ChangesAreToldByTheBrowsersKind) {
   const std::pair<int, const char*> cases[] = {{1, "0"},  {2, "1"},  {3, "2"},
                                                {0, "-1"}, {4, "-1"}, {-1, "-1"}};
   for (const auto& [type, told] : cases) {
-    World world;
-    world.withPlayer();
-    sim::deliverTrackInfo(world.engine(), type);
+    PlayerFixture fixture;
+    fixture.withPlayer();
+    sim::deliverTrackInfo(fixture.engine(), type);
     const std::string number = std::to_string(type);
-    EXPECT_EQ(world.take(), "p1 <- track_info(" + number +
-                                ")\n2 VexaMediaPlayerTrackInfo_tChangeCb: context:P, type:" +
-                                number + "\nonPlayerEvent(8, " + told +
-                                ", 0, )\n3 VexaMediaPlayerTrackInfo_tChangeCb: "
-                                "VexaMediaPlayerTrackInfo_tChangeCb Leave\n");
+    EXPECT_EQ(fixture.take(), "p1 <- track_info(" + number +
+                                  ")\n2 VexaMediaPlayerTrackInfo_tChangeCb: context:P, type:" +
+                                  number + "\nonPlayerEvent(8, " + told +
+                                  ", 0, )\n3 VexaMediaPlayerTrackInfo_tChangeCb: "
+                                  "VexaMediaPlayerTrackInfo_tChangeCb Leave\n");
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tests/mse_drm_world.h"
+#include "tests/vmp/browser_log_fixture.h"
 #include "vmp/drm/playready_init_data.h"
 #include "vmp/drm/playready_message.h"
 
@@ -67,13 +67,13 @@ TEST(DrmMessage, EachWayToFailHasItsLineAndCode2) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DrmWorld world;
+    DrmFixture fixture;
     std::string expected;
     for (const std::string& line : c.lines) {
       expected += kParseOp + line + "\n";
     }
     expected += kDrmMsg + std::string("0, header:, la_url:, custom_data:\n");
-    EXPECT_EQ(world.sent(c.message, {kParseOp, kDrmMsg, "d1", "result"}), expected + failed(0));
+    EXPECT_EQ(fixture.sent(c.message, {kParseOp, kDrmMsg, "d1", "result"}), expected + failed(0));
   }
 }
 
@@ -114,15 +114,15 @@ TEST(DrmMessage, EachKindIsReadToTheLetter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DrmWorld world;
+    DrmFixture fixture;
     EXPECT_EQ(
-        world.sent(c.message, {kParseOp, kDrmMsg}),
+        fixture.sent(c.message, {kParseOp, kDrmMsg}),
         kParseOp + std::string("get type name ") + c.kind + "\n" + kDrmMsg + c.drm_msg + "\n");
   }
 }
 
 TEST(DrmMessage, TheWholeTraceOfOneMessage) {
-  DrmWorld world;
+  DrmFixture fixture;
   const std::string message =
       "<PlayReadyInitiator><LicenseServerUriOverride><LA_URL>a&b</LA_URL>"
       "</LicenseServerUriOverride></PlayReadyInitiator>";
@@ -130,7 +130,7 @@ TEST(DrmMessage, TheWholeTraceOfOneMessage) {
       "<PlayReadyInitiator><LicenseServerUriOverride><LA_URL>a&amp;b</LA_URL>"
       "</LicenseServerUriOverride></PlayReadyInitiator>";
   const std::string op = "log {SendDRMMessage} (A) ";
-  EXPECT_EQ(world.sent(message, {op, kParseOp}),
+  EXPECT_EQ(fixture.sent(message, {op, kParseOp}),
             op + "enter.\n" + op + "SendDRMMessage,msg type:" + kInitiatorType + ",msg:" + message +
                 ",drm systemid:" + kPlayReady + ",msg_final:" + escaped + "\n" + op +
                 "playready message type\n" + kParseOp + "get type name LicenseServerUriOverride\n" +
@@ -149,12 +149,12 @@ TEST(DrmMessage, TypeAndSystemMustBeExact) {
       {kInitiatorType, "", "unknown drm systemid", 5},
   };
   for (const Case& c : cases) {
-    DrmWorld world;
-    EXPECT_EQ(world.agent->SendDRMMessage(c.type, kOverride, c.system), "0");
-    world.settle();
+    DrmFixture fixture;
+    EXPECT_EQ(fixture.agent->SendDRMMessage(c.type, kOverride, c.system), "0");
+    fixture.settle();
     const std::string op = "log {SendDRMMessage} (A) ";
     const bool typed = c.code == 5;
-    EXPECT_EQ(world.take({op + "unknown", op + "playready", "log {HandleDrmError}", "result"}),
+    EXPECT_EQ(fixture.take({op + "unknown", op + "playready", "log {HandleDrmError}", "result"}),
               (typed ? op + "playready message type\n" : "") + op + c.line +
                   "\nlog {HandleDrmError} (A) HandleDrmError msg_id:0, error_code:" +
                   std::to_string(c.code) + "\n" + result(0, c.code, "2147796480"));
@@ -220,20 +220,20 @@ TEST(DrmInitData, BytesForShortAndLongHeaders) {
 }
 
 TEST(DrmInitData, TheEngineReceivesItWithItsTrace) {
-  DrmWorld world;
-  world.take();
-  world.send(kAcquisition);
+  DrmFixture fixture;
+  fixture.take();
+  fixture.send(kAcquisition);
   sim::deliverDrm();
   EXPECT_EQ(sim::drmInitData(), box(kHeader));
-  EXPECT_EQ(world.take({"log {GenerateInitData}"}),
+  EXPECT_EQ(fixture.take({"log {GenerateInitData}"}),
             "log {GenerateInitData} (A) pssh_box_length: 116\n"
             "log {GenerateInitData} (A) type_pssh: 0x68737370\n"
             "log {GenerateInitData} (A) size: 0x54\n"
             "log {GenerateInitData} (A) msg: <WRMHEADER><DATA>x</DATA></WRMHEADER>\n"
             "log {GenerateInitData} (A) init_data_size: 116\n");
-  world.send(acquisition("<Header a=''><WRMHEADER><DATA>x</DATA></WRMHEADER></Header>"));
+  fixture.send(acquisition("<Header a=''><WRMHEADER><DATA>x</DATA></WRMHEADER></Header>"));
   EXPECT_EQ(sim::drmInitData(), box("")) << "the second replaces the first";
-  EXPECT_EQ(world.take({"log {GenerateInitData}"}),
+  EXPECT_EQ(fixture.take({"log {GenerateInitData}"}),
             "log {GenerateInitData} (A) pssh_box_length: 32\n"
             "log {GenerateInitData} (A) type_pssh: 0x68737370\n"
             "log {GenerateInitData} (A) size: 0x0\n"
@@ -261,13 +261,13 @@ void onASmallStack(std::function<void()> act) {
 }
 
 TEST(DrmHostile, AHeaderOfTenMillionCharactersOnASmallStack) {
-  DrmWorld world;
+  DrmFixture fixture;
   sim::setMinLogLevel(1);
   const std::string header = "<WRMHEADER><DATA>x</DATA>" +
                              repeated("<A>" + std::string(99993, 'y') + "</A>", 100) +
                              "</WRMHEADER>";
   ASSERT_GE(header.size(), 10000000U);
-  onASmallStack([&] { world.send(acquisition("<Header>" + header + "</Header>")); });
+  onASmallStack([&] { fixture.send(acquisition("<Header>" + header + "</Header>")); });
   sim::deliverDrm();
   EXPECT_EQ(sim::drmInitData(), box(header));
 }
@@ -297,9 +297,9 @@ TEST(DrmHostile, EntitiesAreRefusedBeforeTheyGrow) {
       "<!DOCTYPE PlayReadyInitiator>" + std::string(kOverride),
   };
   for (const std::string& message : messages) {
-    DrmWorld world;
+    DrmFixture fixture;
     const auto before = peak();
-    EXPECT_EQ(world.sent(message, {kParseOp, "result"}),
+    EXPECT_EQ(fixture.sent(message, {kParseOp, "result"}),
               kParseOp + std::string("xmlParseMemory fail\n") + failed(0));
     EXPECT_LT(peak() - before, 64 * 1024);
   }

@@ -1,17 +1,17 @@
 #include <climits>
 #include <cmath>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 #include "vmp/url/aspect_ratio.h"
 
 namespace {
 
 using vexa::IMediaPlayer;
 
-void reportSize(World& world, int width, int height) {
+void reportSize(PlayerFixture& fixture, int width, int height) {
   const VexaMediaPlayerMetaData_t data = {VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE, 0, width, height,
                                           1.0};
-  sim::deliverMetaData(world.engine(), &data);
+  sim::deliverMetaData(fixture.engine(), &data);
 }
 
 TEST(VmpWindow, RatiosSnapFromTheLowerBoundOnAndBelowTheUpper) {
@@ -84,18 +84,18 @@ TEST(VmpWindow, ThePictureIsCentredWithBarsOnTwoSides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     // -1 times a ratio would saturate at 0; without a ratio it passes as it is.
     VexaMediaPlayerMetaData_t data = {VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE, 0, c.width, c.height,
                                       0.0};
-    sim::deliverMetaData(world.engine(), &data);
-    world.take();
+    sim::deliverMetaData(fixture.engine(), &data);
+    fixture.take();
     EXPECT_EQ(player.setVideoWindow(c.window, true), 0);
     const std::string sent = std::string("p1.set_video_rect(") + c.sent + ")\n";
-    EXPECT_EQ(world.take({"p1."}), sent);
-    sim::deliverMetaData(world.engine(), &data);
-    EXPECT_EQ(world.take({"p1."}), sent) << "the same whichever came last";
+    EXPECT_EQ(fixture.take({"p1."}), sent);
+    sim::deliverMetaData(fixture.engine(), &data);
+    EXPECT_EQ(fixture.take({"p1."}), sent) << "the same whichever came last";
     VexaRect asked = {};
     EXPECT_EQ(player.getVideoWindow(&asked), 0);
     EXPECT_EQ(asked.x, c.window.x);
@@ -112,20 +112,20 @@ TEST(VmpWindow, EachStepIsNoted) {
        {},
        set,
        "2 P.setVideoWindow: window x:0 y:0 w:1280 h:720\np1.set_video_rect(0,0 1280x720)\n= 0"},
-      {"fitted", [](World& w) { reportSize(w, 720, 576); }, set,
+      {"fitted", [](PlayerFixture& w) { reportSize(w, 720, 576); }, set,
        "2 P.setVideoWindow: window x:0 y:0 w:1280 h:720\n"
        "2 P.UpdateVideoWindowByAspectRatio: layout_ratio:1.777778 video_ratio:1.250000\n"
        "2 P.UpdateVideoWindowByAspectRatio: new video window (x:190, y:0, w:900, h:720)\n"
        "p1.set_video_rect(190,0 900x720)\n= 0"},
-      {"same ratio", [](World& w) { reportSize(w, 1280, 720); }, set,
+      {"same ratio", [](PlayerFixture& w) { reportSize(w, 1280, 720); }, set,
        "2 P.setVideoWindow: window x:0 y:0 w:1280 h:720\n"
        "2 P.UpdateVideoWindowByAspectRatio: layout_ratio:1.777778 video_ratio:1.777778\n"
        "p1.set_video_rect(0,0 1280x720)\n= 0"},
-      {"refused", [](World&) { sim::fail("vexa_media_player_set_video_rect"); }, set,
+      {"refused", [](PlayerFixture&) { sim::fail("vexa_media_player_set_video_rect"); }, set,
        "2 P.setVideoWindow: window x:0 y:0 w:1280 h:720\n"
        "p1.set_video_rect(0,0 1280x720) failed\n= -1"},
       {"asked back, after a refusal too",
-       [](World& w) {
+       [](PlayerFixture& w) {
          sim::fail("vexa_media_player_set_video_rect");
          w.player->setVideoWindow({1, -2, 3, 4}, false);
        },
@@ -135,7 +135,7 @@ TEST(VmpWindow, EachStepIsNoted) {
        },
        "2 P.getVideoWindow: x:1, y:-2, w:3, h:4\n= -2"},
       {"a refused rectangle does not keep the size from the listener",
-       [](World&) { sim::fail("vexa_media_player_set_video_rect"); },
+       [](PlayerFixture&) { sim::fail("vexa_media_player_set_video_rect"); },
        [](IMediaPlayer&) {
          const VexaMediaPlayerMetaData_t data = {2, 0, 4, 3, 1.0};
          sim::deliverMetaData(sim::players().at(0), &data);

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/mse_drm_world.h"
+#include "tests/vmp/browser_log_fixture.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ class DrmThreads : public testing::Test {
     sim::setBehaviour(sim::Behaviour::kAutomatic);
     sim::setRecording(false);
     sim::setMinLogLevel(1);
-    world_.agent->SetListener(&counter_);
+    fixture_.agent->SetListener(&counter_);
   }
   // The listener is gone before the agent, and no callback is on its way out of it.
   ~DrmThreads() override {
-    world_.agent->Destroy();
+    fixture_.agent->Destroy();
     EXPECT_TRUE(sim::drainDrm());
   }
 
@@ -69,18 +69,18 @@ class DrmThreads : public testing::Test {
   }
 
   Counter counter_;
-  DrmWorld world_;
+  DrmFixture fixture_;
 };
 
 TEST_F(DrmThreads, BytesStayWhileTheEngineHasThem) {
-  world_.send(kAcquisition);
+  fixture_.send(kAcquisition);
   EXPECT_TRUE(sim::drainDrm());  // a session is open: each message is a request at once
   for (const char* function : {"generate_request", "request_key_from_server", "update_session"}) {
     sim::delay(std::string("vexa_drm_") + function, microseconds(300));
   }
   for (std::size_t i = 0; i < 200; ++i) {
     sim::setDrmResponse(std::string(1 + i % 7 * 1000, 'r'));
-    world_.send(acquisitionOf(1 + i % 5 * 5000));
+    fixture_.send(acquisitionOf(1 + i % 5 * 5000));
   }
   EXPECT_TRUE(sim::drainDrm());
   EXPECT_GT(counter_.withCode(0), 1);
@@ -95,29 +95,29 @@ TEST_F(DrmThreads, DestroyInTheMiddleOfAnything) {
       void* session = nullptr;
       int size = 0;
       std::string url, data;
-      world_.agent->GetSessionId(&session, &size);
-      world_.agent->GetDrmInitiator(url, data);
-      world_.agent->GetDrmSystem();
-      world_.send(kOverride);
-      world_.send(kQuery);
+      fixture_.agent->GetSessionId(&session, &size);
+      fixture_.agent->GetDrmInitiator(url, data);
+      fixture_.agent->GetDrmSystem();
+      fixture_.send(kOverride);
+      fixture_.send(kQuery);
     }
   });
   for (int i = 0; i < 200; ++i) {
-    world_.send(acquisitionOf(static_cast<std::size_t>(i) * 10 + 1));
+    fixture_.send(acquisitionOf(static_cast<std::size_t>(i) * 10 + 1));
     std::this_thread::sleep_for(microseconds(i % 10 * 20));
-    world_.agent->Destroy();
-    world_.agent->Create();
-    world_.agent->SetListener(&counter_);
+    fixture_.agent->Destroy();
+    fixture_.agent->Create();
+    fixture_.agent->SetListener(&counter_);
   }
   done = true;
   reader.join();
-  world_.settle();
+  fixture_.settle();
   EXPECT_TRUE(sim::drainDrm());
-  world_.agent->Destroy();
-  world_.agent->Create();
-  world_.agent->SetListener(&counter_);
+  fixture_.agent->Destroy();
+  fixture_.agent->Create();
+  fixture_.agent->SetListener(&counter_);
   const int before = counter_.withCode(0);
-  world_.send(kAcquisition);
+  fixture_.send(kAcquisition);
   EXPECT_TRUE(sim::drainDrm());
   EXPECT_EQ(counter_.withCode(0), before + 1) << "the agent still works";
 }
@@ -126,19 +126,19 @@ TEST_F(DrmThreads, DestroyFromInsideAResultOfTheEngine) {
   for (int i = 0; i < 50; ++i) {
     std::atomic<bool> ended{false};
     counter_.hook = [&] {
-      world_.agent->Destroy();
+      fixture_.agent->Destroy();
       ended = true;
     };
-    world_.send(kAcquisition);
+    fixture_.send(kAcquisition);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ended && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
     ASSERT_TRUE(ended);
     EXPECT_TRUE(sim::drainDrm());  // the result has returned, too, and has advanced the id
-    EXPECT_EQ(world_.agent->GetDrmSystem(), nullptr);
-    world_.agent->Create();
-    world_.agent->SetListener(&counter_);
+    EXPECT_EQ(fixture_.agent->GetDrmSystem(), nullptr);
+    fixture_.agent->Create();
+    fixture_.agent->SetListener(&counter_);
   }
   EXPECT_EQ(counter_.answers(), (std::map<int, int>{{0, 1}, {1, 49}})) << "ids begin again at 0";
 }
@@ -161,17 +161,17 @@ TEST_F(DrmThreads, DestroyFromInsideAResultLetsAnotherResultSend) {
   counter_.hook = [&] {
     if (entered.fetch_add(1) == 0) {
       await(entered, 2);
-      world_.send(kOverride);
+      fixture_.send(kOverride);
     } else {
-      world_.agent->Destroy();
+      fixture_.agent->Destroy();
     }
     ++left;
   };
-  world_.send(kAcquisition);
+  fixture_.send(kAcquisition);
   await(entered, 1);
-  world_.send(kOverride);
+  fixture_.send(kOverride);
   await(left, 2);
-  EXPECT_EQ(world_.agent->GetDrmSystem(), nullptr);
+  EXPECT_EQ(fixture_.agent->GetDrmSystem(), nullptr);
 }
 
 // Worker and engine may deliver under one id at the same moment; each result advances it once.
@@ -181,34 +181,34 @@ TEST_F(DrmThreads, EveryResultOfTwoSendersAdvancesTheIdOnce) {
   counter_.hook = [&] {
     if (inside < 100) {  // the page answers results with messages, on whatever thread
       ++inside;
-      world_.send(kOverride);
+      fixture_.send(kOverride);
     }
   };
   const auto page = [&](int kind) {
     for (int i = 0; i < kEach; ++i) {
       const int which = (i + kind) % 5;
-      world_.send(which == 0   ? kAcquisition
-                  : which == 1 ? kQuery
-                  : which == 2 ? "<bad/>"
-                               : kOverride);
+      fixture_.send(which == 0   ? kAcquisition
+                    : which == 1 ? kQuery
+                    : which == 2 ? "<bad/>"
+                                 : kOverride);
     }
   };
   std::thread other([&] { page(1); });
   page(0);
   other.join();
-  world_.settle();
+  fixture_.settle();
   EXPECT_TRUE(sim::drainDrm());
-  world_.settle();
+  fixture_.settle();
   int results = 0;
   for (const auto& [id, times] : counter_.answers()) {
     results += times;
   }
-  EXPECT_EQ(world_.send("<bad/>"), std::to_string(results));
+  EXPECT_EQ(fixture_.send("<bad/>"), std::to_string(results));
   EXPECT_GE(counter_.withCode(0), 2 * kEach * 2 / 5 + 100) << "every override is answered";
 }
 
 TEST(DrmLife, ThreeHundredAgentsComeAndGo) {
-  World world;
+  PlayerFixture fixture;
   sim::setBehaviour(sim::Behaviour::kAutomatic);
   sim::setRecording(false);
   sim::setMinLogLevel(1);

@@ -8,7 +8,7 @@
 #include "interface/media_player.h"
 #include "interface/mse_data_sink.h"
 #include "log/media_log.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -137,15 +137,15 @@ TEST(Interface, TrackRecordsKeepTheirLayoutOnTheBox) {
 #endif
 
 TEST(Interface, TheFactoryMakesAUrlPlayerThatIsItsOwnId) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   EXPECT_EQ(player.getLoadType(), vexa::LOAD_TYPE_URL);
   EXPECT_EQ(player.getPlayerId(),
             static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&player))));
   EXPECT_EQ(player.attachMSEDataSink(), nullptr);
   EXPECT_EQ(player.extensionOperation1(), -1);
   EXPECT_EQ(player.extensionOperation2(), -1);
-  EXPECT_EQ(world.take(), "");
+  EXPECT_EQ(fixture.take(), "");
 }
 
 }  // namespace

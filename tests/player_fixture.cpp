@@ -1,4 +1,4 @@
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -45,7 +45,7 @@ std::string escaped(const std::string& text) {
 
 VEXA_ERR switchDisplay(vexaDisplayerSource source) {
   sim::note(source == DTV ? "host DTV" : "host VOD");
-  return World::host_answer;
+  return PlayerFixture::host_answer;
 }
 
 }  // namespace
@@ -115,11 +115,11 @@ void Listener::onDrmInitData(int id, int type, const std::string& data, int rese
   heard(id, "onDrmInitData", format("%d, ", type) + escaped(data) + format(", %d", reserved));
 }
 
-// --- World ---
+// --- PlayerFixture ---
 
-VEXA_ERR World::host_answer = 0;
+VEXA_ERR PlayerFixture::host_answer = 0;
 
-World::World() {
+PlayerFixture::PlayerFixture() {
   sim::reset();
   host_answer = 0;
   VexaDisplaySourceMsg::getInstance()->registerChangeDisplaySourceCallback(&switchDisplay);
@@ -128,7 +128,7 @@ World::World() {
   call(&listener, "L");
 }
 
-World::~World() {
+PlayerFixture::~PlayerFixture() {
   player.reset();
   host_answer = 0;
   int source = DTV;
@@ -142,11 +142,11 @@ World::~World() {
   }
 }
 
-std::unique_ptr<IMediaPlayer> World::create() {
+std::unique_ptr<IMediaPlayer> PlayerFixture::create() {
   return std::unique_ptr<IMediaPlayer>(IMediaPlayer::create(7, vexa::LOAD_TYPE_URL));
 }
 
-IMediaPlayer& World::withPlayer() {
+IMediaPlayer& PlayerFixture::withPlayer() {
   player = create();
   listener.expected_id = player->getPlayerId();
   player->setPlayerListener(&listener);
@@ -158,15 +158,15 @@ IMediaPlayer& World::withPlayer() {
   return *player;
 }
 
-VexaMediaPlayerHandle World::engine() const { return sim::players().at(0); }
+VexaMediaPlayerHandle PlayerFixture::engine() const { return sim::players().at(0); }
 
-void World::call(const void* address, const std::string& name) {
+void PlayerFixture::call(const void* address, const std::string& name) {
   names_.emplace_back(format("%p", address), name);
 }
 
-std::string World::take() { return take({}); }
+std::string PlayerFixture::take() { return take({}); }
 
-std::string World::take(const std::vector<std::string>& beginnings) {
+std::string PlayerFixture::take(const std::vector<std::string>& beginnings) {
   std::string text;
   for (std::string line : sim::takeTranscript()) {
     for (const auto& [address, name] : names_) {
@@ -185,7 +185,7 @@ std::string World::take(const std::vector<std::string>& beginnings) {
   return text;
 }
 
-std::string World::run(const std::function<int()>& act) {
+std::string PlayerFixture::run(const std::function<int()>& act) {
   take();
   const int result = act();
   return take() + format("= %d", result);
@@ -208,11 +208,11 @@ void inChild(const std::function<void()>& body) {
 void runRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     if (row.stage) {
-      row.stage(world);
+      row.stage(fixture);
     }
-    EXPECT_EQ(world.run([&] { return row.act(player); }), row.expected);
+    EXPECT_EQ(fixture.run([&] { return row.act(player); }), row.expected);
   }
 }

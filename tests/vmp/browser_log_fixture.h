@@ -1,10 +1,10 @@
-// The world of tests/world.h with the browser's log in the transcript, for the MSE player and the
-// DRM agent.
+// The fixture of tests/player_fixture.h with the browser's log in the transcript, for the MSE
+// player and the DRM agent.
 //
 // A line of the browser's log reads "log {seek} (P) exit."; one with a wrong severity, place or
 // beginning says so.
-#ifndef TESTS_MSE_DRM_WORLD_H_
-#define TESTS_MSE_DRM_WORLD_H_
+#ifndef TESTS_VMP_BROWSER_LOG_FIXTURE_H_
+#define TESTS_VMP_BROWSER_LOG_FIXTURE_H_
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "interface/mse_data_sink.h"
 #include "platform/sim/sim_drm.h"
 #include "platform/sim/sim_mse.h"
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 #include "vmp/drm/vmp_drm_agent_impl.h"
 
 // The transcript of one traced operation of the player: its entry line with `values` behind
@@ -27,10 +27,10 @@ std::string traced(const std::string& operation, const std::string& values,
 std::string summed(const std::string& bytes);
 
 // An MSE player that its listener knows.
-class MseWorld : public World {
+class MseFixture : public PlayerFixture {
  public:
-  MseWorld();
-  ~MseWorld();
+  MseFixture();
+  ~MseFixture();
 
   VexaMsePlayerHandle engine() const { return sim::msePlayers().at(0); }
 
@@ -70,10 +70,10 @@ class DrmListener : public vexa::IVmpDrmAgentListener {
 void settleAgent(vexa::VmpDrmAgent& agent);
 
 // An agent with a DRM system and a listener.
-class DrmWorld : public World {
+class DrmFixture : public PlayerFixture {
  public:
-  DrmWorld();
-  ~DrmWorld();
+  DrmFixture();
+  ~DrmFixture();
 
   std::string send(const std::string& message) {
     return agent->SendDRMMessage(kInitiatorType, message, kPlayReady);
@@ -96,4 +96,4 @@ class DrmWorld : public World {
   std::unique_ptr<vexa::VmpDrmAgent> agent;
 };
 
-#endif  // TESTS_MSE_DRM_WORLD_H_
+#endif  // TESTS_VMP_BROWSER_LOG_FIXTURE_H_

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "tests/world.h"
+#include "tests/player_fixture.h"
 
 namespace {
 
@@ -8,11 +8,11 @@ using sim::Store;
 using vexa::IMediaPlayer;
 
 // Gives the library a duration, as the engine's metadata does.
-void knowDuration(World& world, double seconds) {
+void knowDuration(PlayerFixture& fixture, double seconds) {
   VexaMediaPlayerMetaData_t data = {};
   data.type = VEXA_MEDIA_PLAYER_META_DATA_DURATION;
   data.duration = seconds;
-  sim::deliverMetaData(world.engine(), &data);
+  sim::deliverMetaData(fixture.engine(), &data);
 }
 
 TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
@@ -21,34 +21,35 @@ TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
        {},
        [](IMediaPlayer& p) { return p.play(); },
        "2 P.play: vmp play Enter\nhost VOD\np1.start()\n= 0"},
-      {"play does not care for a host that refuses", [](World&) { World::host_answer = 1; },
+      {"play does not care for a host that refuses",
+       [](PlayerFixture&) { PlayerFixture::host_answer = 1; },
        [](IMediaPlayer& p) { return p.play(); },
        "2 P.play: vmp play Enter\nhost VOD\np1.start()\n= 0"},
-      {"play answers for the engine", [](World&) { sim::fail("vexa_media_player_start"); },
+      {"play answers for the engine", [](PlayerFixture&) { sim::fail("vexa_media_player_start"); },
        [](IMediaPlayer& p) { return p.play(); },
        "2 P.play: vmp play Enter\nhost VOD\np1.start() failed\n= -1"},
       {"pause",
        {},
        [](IMediaPlayer& p) { return p.pause(); },
        "2 P.pause: vmp pause Enter\np1.pause()\n= 0"},
-      {"pause refused", [](World&) { sim::fail("vexa_media_player_pause"); },
+      {"pause refused", [](PlayerFixture&) { sim::fail("vexa_media_player_pause"); },
        [](IMediaPlayer& p) { return p.pause(); },
        "2 P.pause: vmp pause Enter\np1.pause() failed\n= -1"},
-      {"stop gives the display back behind the engine", [](World& w) { w.player->play(); },
+      {"stop gives the display back behind the engine", [](PlayerFixture& w) { w.player->play(); },
        [](IMediaPlayer& p) { return p.stop(true); },
        "2 P.stop: vmp stop Enter\np1.stop()\nhost DTV\n= 0"},
       {"stop refused, display given back all the same",
-       [](World& w) {
+       [](PlayerFixture& w) {
          w.player->play();
          sim::fail("vexa_media_player_stop");
        },
        [](IMediaPlayer& p) { return p.stop(false); },
        "2 P.stop: vmp stop Enter\np1.stop() failed\nhost DTV\n= -1"},
-      {"destroy", [](World& w) { w.player->play(); },
+      {"destroy", [](PlayerFixture& w) { w.player->play(); },
        [](IMediaPlayer& p) { return p.destroy(true); },
        "2 P.destroy: destroy vmp player\np1.destroy()\nhost DTV\n= 0"},
       {"destroy cannot fail and is not repeated",
-       [](World&) { sim::fail("vexa_media_player_destroy"); },
+       [](PlayerFixture&) { sim::fail("vexa_media_player_destroy"); },
        [](IMediaPlayer& p) { return p.destroy(false) + p.destroy(false); },
        "2 P.destroy: destroy vmp player\np1.destroy() failed\n"
        "2 P.destroy: destroy vmp player\n= 0"},
@@ -56,7 +57,7 @@ TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
        {},
        [](IMediaPlayer& p) { return p.setVolume(100); },
        "2 P.setVolume: volume:100\np1.set_volume(100)\n= 0"},
-      {"volume refused", [](World&) { sim::fail("vexa_media_player_set_volume"); },
+      {"volume refused", [](PlayerFixture&) { sim::fail("vexa_media_player_set_volume"); },
        [](IMediaPlayer& p) { return p.setVolume(0); },
        "2 P.setVolume: volume:0\np1.set_volume(0) failed\n= -1"},
       {"the same rate is asked for once",
@@ -64,7 +65,7 @@ TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
        [](IMediaPlayer& p) { return p.setPlayRate(1000) + p.setPlayRate(1000); },
        "2 P.setPlayRate: rate:1.000000\np1.set_play_rate(1)\n2 P.setPlayRate: rate:1.000000\n= 0"},
       {"a refused rate is not tried again",
-       [](World&) { sim::fail("vexa_media_player_set_play_rate"); },
+       [](PlayerFixture&) { sim::fail("vexa_media_player_set_play_rate"); },
        [](IMediaPlayer& p) { return 10 * p.setPlayRate(-500) + p.setPlayRate(-500); },
        "2 P.setPlayRate: rate:-0.500000\np1.set_play_rate(-0.5) failed\n"
        "2 P.setPlayRate: rate:-0.500000\n= -10"},
@@ -109,19 +110,19 @@ TEST(VmpTransport, GettersWriteOnlyWhatTheEngineKnows) {
            p.getTrackCount(vexa::TRACK_TYPE_AUDIO, nullptr);
   };
   runRows({
-      {"position", [](World&) { sim::setPosition(12.5); }, position,
+      {"position", [](PlayerFixture&) { sim::setPosition(12.5); }, position,
        "p1.get_position()\nout 12.500000\n= 0"},
       {"position unknown", {}, position, "p1.get_position() failed\nout 77.000000\n= -1"},
-      {"position without engine", [](World& w) { w.player->destroy(false); }, position,
+      {"position without engine", [](PlayerFixture& w) { w.player->destroy(false); }, position,
        "out 77.000000\n= -1"},
-      {"duration", [](World&) { sim::setDuration(0.5); }, duration,
+      {"duration", [](PlayerFixture&) { sim::setDuration(0.5); }, duration,
        "p1.get_duration()\n2 P.getDuration: duration:0.500000\nout 0.500000\n= 0"},
       {"duration unknown",
        {},
        duration,
        "p1.get_duration() failed\n2 P.getDuration: failed !!!\nout 77.000000\n= -1"},
       {"size before any report", {}, size, "out 7x8\n= -1"},
-      {"nowhere to write to", [](World&) { sim::setDuration(1); }, no_out, "= -6"},
+      {"nowhere to write to", [](PlayerFixture&) { sim::setDuration(1); }, no_out, "= -6"},
   });
 }
 
@@ -139,21 +140,21 @@ TEST(VmpTransport, SeekClampsOnlyBeyondTheKnownDuration) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     if (c.duration != 0) {
-      knowDuration(world, c.duration);
+      knowDuration(fixture, c.duration);
     }
     sim::setPosition(c.position);
     EXPECT_EQ(player.seek(c.asked), 0);
     char sent[64];
     snprintf(sent, sizeof(sent), "p1.seek(%.10g)\n", c.sent_ms);
-    EXPECT_EQ(world.take({"p1.seek"}), sent);
+    EXPECT_EQ(fixture.take({"p1.seek"}), sent);
     double shown = 0;
     EXPECT_EQ(player.getCurrentPosition(&shown), 0);
     EXPECT_EQ(shown, c.asked) << "until the seek is done, position is what was asked for";
-    EXPECT_EQ(world.take(), "");
-    sim::deliverSeekDone(world.engine());
+    EXPECT_EQ(fixture.take(), "");
+    sim::deliverSeekDone(fixture.engine());
     sim::setPosition(3);
     EXPECT_EQ(player.getCurrentPosition(&shown), 0);
     EXPECT_EQ(shown, 3);
@@ -167,7 +168,7 @@ TEST(VmpTransport, SeekTellsWhatItDoes) {
        [](IMediaPlayer& p) { return p.seek(12.7); },
        "2 P.seek: seconds: 12.700000\np1.seek(12700)\n= 0"},
       {"clamped",
-       [](World& w) {
+       [](PlayerFixture& w) {
          knowDuration(w, 100);
          sim::setPosition(7);
        },
@@ -176,7 +177,7 @@ TEST(VmpTransport, SeekTellsWhatItDoes) {
        "2 P.seek: seek time(120.000000) is greater than duration(100.000000), adjust to current "
        "position 7.000000\np1.seek(7000)\n= 0"},
       {"clamped to the target of the seek before",
-       [](World& w) {
+       [](PlayerFixture& w) {
          knowDuration(w, 100);
          w.player->seek(60);
        },
@@ -185,7 +186,7 @@ TEST(VmpTransport, SeekTellsWhatItDoes) {
        "2 P.seek: seek time(120.000000) is greater than duration(100.000000), adjust to current "
        "position 60.000000\np1.seek(60000)\n= 0"},
       {"refused: the target before stays",
-       [](World& w) {
+       [](PlayerFixture& w) {
          w.player->seek(5);
          sim::fail("vexa_media_player_seek");
        },
@@ -197,7 +198,7 @@ TEST(VmpTransport, SeekTellsWhatItDoes) {
        },
        "2 P.seek: seconds: 9.000000\np1.seek(9000) failed\n= -95"},
       {"refused without one before: no target",
-       [](World&) {
+       [](PlayerFixture&) {
          sim::fail("vexa_media_player_seek");
          sim::setPosition(1);
        },
@@ -215,10 +216,10 @@ constexpr char kDefaultAgent[] =
     "CE-HTML/1.0";
 
 TEST(VmpTransport, LoadPreparesTheEngineInAFixedOrder) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   EXPECT_EQ(player.load("http://a/b"), 0);
-  EXPECT_EQ(world.take({"1", "2", "3", "p1", "read"}),
+  EXPECT_EQ(fixture.take({"1", "2", "3", "p1", "read"}),
             "2 P.load: url:http://a/b\n"
             "read force_load_change_source\n"
             "2 P.load: get force_load_change_source error\n"
@@ -267,11 +268,11 @@ TEST(VmpTransport, LoadGoesOnOrEndsAsEachStepFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     c.stage();
     EXPECT_EQ(load(player), c.result);
-    const std::string text = world.take();
+    const std::string text = fixture.take();
     EXPECT_EQ(text.substr(std::min(text.size(), text.find("p1.set_loop"))), c.expected);
   }
 }
@@ -305,84 +306,86 @@ TEST(VmpTransport, ConfiguredPatternsForceTheDisplayDuringLoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    World world;
-    IMediaPlayer& player = world.withPlayer();
+    PlayerFixture fixture;
+    IMediaPlayer& player = fixture.withPlayer();
     sim::setText(Store::kBrowser, "force_load_change_source", c.patterns, c.fault);
     player.load(c.url);
-    const std::string text = world.take({"2 P.load", "host", "p1.set_device_config"});
+    const std::string text = fixture.take({"2 P.load", "host", "p1.set_device_config"});
     EXPECT_EQ(text.substr(0, text.rfind("p1.set_device_config")),
               std::string("2 P.load: url:") + (c.url != nullptr ? c.url : "(null)") + "\n" +
                   (c.forced ? "2 P.load: url is match, change source to VOD\nhost VOD\n" : ""));
     player.stop(false);  // the forced player is not in the table: nothing keeps the display
-    EXPECT_EQ(world.take({"host"}), c.forced ? "host DTV\n" : "");
+    EXPECT_EQ(fixture.take({"host"}), c.forced ? "host DTV\n" : "");
   }
 }
 
 TEST(VmpTransport, ANullUrlIsTheEnginesToRefuse) {
-  World world;
-  EXPECT_EQ(world.withPlayer().load(nullptr), -1);
-  EXPECT_EQ(world.take({"p1.load"}), "p1.load(null) failed\n");
+  PlayerFixture fixture;
+  EXPECT_EQ(fixture.withPlayer().load(nullptr), -1);
+  EXPECT_EQ(fixture.take({"p1.load"}), "p1.load(null) failed\n");
 }
 
 TEST(VmpTransport, APlayerWithoutEnginePassesNullOn) {
-  World world;
+  PlayerFixture fixture;
+  PlayerFixture::create();  // sets the engine up, should this be the first player
+  fixture.take();
   sim::fail("vexa_media_player_create", 1);
-  world.player = World::create();
-  world.call(world.player.get(), "P");
-  EXPECT_EQ(world.take(),
+  fixture.player = PlayerFixture::create();
+  fixture.call(fixture.player.get(), "P");
+  EXPECT_EQ(fixture.take(),
             "3 P.VmpImpl: construct Enter\ncreate() failed\n"
             "2 P.VmpImpl: create vmp player error!\n");
-  IMediaPlayer& player = *world.player;
+  IMediaPlayer& player = *fixture.player;
   double seconds = 0;
   EXPECT_EQ(player.play() + player.pause() + player.seek(1) + player.setVolume(1) +
                 player.setPlayRate(1) + player.getDuration(&seconds) +
                 player.setVideoWindow({1, 2, 3, 4}, false) + player.stop(false) + player.load("u") +
                 player.getCurrentPosition(&seconds),
             -10);
-  EXPECT_EQ(world.take({"null", "p"}),
+  EXPECT_EQ(fixture.take({"null", "p"}),
             "null.start() failed\nnull.pause() failed\nnull.seek(1000) failed\n"
             "null.set_volume(1) failed\nnull.set_play_rate(0.001) failed\n"
             "null.get_duration() failed\nnull.set_video_rect(1,2 3x4) failed\nnull.stop() failed\n"
             "null.set_device_config(\"\", 0, \"\") failed\nnull.set_loop(1) failed\n");
   player.play();
-  world.take();
+  fixture.take();
   EXPECT_EQ(player.destroy(false), 0);
-  EXPECT_EQ(world.take(), "2 P.destroy: destroy vmp player\n") << "neither engine nor display";
+  EXPECT_EQ(fixture.take(), "2 P.destroy: destroy vmp player\n") << "neither engine nor display";
   VexaDisplaySourceMsg::getInstance()->removePlayer(&player);
   VexaDisplaySourceMsg::getInstance()->changeDisplaySourceTo_DTV();
 }
 
 TEST(VmpTransport, LoopCountLastsUntilStop) {
-  World world;
-  IMediaPlayer& player = world.withPlayer();
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
   const int32_t three = 3;
   player.setParam(vexa::E_PARAM_TYPE_LOOP_COUNT, &three, sizeof(three));
   player.load("u");
   player.load("u");
   player.stop(false);
   player.load("u");
-  EXPECT_EQ(world.take({"p1.set_loop"}), "p1.set_loop(3)\np1.set_loop(3)\np1.set_loop(1)\n");
+  EXPECT_EQ(fixture.take({"p1.set_loop"}), "p1.set_loop(3)\np1.set_loop(3)\np1.set_loop(1)\n");
 }
 
 TEST(VmpTransport, DeletingAPlayerEndsIt) {
-  World world;
-  world.withPlayer().play();
-  world.take();
-  world.player.reset();
-  EXPECT_EQ(world.take(),
+  PlayerFixture fixture;
+  fixture.withPlayer().play();
+  fixture.take();
+  fixture.player.reset();
+  EXPECT_EQ(fixture.take(),
             "2 P.~VmpImpl: destruct\n2 P.destroy: destroy vmp player\np1.destroy()\nhost DTV\n");
 }
 
 TEST(VmpTransport, TheDisplayGoesBackWithTheLastOfTwoPlayers) {
-  World world;
-  IMediaPlayer& first = world.withPlayer();
-  const auto second = World::create();
+  PlayerFixture fixture;
+  IMediaPlayer& first = fixture.withPlayer();
+  const auto second = PlayerFixture::create();
   first.play();
   second->play();
   first.stop(false);
-  EXPECT_EQ(world.take({"host"}), "host VOD\n");
+  EXPECT_EQ(fixture.take({"host"}), "host VOD\n");
   second->destroy(false);
-  EXPECT_EQ(world.take({"host"}), "host DTV\n");
+  EXPECT_EQ(fixture.take({"host"}), "host DTV\n");
 }
 
 }  // namespace
