@@ -54,11 +54,14 @@ configure_file(cmake/mediaplayer_adaptor.pc.in ${PROJECT_BINARY_DIR}/mediaplayer
 install(FILES ${PROJECT_BINARY_DIR}/mediaplayer_adaptor.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-foreach(tool IN ITEMS vexa-play vexa-logctl vexa-platform-check)
+foreach(tool IN ITEMS vexa-play vexa-logctl vexa-trace vexa-platform-check)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
 endforeach()
+# Preloaded by its path, never linked.
+install(TARGETS mediaplayer_adaptor_trace
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tools)
 if(TARGET vexa_platform_gstreamer)
   install(TARGETS vexa_platform_gstreamer
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tools NAMELINK_SKIP)

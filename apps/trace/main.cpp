@@ -1,0 +1,63 @@
+// vexa-trace: records what crosses the library's borders; shows, judges and replays the record.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "apps/trace/commands.h"
+#include "trace/reader.h"
+
+namespace {
+
+constexpr const char* kFooter =
+    "Exit status: 0 done, 1 a breach (check) or a difference (diff, replay), 2 usage, 3 a file\n"
+    "that cannot be read or written. record: that of the command.";
+
+int status = trace::kExitOk;
+
+void addRecord(CLI::App* app) {
+  static trace::RecordOptions options;
+  CLI::App* const command = app->add_subcommand("record", "run a command and record it");
+  command->footer(
+      "Secrets are left out but for their length and checksum: user and password in URLs\n"
+      "(url-credentials), the page's and the licence server's custom data (custom-data), licence\n"
+      "requests (licence-request) and answers (licence-answer).");
+  command->add_option("-o,--output", options.output, "the trace")->capture_default_str();
+  command->add_option("--limit", options.limit, "newest bytes to keep, in megabytes [64]");
+  command->add_option("--keep-secrets", options.secrets, "kinds of secret to keep")
+      ->type_name("KIND,...");
+  command->add_flag("--frames", options.frames, "keep the bytes of frames");
+  command->add_option("COMMAND", options.command, "the program and its arguments")->required();
+  command->positionals_at_end();
+  command->callback([] { status = trace::record(options); });
+}
+
+void addShow(CLI::App* app) {
+  static trace::ShowOptions options;
+  CLI::App* const command = app->add_subcommand("show", "print a line for every record");
+  command->add_option("FILE", options.file, "a trace")->required();
+  command->add_option("--kind", options.kinds, "browser, listener, engine, callback, log")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"browser", "listener", "engine", "callback", "log"}));
+  command->add_option("--player", options.player, "of one player, from 1");
+  command->add_option("--from", options.from, "from this second on");
+  command->add_option("--to", options.to, "up to this second");
+  command->callback([] { status = trace::show(options); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("Records what crosses the library's borders; shows, judges and replays the record.");
+  app.require_subcommand(1);
+  app.footer(kFooter);
+  addRecord(&app);
+  addShow(&app);
+  try {
+    app.parse(argc, argv);
+    return status;
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? trace::kExitOk : trace::kExitUsage;
+  } catch (const std::exception& error) {
+    fprintf(stderr, "vexa-trace: %s\n", error.what());
+    return trace::kExitFile;
+  }
+}

@@ -1,0 +1,70 @@
+// Where the functions are that the recorder stands in front of.
+#ifndef TRACE_RECORDER_SYMBOLS_H_
+#define TRACE_RECORDER_SYMBOLS_H_
+
+#include <atomic>
+#include <cstdint>
+
+namespace trace {
+
+// The addresses of a loaded object's code and data; empty: of none.
+struct Module {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+  bool holds(const void* address) const {
+    const auto place = reinterpret_cast<uintptr_t>(address);
+    return place >= begin && place < end;
+  }
+};
+
+// The object that `address` lies in.
+Module moduleOf(const void* address);
+
+// The dynamic loader's own dlsym, which this library stands in front of, too.
+void* plainDlsym(void* handle, const char* symbol);
+
+// One function behind the recorder. Constant initialised: calls may come before any constructor.
+// Thread: any.
+class RealFunction {
+ public:
+  // `of_library`: the media library is the object that has it.
+  constexpr explicit RealFunction(const char* symbol, bool of_library = false)
+      : symbol_(symbol), of_library_(of_library) {}
+
+  // The function, looked up at the first call: the next one in the order of the loader, or the one
+  // of any other loaded object. Null, after a line on standard error, when there is none.
+  void* address() {
+    void* const known = address_.load(std::memory_order_acquire);
+    return known != nullptr ? known : find();
+  }
+
+  // Takes the function that a program has looked up by itself.
+  void set(void* address);
+
+  // The object that has it.
+  const Module& module() const { return module_; }
+
+ private:
+  void* find();
+
+  const char* const symbol_;
+  const bool of_library_;
+  std::atomic<void*> address_{nullptr};
+  Module module_;
+};
+
+// Whether the media library has that address, as far as it is known. Its lines of a log are
+// recorded, and its calls of its own objects are not.
+bool isFromLibrary(const void* address);
+
+// The recorder's function of that name, for a program that looks up names by itself; null: none.
+struct Export {
+  const char* symbol;
+  void* own;
+  RealFunction* real;
+};
+const Export* findExport(const char* symbol);
+
+}  // namespace trace
+
+#endif  // TRACE_RECORDER_SYMBOLS_H_
