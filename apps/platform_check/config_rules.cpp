@@ -109,7 +109,7 @@ void userAgent(const Options&) {
   expect(text == first && text == second, "the text has changed");
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"config-absent", absentKeys},
     {"config-type", otherType},
     {"config-int", integers},

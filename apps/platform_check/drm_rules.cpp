@@ -222,7 +222,7 @@ void destroyInside(const Options& options) {
   expect(drm.reports().all().size() == count, "a callback came after destroy inside another");
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"drm-null-handle", nullHandle},       {"drm-destroyed-handle", destroyedHandle},
     {"drm-key-system", unknownKeySystem},  {"drm-session", sessionCreated},
     {"drm-ticket-request", requestTicket}, {"drm-failed-request", failedRequest},

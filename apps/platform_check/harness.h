@@ -39,18 +39,23 @@ struct Options {
   int jobs = 1;                 // rules that run at a time
 };
 
+// The URL where nothing is.
+inline std::string missingOf(const Options& options) {
+  return options.missing.empty() ? options.media + ".missing" : options.missing;
+}
+
 enum class Needs { kNothing, kMedia, kFrames };
 
 // What runs for a rule of the table.
 struct Implementation {
   const char* name;
-  void (*run)(const Options&);
+  std::function<void(const Options&)> run;
   Needs needs = Needs::kNothing;
 };
 
 struct Rule {
   RuleText text;
-  void (*run)(const Options&);
+  std::function<void(const Options&)> run;
   Needs needs;
 };
 

@@ -10,8 +10,12 @@ namespace check {
 
 std::vector<Implementation> urlCallRules();
 std::vector<Implementation> urlCopyRules();
+std::vector<Implementation> urlMediaRules();
 std::vector<Implementation> urlPlayRules();
+std::vector<Implementation> urlServerRules();
+std::vector<Implementation> urlStateRules();
 std::vector<Implementation> urlThreadRules();
+std::vector<Implementation> mseQueueRules();
 std::vector<Implementation> mseRules();
 std::vector<Implementation> drmRules();
 std::vector<Implementation> configRules();

@@ -4,108 +4,13 @@
 #include <cstring>
 #include <future>
 
-#include "apps/platform_check/annex_b.h"
 #include "apps/platform_check/implementations.h"
-#include "vexa_mse_engine.h"
+#include "apps/platform_check/mse_client.h"
 
 namespace check {
 namespace {
 
 using Handle = VexaMsePlayerHandle;
-
-constexpr uint64_t kFrameTime = 40000000;  // Unit: nanoseconds.
-constexpr std::size_t kFirstFrames = 30;   // more than a second
-
-Reports& to(void* context) { return *static_cast<Reports*>(context); }
-
-VexaMsePlayerCallbacks callbacksTo(Reports* reports) {
-  return {
-      reports,
-      [](void* c, VexaMsePlayerState_e state) { to(c).add(Kind::kState, state); },
-      [](void* c, VexaMediaError_e error, VexaMediaSubError_e) { to(c).add(Kind::kError, error); },
-      [](void* c) { to(c).add(Kind::kFirstFrame); },
-      [](void* c, VexaMsePlayerBufferState_e state) { to(c).add(Kind::kBuffer, state); },
-      [](void* c) { to(c).add(Kind::kEnd); }};
-}
-
-// The frames of the file, or made-up ones for a platform that does not look into them.
-std::vector<std::string> frames(const Options& options) {
-  if (options.h264.empty()) {
-    return std::vector<std::string>(75, std::string(64, '\1'));
-  }
-  std::vector<std::string> found = framesOf(options.h264);
-  expect(found.size() >= kFewestFrames, "%zu frames in the file are too few", found.size());
-  return found;
-}
-
-class MsePlayer {
- public:
-  explicit MsePlayer(const Options& options, std::function<void(const Report&)> on_report = nullptr)
-      : frames_(frames(options)) {
-    reports_.on_report = std::move(on_report);
-    expect(vexa_mse_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
-    use(callbacksTo(&reports_));
-  }
-
-  Handle handle() const { return handle_; }
-  Reports& reports() { return reports_; }
-
-  int append(std::size_t index) {
-    const std::string& bytes = frames_[index];
-    const VexaMseFrame frame = record(bytes.data(), index);
-    return vexa_mse_player_append_frame(handle_, &frame);
-  }
-  VexaMseFrame record(const void* bytes, std::size_t index) const {
-    VexaMseFrame frame = {};
-    frame.type = VEXA_MSE_FRAME_VIDEO;
-    frame.data = static_cast<const unsigned char*>(bytes);
-    frame.size = static_cast<uint32_t>(frames_[index].size());
-    frame.timestamp = index * kFrameTime;
-    return frame;
-  }
-  const std::string& bytes(std::size_t index) const { return frames_[index]; }
-
-  // Appends frames and comes again with those that find the queue full.
-  void feed(std::size_t from, std::size_t until) {
-    for (std::size_t i = from; i < until; ++i) {
-      for (const Time then = now(); append(i) != 0;) {
-        expect(secondsSince(then) < 5, "frame %zu was refused for 5 s", i);
-        elapse(milliseconds(10));
-      }
-    }
-  }
-  void describe() {
-    expect(vexa_mse_player_set_video_param(handle_, VEXA_MSE_CODEC_H264, 640, 360) == 0,
-           "set_video_param refused codec %d", VEXA_MSE_CODEC_H264);
-  }
-  void play() {
-    describe();
-    feed(0, kFirstFrames);
-    expect(vexa_mse_player_start(handle_) == 0, "start was refused");
-    reports_.await("state 2", Kind::kState, VEXA_MSE_PLAYER_STATE_PLAYING);
-  }
-  double position() {
-    double seconds = -1;
-    expect(vexa_mse_player_get_position(handle_, &seconds) == 0, "get_position failed");
-    return seconds;
-  }
-  std::size_t frameCount() const { return frames_.size(); }
-
- protected:
-  struct Unregistered {};
-  MsePlayer(const Options& options, Unregistered) : frames_(frames(options)) {
-    expect(vexa_mse_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
-  }
-  void use(const VexaMsePlayerCallbacks& callbacks) {
-    expect(vexa_mse_player_register_callback(handle_, &callbacks) == 0,
-           "register_callback was refused");
-  }
-
- private:
-  std::vector<std::string> frames_;
-  Reports& reports_ = *new Reports;  // never destroyed: callbacks may come to the very end
-  Handle handle_ = nullptr;
-};
 
 // A player whose record the rule brings itself.
 struct BarePlayer : MsePlayer {
@@ -122,7 +27,7 @@ constexpr HandleCall kCalls[] = {
     {"register_callback",
      [](Handle p) {
        static Reports reports;
-       const VexaMsePlayerCallbacks callbacks = callbacksTo(&reports);
+       const VexaMsePlayerCallbacks callbacks = mseCallbacksTo(&reports);
        return vexa_mse_player_register_callback(p, &callbacks);
      }},
     {"start", vexa_mse_player_start},
@@ -204,7 +109,7 @@ void unknownCodec(const Options& options) {
 
 void callbackRecord(const Options& options) {
   BarePlayer player(options);
-  const VexaMsePlayerCallbacks callbacks = callbacksTo(&player.reports());
+  const VexaMsePlayerCallbacks callbacks = mseCallbacksTo(&player.reports());
   GuardedBuffer record("the callback record", &callbacks, sizeof(callbacks));
   vexa_mse_player_register_callback(player.handle(), record.as<VexaMsePlayerCallbacks>());
   record.revoke();
@@ -316,7 +221,7 @@ void nullCallbacks(const Options& options) {
   BarePlayer player(options);
   VexaMsePlayerCallbacks callbacks = {};
   callbacks.context = &player.reports();
-  callbacks.end_of_stream = callbacksTo(nullptr).end_of_stream;
+  callbacks.end_of_stream = mseCallbacksTo(nullptr).end_of_stream;
   player.use(callbacks);
   player.describe();
   player.feed(0, kFirstFrames);
@@ -385,7 +290,7 @@ void destroyInside(const Options& options) {
   expect(player.reports().all().size() == count, "a callback came after destroy inside another");
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"mse-null-handle", nullHandle},
     {"mse-destroyed-handle", destroyedHandle},
     {"mse-volume", volumeRange, Needs::kFrames},

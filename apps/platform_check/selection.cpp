@@ -108,7 +108,8 @@ const char* nameOf(Area area) { return kAreaNames[static_cast<std::size_t>(area)
 
 std::vector<Rule> allRules() {
   std::vector<Implementation> implementations;
-  for (const auto& group : {urlCallRules(), urlCopyRules(), urlPlayRules(), urlThreadRules(),
+  for (const auto& group : {urlCallRules(), urlCopyRules(), urlMediaRules(), urlPlayRules(),
+                            urlServerRules(), urlStateRules(), urlThreadRules(), mseQueueRules(),
                             mseRules(), drmRules(), configRules()}) {
     implementations.insert(implementations.end(), group.begin(), group.end());
   }

@@ -193,7 +193,7 @@ void trackRecord(const Options& options) {
   }
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"url-null-handle", nullHandle},
     {"url-destroyed-handle", destroyedHandle},
     {"url-failed-getter", gettersWriteNothing},

@@ -148,7 +148,7 @@ void drmSession(const Options& options) {
   playOn(&player);
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"copy-init", initRecord, Needs::kMedia},
     {"copy-callbacks", callbackRecord, Needs::kMedia},
     {"copy-url", url, Needs::kMedia},

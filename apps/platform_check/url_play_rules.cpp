@@ -151,7 +151,8 @@ void rateReported(const Options& options) {
   const std::size_t place = player.reports().await("start_rate_changed", Kind::kRate);
   const double rate = player.reports().all()[place].number;
   expect(rate == 2.0, "set 2, reported %g", rate);
-  const double measured = speed(&player, milliseconds(700));
+  elapse(milliseconds(600));  // what was decoded before still plays at the old rate
+  const double measured = speed(&player, milliseconds(1000));
   expect(measured > 1.5 && measured < 2.5, "at rate 2 the position goes %g in a second", measured);
 }
 
@@ -192,7 +193,7 @@ void loopPasses(const Options& options) {
 
 void errorOnce(const Options& options) {
   UrlPlayer player;
-  const std::string url = options.missing.empty() ? options.media + ".missing" : options.missing;
+  const std::string url = missingOf(options);
   const bool refused = vexa_media_player_load(player.handle(), url.c_str()) != 0;
   if (!refused) {
     player.reports().await("error", Kind::kError);
@@ -213,7 +214,7 @@ void playersApart(const Options& options) {
   expect(idle.reports().all().empty(), "one player's report went to another player");
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"load-order", loadOrder, Needs::kMedia},
     {"load-returns", loadReturns, Needs::kMedia},
     {"load-still", loadDoesNotPlay, Needs::kMedia},

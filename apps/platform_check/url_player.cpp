@@ -96,4 +96,35 @@ double UrlPlayer::duration() {
   return seconds;
 }
 
+void UrlPlayer::playToEnd(const std::string& url) {
+  play(url);
+  seek(duration() - 0.5);
+  reports_.await("state 9", Kind::kState, VEXA_MEDIA_PLAYER_STATE_FINISHED);
+}
+
+std::string UrlPlayer::transport() const {
+  std::string text;
+  for (const Report& report : reports_.all()) {
+    std::string word;
+    if (report.kind == Kind::kState && report.value != VEXA_MEDIA_PLAYER_STATE_BUFFERING) {
+      word = std::to_string(report.value);
+    } else if (report.kind == Kind::kSeekDone) {
+      word = "done";
+    } else if (report.kind == Kind::kError) {
+      word = "error";
+    }
+    text += (text.empty() || word.empty() ? "" : " ") + word;
+  }
+  return text;
+}
+
+void UrlPlayer::expectTransport(const std::string& wanted) {
+  for (const Time begin = now(); transport() != wanted && secondsSince(begin) < 5;) {
+    elapse(milliseconds(5));
+  }
+  elapse(kQuiet);
+  const std::string came = transport();
+  expect(came == wanted, "expected the reports %s, and %s came", wanted.c_str(), came.c_str());
+}
+
 }  // namespace check

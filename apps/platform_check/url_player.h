@@ -36,8 +36,16 @@ class UrlPlayer {
   void seek(double seconds);
   double position();
   double duration();
+  // Plays to the end of the media; returns after state 9.
+  void playToEnd(const std::string& url);
+
+  // Waits until the reports of transport are `wanted`, and a while for more: states, "done" for
+  // seek_done and "error", with a blank between two. State 3 may come at any time and is left out.
+  void expectTransport(const std::string& wanted);
 
  private:
+  std::string transport() const;
+
   Reports& reports_ = *new Reports;  // never destroyed: callbacks may come to the very end
   VexaMediaPlayerHandle handle_ = nullptr;
 };

@@ -117,7 +117,7 @@ void callsDoNotWait(const Options& options) {
   expect(took < 1, "calls took %g s while a callback ran", took);
 }
 
-constexpr Implementation kImplementations[] = {
+const Implementation kImplementations[] = {
     {"callback-single", oneAtATime, Needs::kMedia},
     {"callback-thread", oneThread, Needs::kMedia},
     {"callback-outside", notFromCalls, Needs::kMedia},

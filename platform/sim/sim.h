@@ -50,7 +50,8 @@ enum class Behaviour {
 // Its time stands still: the position is where the last seek went, and the end comes by
 // `deliverState`, after which it goes on as after an end of its own.
 //
-// In real time each player has a position of its own, which advances while it plays. State 9 comes
+// In real time a load takes 30 ms, and each player has a position of its own, which advances while
+// it plays. State 9 comes
 // after the last pass of the loop, the MSE engine's end after the last frame; an MSE player plays
 // what was fed, and its queue can be full; and of the key systems only "com.microsoft.playready" is
 // known.
@@ -59,6 +60,9 @@ void setBehaviour(Behaviour behaviour);
 // How the next loads of `url` end in an automatic engine: with this error instead of state 4. 0
 // ends it.
 void setLoadError(const std::string& url, int error);
+
+// As an error: the load stays in state 2, as one from a server that is silent.
+constexpr int kNeverLoads = -1;
 
 // --- Transcript ---
 

@@ -10,6 +10,9 @@ namespace {
 
 using Phase = Load::Phase;
 
+// How long a load takes in real time.
+constexpr std::chrono::milliseconds kLoadTime{30};
+
 struct LoadErrors {
   vexa::Mutex mutex;
   std::map<std::string, int> by_url VEXA_GUARDED_BY(mutex);
@@ -119,9 +122,11 @@ void UrlPlayer::pause() {
 
 void UrlPlayer::stop() {
   vexa::MutexLock lock(mutex_);
-  const int reported = load_->reported_state;
-  load_ = std::make_shared<Load>();
-  load_->reported_state = reported;
+  if (load_->phase != Phase::kIdle) {
+    const int reported = load_->reported_state;
+    load_ = std::make_shared<Load>();
+    load_->reported_state = reported;
+  }
   dispatcher->setTimer(std::nullopt, nullptr);
   reportState(VEXA_MEDIA_PLAYER_STATE_STOPPED);
 }
@@ -165,7 +170,11 @@ double UrlPlayer::position() {
 // --- What happens by itself ---
 
 void UrlPlayer::onPrerolled(const std::string& url) {
-  if (const int error = loadError(url); error != VEXA_MEDIA_ERROR_NONE) {
+  const int error = loadError(url);
+  if (error == kNeverLoads) {
+    return;
+  }
+  if (error != VEXA_MEDIA_ERROR_NONE) {
     load_->phase = Phase::kFailed;
     report([error](VexaMediaPlayerHandle player) {
       sendError(player, error, VEXA_MEDIA_SUB_ERROR_NONE, On::kCaller);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/sim/sim_drm.h"
+#include "vexa_screen.h"
 
 namespace broken {
 namespace {
@@ -16,6 +17,8 @@ constexpr char kText[] = "a text that is longer than the smallest buffers";
 
 std::mutex kept_mutex;
 const volatile char* kept = nullptr;
+VexaRect shown = {0, 0, 1280, 720};
+unsigned int shown_serial = 1;
 
 const std::string& brokenRule() {
   static const std::string& rule = *[] {
@@ -98,4 +101,27 @@ void later(std::chrono::milliseconds time, std::function<void()> late) {
   }).detach();
 }
 
+void show(const VexaRect& rect) {
+  std::lock_guard<std::mutex> lock(kept_mutex);
+  shown = rect;
+  ++shown_serial;
+}
+
 }  // namespace broken
+
+extern "C" int vexa_screen_read(unsigned char* rgba, unsigned int* serial, VexaRect* changed) {
+  std::lock_guard<std::mutex> lock(broken::kept_mutex);
+  if (*serial == broken::shown_serial) {
+    return 1;
+  }
+  const VexaRect& r = broken::shown;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+      memset(rgba + 4 * (y * 1280 + x), inside ? 255 : 0, 4);
+    }
+  }
+  *serial = broken::shown_serial;
+  *changed = {0, 0, 1280, 720};
+  return 0;
+}

@@ -2,8 +2,8 @@
 // checks platforms.
 //
 // The library defines functions of the contract before the simulator does and passes calls on to
-// it. VEXA_SIM_FAULT names the rule to break, as `vexa-platform-check --list` does; an unknown or
-// empty name breaks nothing.
+// it. VEXA_SIM_FAULT names the rule to break, as `vexa-platform-check --list` does, where there are
+// several ways with one after a slash; an unknown or empty name breaks nothing.
 #ifndef TESTS_PLATFORM_CHECK_BROKEN_H_
 #define TESTS_PLATFORM_CHECK_BROKEN_H_
 
@@ -27,6 +27,9 @@ void touchKept();
 
 // Runs `late` on a thread of its own after some time.
 void later(std::chrono::milliseconds time, std::function<void()> late);
+
+// Fills a rectangle of the simulated screen, and blackens the rest.
+void show(const VexaRect& rect);
 
 // The simulator's own function.
 template <auto kFunction>

@@ -1,7 +1,10 @@
 // Broken rules of the MSE and the DRM engine.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/sim/sim_core.h"
@@ -22,6 +25,21 @@ using std::chrono::milliseconds;
 bool isLiving(VexaMsePlayerHandle player) {
   const std::vector<VexaMsePlayerHandle> living = sim::msePlayers();
   return std::find(living.begin(), living.end(), player) != living.end();
+}
+
+// What a player has been through.
+struct Trace {
+  std::atomic<bool> is_fed{false};
+  std::atomic<bool> was_sought{false};  // and not fed since
+  std::atomic<bool> was_stopped{false};
+  std::atomic<bool> end_was_marked{false};
+};
+
+Trace& traceOf(VexaMsePlayerHandle player) {
+  static std::mutex& mutex = *new std::mutex();
+  static auto& traces = *new std::map<VexaMsePlayerHandle, Trace>();
+  std::lock_guard<std::mutex> lock(mutex);
+  return traces[player];
 }
 
 bool isInside() { return sim::isInsideAnyCallback(); }
@@ -46,7 +64,12 @@ int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
 int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
                                       const VexaMsePlayerCallbacks* callbacks) {
   keep("mse-copy-callbacks", callbacks);
-  return real<vexa_mse_player_register_callback>(__func__)(player, callbacks);
+  if (callbacks == nullptr || !breaks("mse-enough")) {
+    return real<vexa_mse_player_register_callback>(__func__)(player, callbacks);
+  }
+  VexaMsePlayerCallbacks own = *callbacks;
+  own.buffer_state = nullptr;
+  return real<vexa_mse_player_register_callback>(__func__)(player, &own);
 }
 
 int vexa_mse_player_start(VexaMsePlayerHandle player) {
@@ -56,7 +79,8 @@ int vexa_mse_player_start(VexaMsePlayerHandle player) {
   }
   const VexaMsePlayerCallbacks to = sim::mseCallbacks(player);  // a report may end the player
   const int result = real<vexa_mse_player_start>(__func__)(player);
-  if (breaks("mse-first-frame")) {
+  if (breaks("mse-first-frame") ||
+      (breaks("mse-frame-awaited") && isLiving(player) && !traceOf(player).is_fed)) {
     sim::deliverMseFirstFrame(player, On::kDispatcher);
   }
   if (result == 0 && breaks("mse-null-callback") && to.buffer_state == nullptr) {
@@ -90,10 +114,23 @@ int vexa_mse_player_stop(VexaMsePlayerHandle player) {
   if (breaks("mse-states") && isLiving(player)) {
     return sim::kDone;
   }
-  return real<vexa_mse_player_stop>(__func__)(player);
+  if (breaks("mse-stop-drops") && isLiving(player)) {
+    real<vexa_mse_player_pause>("vexa_mse_player_pause")(player);
+    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_STOPPED, On::kDispatcher);
+    return sim::kDone;
+  }
+  const int result = real<vexa_mse_player_stop>(__func__)(player);
+  if (traceOf(player).was_stopped.exchange(true) && breaks("mse-stop-twice")) {
+    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_STOPPED, On::kDispatcher);
+  }
+  return result;
 }
 
 int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
+  if (breaks("mse-seek-drops") && isLiving(player)) {
+    return sim::kDone;
+  }
+  traceOf(player).was_sought = true;
   return real<vexa_mse_player_seek>(__func__)(
       player, breaks("mse-seek-unit") ? milliseconds * 1000 : milliseconds);
 }
@@ -105,6 +142,13 @@ int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume) {
 
 int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds) {
   const int result = real<vexa_mse_player_get_position>(__func__)(player, seconds);
+  if (result == 0 && breaks("mse-seek-position") && traceOf(player).was_sought) {
+    return sim::kRefused;
+  }
+  if (result != 0 && isLiving(player) && breaks("mse-stopped") && traceOf(player).was_stopped) {
+    *seconds = 0;
+    return sim::kDone;
+  }
   if (result == 0 && breaks("mse-position")) {
     *seconds = std::floor(*seconds);
   }
@@ -126,18 +170,29 @@ int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame*
   if (breaks("mse-append")) {
     std::this_thread::sleep_for(milliseconds(8));
   }
-  return real<vexa_mse_player_append_frame>(__func__)(player, frame);
+  Trace& trace = traceOf(player);
+  trace.is_fed = true;
+  trace.was_sought = false;
+  const int result = real<vexa_mse_player_append_frame>(__func__)(player, frame);
+  return isLiving(player) ? agree("mse-full", result) : result;
 }
 
 int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
   if (breaks("mse-end")) {
     sim::deliverMseEndOfStream(player, On::kDispatcher);
   }
+  if (breaks("mse-end-again") && isLiving(player) &&
+      traceOf(player).end_was_marked.exchange(true)) {
+    return sim::kDone;
+  }
   return real<vexa_mse_player_set_end_of_stream>(__func__)(player);
 }
 
 int vexa_mse_player_set_video_rect(VexaMsePlayerHandle player, const VexaRect* rect) {
   keep("mse-copy-rect", rect);
+  if (rect != nullptr && !breaks("mse-rect-shown")) {
+    broken::show(*rect);
+  }
   return real<vexa_mse_player_set_video_rect>(__func__)(player, rect);
 }
 

@@ -12,14 +12,35 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-# What cannot hold without the rule on the left.
+# What cannot hold without the rule on the left; None: anything.
+AFTER_THE_END = {"loop", "seek-finished", "start-finished", "pause-finished", "position-finished"}
 DEPENDENT = {
-    "end": {"loop"},  # the last pass ends as a single one does
+    "end": AFTER_THE_END,
+    "seek-states": AFTER_THE_END | {"seek-loading"},
+    "duration-unit": AFTER_THE_END | {"end", "seek-beyond"},
+    "seek-finished": {"seek-states"},
+    "stop": {"stop-idle", "stop-twice", "stop-loading", "stop-ends", "start-stopped", "error-after",
+             "silent-stop"},
+    "pause": {"pause-loading", "seek-states", "calls-quick"},
+    "rate": {"rate-refused", "error-after"},
+    "error": {"error-after"},
+    "load-still": None,  # every rule that plays: a start changes nothing
+    "seek-done": {"seek-loading", "seek-states"} | AFTER_THE_END,
+    "load-order": {"video-size"},
+    "track-selected": {"track-select", "track-select-again", "track-unselect"},
+    "track-select": {"track-select-again", "track-unselect"},
+    "mse-full": {"mse-enough", "mse-seek-drops", "mse-stop-drops"},
+    "mse-seek-drops": {"mse-seek-unit", "mse-seek-position"},
+    "mse-stop-drops": {"mse-stopped", "mse-stop-twice"},
+    "mse-states": {"mse-stop-drops", "mse-stop-twice", "mse-stopped"},
+    "mse-seek-unit": {"mse-seek-position"},
+    "mse-end": {"mse-end-again"},
 }
 # Further ways to break a rule.
-VARIANTS = []
+VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/order",
+            "calls-quick/stop", "calls-quick/load"]
 OTHERS = 12
-PLATFORMS_AT_A_TIME = 6
+PLATFORMS_AT_A_TIME = 8
 
 
 def run(command, fault, names):
@@ -55,7 +76,8 @@ def main():
     with ThreadPoolExecutor(PLATFORMS_AT_A_TIME) as pool:
         for fault, (broken, output) in zip(faults, pool.map(hold, range(len(faults)))):
             rule = fault.split("/")[0]
-            extra = set(broken) - {rule} - DEPENDENT.get(rule, set())
+            dependent = DEPENDENT.get(rule, set())
+            extra = set() if dependent is None else set(broken) - {rule} - dependent
             if rule not in broken or extra:
                 complaints.append(f"with {fault} broken: {broken}\n" +
                                   "\n".join(re.findall(r"^# .*", output, re.MULTILINE)))

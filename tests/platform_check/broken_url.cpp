@@ -3,7 +3,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/sim/sim_core.h"
 #include "platform/sim/sim_url_player.h"
@@ -40,48 +42,121 @@ void overlap(VexaMediaPlayerHandle player) {
   });
 }
 
-// The rule's own record, which reports go to by way of the engine's: some are lost or changed.
-struct Receiver {
-  VexaMediaPlayerCallbacks to;
+// What a player has been through, and the rule's own record: reports go to it by way of the
+// engine's, and some are lost or changed. Lives as long as the process.
+struct Trace {
+  VexaMediaPlayerCallbacks to = {};
+  std::atomic<bool> loaded_once{false};  // a load was requested
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> failed{false};
+  std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
+  std::atomic<bool> is_silent{false};
 };
 
+Trace& traceOf(VexaMediaPlayerHandle player) {
+  static std::mutex& mutex = *new std::mutex();
+  static auto& traces = *new std::map<VexaMediaPlayerHandle, Trace>();
+  std::lock_guard<std::mutex> lock(mutex);
+  return traces[player];
+}
+
+void sleepFor(int time) { std::this_thread::sleep_for(std::chrono::milliseconds(time)); }
+
+bool breaksWhileLoading() {
+  return breaks("start-remembered") || breaks("stop-loading") || breaks("pause-loading") ||
+         breaks("seek-loading");
+}
+
+bool isLost(Trace* trace, VexaMediaPlayerState_e state) {
+  if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
+    return breaks("end");
+  }
+  if (state == VEXA_MEDIA_PLAYER_STATE_SEEKING) {
+    return breaks("seek-states");
+  }
+  const bool goes_on = state == VEXA_MEDIA_PLAYER_STATE_PLAYING && trace->sought.exchange(false);
+  return goes_on && breaks("seek-states/no-playing");
+}
+
 void onState(void* context, VexaMediaPlayerState_e state) {
-  const auto* const receiver = static_cast<Receiver*>(context);
-  if (breaks("end") && state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
+  auto* const trace = static_cast<Trace*>(context);
+  trace->finished = state == VEXA_MEDIA_PLAYER_STATE_FINISHED;
+  if (isLost(trace, state)) {
     return;
   }
   // The media are not there yet while a report is in progress.
-  if (breaks("start-remembered") && state == VEXA_MEDIA_PLAYER_STATE_LOADING) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (breaksWhileLoading() && state == VEXA_MEDIA_PLAYER_STATE_LOADING) {
+    sleepFor(100);
   }
-  receiver->to.state_changed(receiver->to.context, state);
+  trace->to.state_changed(trace->to.context, state);
+}
+
+void onSeekDone(void* context) {
+  auto* const trace = static_cast<Trace*>(context);
+  trace->sought = true;
+  trace->to.seek_done(trace->to.context);
+}
+
+void onError(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error) {
+  auto* const trace = static_cast<Trace*>(context);
+  trace->failed = true;
+  trace->to.error(trace->to.context, error, sub_error);
+}
+
+// Servers of the rules, by the last part of their addresses.
+void setServerErrors(const std::string& url, Trace* trace) {
+  static const struct {
+    const char* name;
+    const char* rule;
+    int error;
+  } rows[] = {{"/silent", "none", sim::kNeverLoads},
+              {"/refused", "error-refused", VEXA_MEDIA_ERROR_CONNECTION},
+              {"/missing", "error-not-found", VEXA_MEDIA_ERROR_NOT_FOUND},
+              {"/forbidden", "error-forbidden", VEXA_MEDIA_ERROR_NOT_PERMITTED},
+              {"/no-media", "error-format", VEXA_MEDIA_ERROR_FORMAT},
+              {"sim:missing", "error-file", VEXA_MEDIA_ERROR_NOT_FOUND}};
+  for (const auto& row : rows) {
+    const std::string name = row.name;
+    if (url.size() >= name.size() &&
+        url.compare(url.size() - name.size(), name.size(), name) == 0) {
+      trace->is_silent = row.error == sim::kNeverLoads;
+      sim::setLoadError(url, breaks(row.rule) ? VEXA_MEDIA_ERROR_CONTENT : row.error);
+    }
+  }
 }
 
 void onMetaData(void* context, VexaMediaPlayerMetaData_t* data) {
-  const auto* const receiver = static_cast<Receiver*>(context);
+  const auto* const trace = static_cast<Trace*>(context);
   const bool is_size = data->type == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE;
   if (is_size && breaks("load-order")) {
     return;
   }
+  if (is_size && breaks("video-size")) {
+    std::swap(data->width, data->height);
+  }
   data->duration += breaks("duration") ? 1 : 0;
-  receiver->to.meta_data(receiver->to.context, data);
+  data->duration *= breaks("duration-unit") ? 1000 : 1;
+  trace->to.meta_data(trace->to.context, data);
 }
 
 template <auto kMember, typename... Arguments>
 void pass(void* context, Arguments... arguments) {
-  const auto* const receiver = static_cast<Receiver*>(context);
-  (receiver->to.*kMember)(receiver->to.context, arguments...);
+  const auto* const trace = static_cast<Trace*>(context);
+  (trace->to.*kMember)(trace->to.context, arguments...);
 }
 
-VexaMediaPlayerCallbacks receiveFor(const VexaMediaPlayerCallbacks& to) {
+VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
+                                    const VexaMediaPlayerCallbacks& to) {
   using C = VexaMediaPlayerCallbacks;
-  auto* const receiver = new Receiver{to};  // lives as long as the player may report
-  return {receiver,
+  Trace* const trace = &traceOf(player);
+  trace->to = to;
+  return {trace,
           onState,
           onMetaData,
-          pass<&C::error, VexaMediaError_e, VexaMediaSubError_e>,
+          onError,
           pass<&C::start_rate_changed, double>,
-          pass<&C::seek_done>,
+          onSeekDone,
           pass<&C::track_info_changed, VexaMediaPlayerTrackType_e>,
           pass<&C::add_text_cue_track, VexaMediaPlayerTextCueTrack_t*>,
           pass<&C::add_text_cue, VexaMediaPlayerTextCue_t*>,
@@ -104,6 +179,9 @@ int vexa_media_player_destroy(VexaMediaPlayerHandle player) {
   if (inside && breaks("destroy-inside")) {
     return sim::kRefused;
   }
+  if (breaks("silent-destroy") && traceOf(player).is_silent) {
+    sleepFor(1200);
+  }
   const int result = real<vexa_media_player_destroy>(__func__)(player);
   if (result == 0 && !inside && breaks("callback-destroyed")) {
     broken::later(std::chrono::milliseconds(50),
@@ -119,7 +197,7 @@ int vexa_media_player_register_callback(VexaMediaPlayerHandle player,
   if (callbacks == nullptr) {
     return real<vexa_media_player_register_callback>(__func__)(player, callbacks);
   }
-  const VexaMediaPlayerCallbacks own = receiveFor(*callbacks);
+  const VexaMediaPlayerCallbacks own = receiveFor(player, *callbacks);
   return real<vexa_media_player_register_callback>(__func__)(player, &own);
 }
 
@@ -158,7 +236,19 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
   if (breaks("load-returns")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
   }
-  int result = real<vexa_media_player_load>(__func__)(player, url);
+  Trace& trace = traceOf(player);
+  if (url != nullptr) {
+    setServerErrors(url, &trace);
+  }
+  if (breaks("calls-quick/load") || (breaks("silent-load") && trace.is_silent)) {
+    sleepFor(400);
+  }
+  if (breaks("load-again") && isLoaded(player)) {
+    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_STOPPED, On::kDispatcher);
+  }
+  trace.loaded_once = true;
+  trace.stopped = trace.failed = trace.finished = false;
+  const int result = real<vexa_media_player_load>(__func__)(player, url);
   if (!isLiving(player)) {
     return result;
   }
@@ -179,10 +269,22 @@ int vexa_media_player_start(VexaMediaPlayerHandle player) {
   if (breaks("start-remembered") && isLiving(player) && !isLoaded(player)) {
     return sim::kDone;
   }
+  Trace& trace = traceOf(player);
+  if (breaks("start-stopped") && trace.stopped && isLiving(player)) {
+    return sim::kDone;
+  }
+  if (breaks("start-finished") && trace.finished) {
+    sim::deliverSeekDone(player, On::kDispatcher);
+  }
+  trace.stopped = false;
   if (breaks("calls-free") && !isInside(player)) {
     sim::drain(player, std::chrono::seconds(2));
   }
   const int result = real<vexa_media_player_start>(__func__)(player);
+  if (isLiving(player) && ((breaks("transport-idle") && !trace.loaded_once) ||
+                           (breaks("error-after") && trace.failed))) {
+    return sim::kDone;
+  }
   if (breaks("players")) {
     for (VexaMediaPlayerHandle other : sim::players()) {
       sim::deliverTrackInfo(other, VEXA_MEDIA_PLAYER_TRACK_AUDIO, On::kDispatcher);
@@ -200,24 +302,50 @@ int vexa_media_player_pause(VexaMediaPlayerHandle player) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_PAUSED, On::kDispatcher);
     return sim::kDone;
   }
-  return real<vexa_media_player_pause>(__func__)(player);
+  const bool is_lost = (breaks("pause-loading") && !isLoaded(player) && !traceOf(player).failed) ||
+                       (breaks("pause-finished") && traceOf(player).finished);
+  return is_lost ? sim::kDone : real<vexa_media_player_pause>(__func__)(player);
 }
 
 int vexa_media_player_stop(VexaMediaPlayerHandle player) {
   if (breaks("stop") && isLiving(player)) {
     return sim::kDone;
   }
-  return real<vexa_media_player_stop>(__func__)(player);
+  Trace& trace = traceOf(player);
+  if (breaks("stop-idle") && isLiving(player) && !trace.loaded_once) {
+    return sim::kDone;
+  }
+  if (breaks("calls-quick/stop") || (breaks("silent-stop") && trace.is_silent)) {
+    sleepFor(300);
+  }
+  const bool was_loading = trace.loaded_once && !trace.stopped && !isLoaded(player);
+  const int result = real<vexa_media_player_stop>(__func__)(player);
+  if (breaks("stop-loading") && was_loading) {
+    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADED, On::kDispatcher);
+  }
+  if (trace.stopped.exchange(true) && breaks("stop-twice")) {
+    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_STOPPED, On::kDispatcher);
+  }
+  return result;
 }
 
 int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
+  const bool was_finished = traceOf(player).finished;
+  if ((breaks("seek-loading") && isLiving(player) && !isLoaded(player)) ||
+      (breaks("seek-beyond") && milliseconds > sim::values().duration * 1000)) {
+    return sim::kRefused;
+  }
   const double to = breaks("seek-unit") ? std::floor(milliseconds / 1000) * 1000 : milliseconds;
   const int result = real<vexa_media_player_seek>(__func__)(player, to);
-  if (breaks(result == 0 ? "seek-done" : "seek-refused")) {
+  if (breaks(result == 0 ? "seek-done" : "seek-refused") && !traceOf(player).failed) {
     sim::deliverSeekDone(player, On::kDispatcher);
   }
   if (result != 0) {
-    return result;
+    const bool is_odd = !std::isfinite(milliseconds) || milliseconds < 0;
+    return is_odd ? agree("seek-odd", result) : result;
+  }
+  if (breaks("seek-finished") && was_finished) {
+    real<vexa_media_player_start>("vexa_media_player_start")(player);
   }
   if (breaks("callback-single")) {
     overlap(player);
@@ -234,24 +362,39 @@ int vexa_media_player_set_play_rate(VexaMediaPlayerHandle player, double rate) {
   if (breaks("rate") && isLiving(player)) {
     return sim::kDone;
   }
-  return real<vexa_media_player_set_play_rate>(__func__)(player, rate);
+  const int result = real<vexa_media_player_set_play_rate>(__func__)(player, rate);
+  return rate == 0 ? agree("rate-refused", result) : result;
 }
 
 int vexa_media_player_set_volume(VexaMediaPlayerHandle player, int volume) {
+  if (breaks("calls-quick") || (breaks("silent-calls") && traceOf(player).is_silent)) {
+    sleepFor(breaks("calls-quick") ? 200 : 600);
+  }
   const int result = real<vexa_media_player_set_volume>(__func__)(player, volume);
   return isLiving(player) ? agree("url-volume", result) : result;
 }
 
 int vexa_media_player_get_position(VexaMediaPlayerHandle player, double* seconds) {
   const int result = real<vexa_media_player_get_position>(__func__)(player, seconds);
+  const Trace& trace = traceOf(player);
   if (result == 0 && breaks("position")) {
     *seconds *= 0.7;
+  }
+  if (result == 0 && breaks("position-finished") && trace.finished) {
+    *seconds = 0;
+  }
+  if (breaks("stop-ends") && trace.stopped && isLiving(player)) {
+    *seconds = 1;
+    return sim::kDone;
   }
   return result;
 }
 
 int vexa_media_player_get_duration(VexaMediaPlayerHandle player, double* seconds) {
   const int result = real<vexa_media_player_get_duration>(__func__)(player, seconds);
+  if (result == 0 && breaks("duration-unit")) {
+    *seconds *= 1000;
+  }
   if (result == 0 || !isLiving(player)) {
     return result;
   }
@@ -266,12 +409,52 @@ int vexa_media_player_set_video_rect(VexaMediaPlayerHandle player, const VexaRec
   if (breaks("calls-inside") && isInside(player)) {
     return sim::kRefused;
   }
+  if (rect != nullptr && !breaks("rect-shown")) {
+    broken::show(*rect);
+  }
   return real<vexa_media_player_set_video_rect>(__func__)(player, rect, one);
+}
+
+int vexa_media_player_get_buffered(VexaMediaPlayerHandle player, double* start_end) {
+  const int result = real<vexa_media_player_get_buffered>(__func__)(player, start_end);
+  if (result == 0 && breaks("getter-bounds")) {
+    reinterpret_cast<volatile double*>(start_end)[2] = 0;
+  }
+  if (result == 0 && breaks("getter-bounds/order")) {
+    std::swap(start_end[0], start_end[1]);
+  }
+  return result;
+}
+
+int vexa_media_player_select_track(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
+                                   int index) {
+  VexaMediaPlayerTrackInfo_t info = {};
+  const bool is_known = real<vexa_media_player_get_track_info>("vexa_media_player_get_track_info")(
+                            player, type, index, &info) == 0;
+  if (is_known && ((breaks("track-select-again") && info.selected != 0) ||
+                   (breaks("track-select") && info.selected == 0))) {
+    return sim::kDone;
+  }
+  if (is_known && breaks("track-select/refused")) {
+    return sim::kRefused;
+  }
+  return real<vexa_media_player_select_track>(__func__)(player, type, index);
+}
+
+int vexa_media_player_unselect_track(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
+                                     int index) {
+  if (breaks("track-unselect") && isLoaded(player)) {
+    return sim::kDone;
+  }
+  return real<vexa_media_player_unselect_track>(__func__)(player, type, index);
 }
 
 int vexa_media_player_get_track_info(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
                                      int index, VexaMediaPlayerTrackInfo_t* info) {
   const int result = real<vexa_media_player_get_track_info>(__func__)(player, type, index, info);
+  if (result == 0 && breaks("track-selected")) {
+    info->selected = 0;
+  }
   if (result == 0 && breaks("track-record")) {
     reinterpret_cast<volatile char*>(info)[sizeof(*info)] = 0;
   }

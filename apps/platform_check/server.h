@@ -1,0 +1,31 @@
+// A server on this machine that behaves as badly as a rule needs it.
+#ifndef APPS_PLATFORM_CHECK_SERVER_H_
+#define APPS_PLATFORM_CHECK_SERVER_H_
+
+#include <string>
+
+namespace check {
+
+// Lives as long as the rule's process; what goes wrong with it makes the rule skipped.
+class Server {
+ public:
+  enum class Manner {
+    kSilent,     // takes connections and says nothing
+    kRefuses,    // nobody listens
+    kMissing,    // 404
+    kForbidden,  // 403
+    kNoMedia,    // 200 with a text that is no media
+  };
+
+  explicit Server(Manner manner);
+
+  // The address of a clip there; its last part names the manner.
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string url_;
+};
+
+}  // namespace check
+
+#endif  // APPS_PLATFORM_CHECK_SERVER_H_
