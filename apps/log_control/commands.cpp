@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 
+#include "apps/log_control/process.h"
+
 namespace log_control {
 namespace {
 
@@ -20,26 +22,26 @@ using vexa::module_log::kMaxModules;
 using vexa::module_log::kMaxNameLength;
 using vexa::module_log::kSeparator;
 
-// After this long nobody is there: announcements come once a second.
-constexpr std::chrono::seconds kPatience{3};
-// In this time everybody has announced once.
+// After this long a process is gone: announcements come once a second.
+constexpr std::chrono::seconds kSilenceTimeout{3};
+// In this time every process has announced once.
 constexpr std::chrono::milliseconds kRound{1200};
 
 struct Process {
-  time_t since;  // when its list was first heard as it is
-  Clock::time_point heard;
+  time_t since;  // when its list has changed last
+  Clock::time_point received;
   Names names;
+  std::string title;
 };
 using Processes = std::map<uint16_t, Process>;  // by port
 
-std::string place(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
-
 [[noreturn]] void failForSilence() {
-  throw Failure("nobody announces a module list on " + place(vexa::module_log::kToolPort) +
-                "; does a process run that has called vexa_log_initialize(1)?");
+  throw Failure(
+      "nobody announces a module list on 127.0.0.1:" + std::to_string(vexa::module_log::kToolPort) +
+      "; does a process run that has called vexa_log_initialize(1)?");
 }
 
-// Whatever a process announces, the terminal gets nothing but text.
+// Whatever a process announces, only text reaches the terminal.
 std::string harmless(std::string text) {
   std::replace_if(
       text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c > '~'; }, '?');
@@ -54,8 +56,10 @@ bool has(const Names& names, const std::string& name) {
 bool note(const Announcement& announcement, Processes* processes) {
   const auto [entry, is_new] = processes->try_emplace(announcement.port);
   Process& process = entry->second;
-  process.heard = Clock::now();
-  if (!is_new && process.names == announcement.names) {
+  process.received = Clock::now();
+  if (is_new) {
+    process.title = processName(announcement.port);
+  } else if (process.names == announcement.names) {
     return false;
   }
   process.since = time(nullptr);
@@ -69,7 +73,7 @@ void show(const Processes& processes) {
     localtime_r(&process.since, &local);
     char since[32];
     strftime(since, sizeof(since), "%Y-%m-%d %H:%M:%S", &local);
-    printf("# %s announces since %s: %zu of %zu modules\n", place(port).c_str(), since,
+    printf("# %s announces since %s: %zu of %zu modules\n", harmless(process.title).c_str(), since,
            process.names.size(), kMaxModules);
     for (const std::string& name : process.names) {
       printf("%s\n", harmless(name).c_str());
@@ -85,28 +89,29 @@ Datagram makeDatagram(const std::string& text, unsigned int level) {
   return datagram;
 }
 
-// Answers the first announcement of each process with what `answer` makes of it, and waits until a
-// later one is `done`.
-void tellEverybody(const std::function<Datagram(const Announcement&)>& answer,
-                   const std::function<bool(const Names&)>& done) {
+// Replies to the first announcement of each process with what `reply` makes of it, and waits until
+// a later one is `done`.
+void broadcast(const std::function<Datagram(const Announcement&)>& reply,
+               const std::function<bool(const Names&)>& done) {
   ToolSocket socket;
-  std::map<uint16_t, bool> told;  // true: done
-  Clock::time_point deadline = Clock::now() + kPatience;
+  std::map<uint16_t, bool> replied;  // true: done
+  Clock::time_point deadline = Clock::now() + kSilenceTimeout;
   const auto pending = [&] {
-    return std::find_if(told.begin(), told.end(), [](const auto& each) { return !each.second; });
+    return std::find_if(replied.begin(), replied.end(),
+                        [](const auto& each) { return !each.second; });
   };
-  while (told.empty() || pending() != told.end()) {
+  while (replied.empty() || pending() != replied.end()) {
     const std::optional<Announcement> announcement = socket.receive(deadline);
     if (!announcement) {
-      if (told.empty()) {
+      if (replied.empty()) {
         failForSilence();
       }
-      throw Failure(place(pending()->first) + " has not taken the change");
+      throw Failure(processName(pending()->first) + " has not taken the change");
     }
-    const auto [entry, is_new] = told.try_emplace(announcement->port, false);
+    const auto [entry, is_new] = replied.try_emplace(announcement->port, false);
     if (is_new) {
-      socket.send(announcement->port, answer(*announcement));
-      deadline = Clock::now() + kPatience;
+      socket.send(announcement->port, reply(*announcement));
+      deadline = Clock::now() + kSilenceTimeout;
     } else if (done(announcement->names)) {
       entry->second = true;
     }
@@ -119,7 +124,7 @@ Datagram makeList(Names names, unsigned int level, const Announcement& announcem
   const auto fresh = std::stable_partition(
       names.begin(), names.end(), [&](const std::string& name) { return has(present, name); });
   const auto count = static_cast<std::size_t>(names.end() - fresh);
-  const std::string whose = "the list of " + place(announcement.port);
+  const std::string whose = "the list of " + processName(announcement.port);
   if (level != 0 && present.size() >= kMaxModules) {
     throw Failure(whose + " is full and takes no level but 0: `vexa-logctl clear` empties it");
   }
@@ -133,7 +138,7 @@ Datagram makeList(Names names, unsigned int level, const Announcement& announcem
 
 }  // namespace
 
-std::string complaintAbout(const Names& names) {
+std::string validate(const Names& names) {
   const auto too_long = std::find_if(names.begin(), names.end(), [](const std::string& name) {
     return name.size() > kMaxNameLength;
   });
@@ -163,7 +168,7 @@ std::string complaintAbout(const Names& names) {
 void list() {
   ToolSocket socket;
   Processes processes;
-  Clock::time_point deadline = Clock::now() + kPatience;
+  Clock::time_point deadline = Clock::now() + kSilenceTimeout;
   while (const std::optional<Announcement> announcement = socket.receive(deadline)) {
     if (processes.empty()) {
       deadline = Clock::now() + kRound;
@@ -179,18 +184,17 @@ void list() {
 void set(Names names, unsigned int level) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  tellEverybody(
-      [&](const Announcement& announcement) { return makeList(names, level, announcement); },
-      [&](const Names& announced) {
-        return std::all_of(names.begin(), names.end(),
-                           [&](const std::string& name) { return has(announced, name); });
-      });
+  broadcast([&](const Announcement& announcement) { return makeList(names, level, announcement); },
+            [&](const Names& announced) {
+              return std::all_of(names.begin(), names.end(),
+                                 [&](const std::string& name) { return has(announced, name); });
+            });
   printf("%s: level %u\n", join(names, ", ").c_str(), level);
 }
 
 void clear() {
-  tellEverybody([](const Announcement&) { return makeDatagram(kClearCommand, 0); },
-                [](const Names& announced) { return announced.empty(); });
+  broadcast([](const Announcement&) { return makeDatagram(kClearCommand, 0); },
+            [](const Names& announced) { return announced.empty(); });
   printf("the list is empty\n");
 }
 
@@ -204,10 +208,10 @@ void watch() {
   Processes processes;
   bool silent = false;
   for (;;) {
-    const std::optional<Announcement> announcement = socket.receive(Clock::now() + kPatience);
+    const std::optional<Announcement> announcement = socket.receive(Clock::now() + kSilenceTimeout);
     bool changed = announcement && note(*announcement, &processes);
     for (auto process = processes.begin(); process != processes.end();) {
-      const bool gone = Clock::now() - process->second.heard > kPatience;
+      const bool gone = Clock::now() - process->second.received > kSilenceTimeout;
       changed = changed || gone;
       process = gone ? processes.erase(process) : std::next(process);
     }

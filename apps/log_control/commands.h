@@ -8,13 +8,13 @@
 
 namespace log_control {
 
-// Why the library would not take these names in one datagram; empty when it would.
-std::string complaintAbout(const Names& names);
+// Why these names do not fit into one datagram for the library; empty when they do.
+std::string validate(const Names& names);
 
 // Prints the lists of all processes that announce one.
 void list();
 
-// Switches the names to `level` in every process that announces, and waits until they say so.
+// Switches the names to `level` in every process that announces, and waits for their confirmation.
 void set(Names names, unsigned int level);
 
 void clear();

@@ -1,16 +1,17 @@
 // vexa-logctl: shows and switches the module log of the processes on this machine.
 //
 // Exit status: 0 done, 1 not possible now, 2 usage.
-#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "apps/command_line.h"
 #include "apps/log_control/commands.h"
 
 namespace {
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 constexpr char kLevels[] =
     "0 silent, 1 errors (as for modules not in the list), 2 everything; others work as 1";
@@ -18,11 +19,14 @@ constexpr char kLevels[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app("Shows and switches the module log of processes that use the media library.");
+  CLI::App app("Shows and switches the module log of processes that use the media library.",
+               "vexa-logctl");
+  vexa::addVersion(&app);
   app.require_subcommand(1);
   app.footer(
       "Names are announced without their levels. Switching takes up to two seconds and is\n"
-      "confirmed by the processes themselves.");
+      "confirmed by the processes themselves. Of other users' processes only the port is shown.\n"
+      "Exit status: 0 done, 1 not possible now, 2 usage.");
 
   app.add_subcommand("list", "print the modules in the list")->callback(&log_control::list);
   app.add_subcommand("clear", "empty the list")->callback(&log_control::clear);
@@ -34,16 +38,23 @@ int main(int argc, char** argv) {
   set->add_option("NAMES", names, "names of modules, separated by commas")
       ->required()
       ->check([](const std::string& text) {
-        return log_control::complaintAbout(log_control::split(text, ','));
+        return log_control::validate(log_control::split(text, ','));
       });
-  set->add_option("LEVEL", level, kLevels)->required()->check(CLI::Range(0, 255));
+  set->add_option("LEVEL", level, kLevels)->required()->check(CLI::Range(0, 255).description(""));
   set->callback([&] { log_control::set(log_control::split(names, ','), level); });
 
   try {
     app.parse(argc, argv);
     return kDone;
+  } catch (const CLI::RequiredError& error) {
+    if (!app.get_subcommands().empty()) {
+      return vexa::reportParseError(app, error);
+    }
+    const std::vector<std::string> unknown = app.remaining();
+    const std::string prefix = unknown.empty() ? "" : "unknown command '" + unknown[0] + "', ";
+    return vexa::reportParseError(app, CLI::RequiredError(prefix + "a command"));
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? kDone : kUsage;
+    return vexa::reportParseError(app, error);
   } catch (const log_control::Failure& failure) {
     fprintf(stderr, "vexa-logctl: %s\n", failure.what());
     return kFailed;

@@ -101,7 +101,7 @@ void ToolSocket::send(uint16_t port, const Datagram& datagram) {
   const sockaddr_in library = loopback(port);
   if (sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&library),
              sizeof(library)) < 0) {
-    fail("cannot answer 127.0.0.1:" + std::to_string(port));
+    fail("cannot reply to 127.0.0.1:" + std::to_string(port));
   }
 }
 

@@ -18,13 +18,13 @@ using Clock = std::chrono::steady_clock;
 using Names = std::vector<std::string>;
 using Datagram = std::array<char, vexa::module_log::kInfoSize>;
 
-// What the user asked for cannot be done now; the text is a sentence for them.
+// The request cannot be done now; the text is a sentence for the user.
 class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// What a process that uses the library says of its list.
+// The list of a process that uses the library.
 struct Announcement {
   uint16_t port;  // the process, as far as the exchange knows it
   Names names;
