@@ -1,4 +1,4 @@
-"""Runs the real vexa-play on generated clips, with servers of its own, and reads what it tells."""
+"""Runs the real vexa-play on generated clips, with servers of its own, and reads its output."""
 
 import contextlib
 import http.server
@@ -139,7 +139,7 @@ def environment():
 
 
 class Run:
-    """What one run of the program told: events as dictionaries, exit status, standard error."""
+    """The output of one run of the program: events as dictionaries, exit status, standard error."""
 
     def __init__(self, out, err, status):
         self.events = [json.loads(line) for line in out.splitlines()]
@@ -197,7 +197,7 @@ class Interactive:
         os.write(self.master, keys.encode())
 
     def await_text(self, *patterns, seconds=15):
-        """Reads until all patterns have turned up, in any order, behind what was found before."""
+        """Reads until all patterns have turned up, in any order, after what was found before."""
         deadline = time.monotonic() + seconds
         while True:
             found = [re.search(pattern, self.text) for pattern in patterns]

@@ -2,7 +2,7 @@
 """Makes the clips of the playback tests with ffmpeg, once: make_media.py DIRECTORY.
 
 The "count" clips show the number of each frame as eight upright stripes, black or white, the lowest
-bit at the left, so that a picture of the screen tells which frame is on it.
+bit at the left, so that a picture of the screen shows which frame is on it.
 """
 
 import pathlib
@@ -47,7 +47,7 @@ def plain(colour, size, seconds, ratio="1"):
 
 
 def commands():
-    """Arguments of ffmpeg behind the input of each clip, by file name."""
+    """Arguments of ffmpeg after the input of each clip, by file name."""
     av = pattern(8) + tone(440, 8)
     yield "languages.mp4", (
         pattern(6) + tone(440, 6) + tone(880, 6) + ["-i", "cues.srt"] +
@@ -64,7 +64,7 @@ def commands():
     yield "count.mp4", count(8) + H264
     yield "count.webm", count(8) + "-c:v libvpx -b:v 1M -deadline realtime -g 25".split()
     yield "count.ts", count(8) + tone(440, 8) + H264 + AAC
-    # For pushing: other codecs, one stream only, and frames that a test can tell apart.
+    # For pushing: other codecs, one stream only, and frames that a test can identify.
     yield "vp9.webm", (pattern(4) + tone(440, 4) + "-c:v libvpx-vp9 -b:v 400k -deadline realtime "
                        "-cpu-used 8 -g 25 -c:a libopus".split())
     yield "video.mp4", pattern(2) + H264

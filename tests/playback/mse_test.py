@@ -50,19 +50,19 @@ class Engine:
     def __init__(self, video=H264, audio=AAC):
         self.reports = queue.Queue()
         self.inside = {}  # what to do inside a report
-        self.callbacks = Callbacks(None, *(kind(self.teller(name)) for name, kind in CALLBACKS))
+        self.callbacks = Callbacks(None, *(kind(self.reporter(name)) for name, kind in CALLBACKS))
         self.handle = ctypes.c_void_p()
         self.library.vexa_mse_player_create(ctypes.byref(self.handle))
         self.call("register_callback", ctypes.byref(self.callbacks))
         self.described = (self.call("set_video_param", video, 640, 360),
                           self.call("set_audio_param", audio, 48000, 2))
 
-    def teller(self, name):
-        def tell(_, *values):
+    def reporter(self, name):
+        def report_to_test(_, *values):
             report = (name, *values[:1])
             self.inside.get(report, lambda: None)()
             self.reports.put(report)
-        return tell
+        return report_to_test
 
     def call(self, name, *arguments):
         return getattr(self.library, "vexa_mse_player_" + name)(self.handle, *arguments)
@@ -80,13 +80,13 @@ class Engine:
 
     def wait(self, *report, seconds=15):
         """The reports up to and with this one."""
-        heard = []
-        while not heard or heard[-1] != report:
+        reports = []
+        while not reports or reports[-1] != report:
             try:
-                heard.append(self.reports.get(timeout=seconds))
+                reports.append(self.reports.get(timeout=seconds))
             except queue.Empty:
-                raise AssertionError(f"no {report} but {heard}") from None
-        return heard
+                raise AssertionError(f"no {report} but {reports}") from None
+        return reports
 
     def feed(self, start, end):
         """Both streams of the clip between two seconds, interleaved."""
@@ -178,7 +178,7 @@ class MseTest(unittest.TestCase):
 
     # The engine.
 
-    def test_every_end_is_told_once(self):
+    def test_every_end_is_reported_once(self):
         engine = self.engine()
         engine.call("start")
         for start in (0, 1):
@@ -188,10 +188,10 @@ class MseTest(unittest.TestCase):
             engine.feed(start, 2)
             for _ in range(3):
                 self.assertEqual(engine.call("set_end_of_stream"), 0)
-            heard = engine.wait("end")
-            self.assertEqual(heard.count(("state", PLAYING)), 1, heard)
+            reports = engine.wait("end")
+            self.assertEqual(reports.count(("state", PLAYING)), 1, reports)
             self.near(engine.position(), 2, 0.05)
-        # Frames behind the end go on from there.
+        # Frames after the end go on from there.
         engine.feed(2, 3)
         engine.call("set_end_of_stream")
         self.assertEqual(engine.wait("end"), [("state", PLAYING), ("end",)])
@@ -284,7 +284,7 @@ class MseTest(unittest.TestCase):
                     engine.call("set_end_of_stream")
                     engine.wait("end")
 
-    def test_good_sound_plays_beside_bad_pictures(self):
+    def test_good_audio_plays_with_bad_video(self):
         engine = self.engine()
         noise = random.Random(1)
         for i in range(50):
