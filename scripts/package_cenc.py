@@ -17,6 +17,7 @@ import uuid
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+VERSION = "0.1.0"
 KEY_ID = uuid.UUID("10111213-1415-1617-1819-1a1b1c1d1e1f")
 KEY = bytes(range(0xA0, 0xB0))
 SYSTEM_ID = uuid.UUID("9a04f079-9840-4286-ab92-e65be0885f95")
@@ -284,6 +285,7 @@ def main():
     parser = argparse.ArgumentParser(
         description=__doc__.splitlines()[0],
         epilog="Prints the key id and the key. Exit status: 0 done, 1 not possible, 2 usage.")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {VERSION}")
     parser.add_argument("source", help="an mp4 clip with H.264 video, AAC audio, or both")
     parser.add_argument("target", help="the protected clip")
     parser.add_argument("--la-url", default="", help="licence server that the header names")

@@ -1,7 +1,10 @@
 #include "apps/play/drm_page.h"
 
+#include <libxml/tree.h>
+
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -17,17 +20,9 @@ std::string initiatorDocument(const std::string& content) {
 }
 
 std::string escaped(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    if (c == '&') {
-      escaped += "&amp;";
-    } else if (c == '<') {
-      escaped += "&lt;";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+  const std::unique_ptr<xmlChar, decltype(xmlFree)> escaped(
+      xmlEncodeSpecialChars(nullptr, reinterpret_cast<const xmlChar*>(text.c_str())), xmlFree);
+  return reinterpret_cast<const char*>(escaped.get());
 }
 
 // The agent escapes the URL of a message once more, so a page writes it as it is.
@@ -102,7 +97,7 @@ DrmPage::DrmPage(const DrmOptions& options, EventQueue* queue)
   }
 }
 
-// The agent is the process's: without this it would go on to tell a page that has gone.
+// The agent is the process's: without this it would report to a page that is gone.
 DrmPage::~DrmPage() { agent_.Destroy(); }
 
 bool DrmPage::begin() {
@@ -128,10 +123,11 @@ void DrmPage::onResult(const Event& result) {
   }
   waiting_ = false;
   if (result.id != sent_id_) {
-    failure_ = "the DRM agent answers message " + result.id + " instead of " + sent_id_;
+    failure_ =
+        "the DRM agent reports a result for message " + result.id + " instead of " + sent_id_;
   } else if (result.a != 0) {
-    failure_ = "the DRM agent answers message " + result.id + " with code " +
-               std::to_string(result.a) + ": " + codeSentence(result.a);
+    failure_ = "the result of message " + result.id + " has code " + std::to_string(result.a) +
+               ": " + codeSentence(result.a);
   }
   sendNext();
 }

@@ -30,7 +30,7 @@ class DrmPage final : private vexa::IVmpDrmAgentListener {
   void onResult(const Event& result);
   void onInitData(const std::string& data);
 
-  // Everything that comes before the load has been answered.
+  // Everything that comes before the load has its result.
   bool mayLoad() const { return !waiting_ && messages_.empty(); }
 
   // Why there is no licence; empty while nothing has failed.

@@ -1,5 +1,5 @@
-// What the program hears, from the player's listener and from the display arbiter, and the queue
-// that takes it from the engine's threads to the main thread.
+// Events of the player's listener and of the display arbiter, and the queue that takes them from
+// the engine's threads to the main thread.
 #ifndef APPS_PLAY_EVENT_H_
 #define APPS_PLAY_EVENT_H_
 
@@ -25,7 +25,7 @@ enum class EventKind {
   kVideoSize,     // a: width, b: height
   kDuration,      // seconds
   kDrmInitData,   // a: type, text: the data, any bytes
-  kDisplay,       // a: the source asked for
+  kDisplay,       // a: the requested source
   kDrmMessage,    // id, text: the kind of message that was sent to the DRM agent
   kDrmResult,     // id, a: result code, text: the document
   kFed,           // a: frames pushed, b: refusals, seconds: the longest call

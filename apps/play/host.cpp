@@ -20,7 +20,7 @@ constexpr vexa::VexaTrackType kTypes[] = {vexa::TRACK_TYPE_VIDEO, vexa::TRACK_TY
                                           vexa::TRACK_TYPE_SUBTITLE};
 
 constexpr int kNormalRate = 1000;  // Unit: thousandths
-constexpr int kNotOffered = -3;    // as the player itself answers
+constexpr int kNotOffered = -3;    // as the player itself returns
 
 void copyHeader(const vexa::VexaTrackInfoHeader& header, Track* track) {
   track->selected = header.selected;
@@ -103,7 +103,7 @@ void Host::describeTrack(Track* track) {
       return;
     }
     copyHeader(info, track);
-    // The player tells one of the two sizes only; the other is known for the track in use.
+    // The player reports one of the two sizes only; the other is known for the track in use.
     unsigned int width = 0;
     unsigned int height = 0;
     if (info.selected && player_->getVideoSize(&width, &height) != 0) {

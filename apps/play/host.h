@@ -20,7 +20,7 @@ struct Track {
   std::string kind;
   std::string language;
   std::string label;
-  int width = 0;  // Unit: display pixels; 0: not told
+  int width = 0;  // Unit: display pixels; 0: unknown
   int height = 0;
   int channels = 0;
   bool for_impaired = false;  // audio description, or subtitles for the hard of hearing
@@ -41,7 +41,7 @@ class Host final : private vexa::IMediaPlayerListener {
   // What feeds the player; null when it loads by itself.
   MseFeeder* feeder() const { return feeder_.get(); }
 
-  // The same wish to either kind of player. Unit: `rate` in thousandths.
+  // Common requests to URL and MSE players. Unit: `rate` in thousandths.
   int play();
   int pause();
   int seek(double seconds);

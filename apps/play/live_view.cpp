@@ -1,8 +1,9 @@
-// The live line of a terminal: state, times, a progress bar, and the last thing worth telling.
+// The live line of a terminal: state, times, a progress bar, and the latest message.
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "apps/play/views.h"
 #include "interface/media_player_listener.h"
@@ -11,6 +12,9 @@ namespace play {
 namespace {
 
 constexpr size_t kBarWidth = 24;
+// Next to a message, where a line is too short for both.
+constexpr size_t kNarrowBarWidth = 8;
+constexpr size_t kWideColumns = 110;
 constexpr size_t kDefaultColumns = 80;
 
 // m:ss.t, or h:mm:ss beyond an hour.
@@ -31,15 +35,15 @@ std::string timeText(double seconds) {
 }
 
 // '=' for what was played, '-' for what is buffered beyond it.
-std::string bar(const Status& status) {
-  const auto cells = [&](double seconds) {
+std::string bar(const Status& status, size_t width) {
+  const auto cells = [&status, width](double seconds) {
     if (!(status.duration > 0) || !(seconds > 0)) {
       return size_t{0};
     }
     const double share = std::min(seconds / status.duration, 1.0);
-    return static_cast<size_t>(std::lround(share * kBarWidth));
+    return static_cast<size_t>(std::lround(share * static_cast<double>(width)));
   };
-  std::string bar(kBarWidth, ' ');
+  std::string bar(width, ' ');
   std::fill_n(bar.begin(), cells(status.buffered_end), '-');
   const size_t played = cells(status.position);
   std::fill_n(bar.begin(), played, '=');
@@ -51,13 +55,17 @@ std::string bar(const Status& status) {
 
 class LiveView final : public View {
  public:
-  explicit LiveView(std::FILE* out) : out_(out) {}
-  ~LiveView() override {
-    std::fputs("\n", out_);
-    std::fflush(out_);
-  }
+  explicit LiveView(Output* out) : out_(out) {}
+  ~LiveView() override { out_->write("\n"); }
 
   bool live() const override { return true; }
+
+  void showMedia(const std::string& url) override {
+    message_.clear();
+    out_->write("\r\033[K" + printable(url) + "\n");
+  }
+
+  void note(const std::string& text) override { message_ = text; }
 
   void show(const Event& event, const Status& status) override {
     switch (event.kind) {
@@ -80,24 +88,25 @@ class LiveView final : public View {
   }
 
   void showTracks(const std::vector<Track>& tracks) override {
-    std::fprintf(out_, "\r\033[K%s", trackTable(tracks).c_str());
-    std::fflush(out_);
+    out_->write("\r\033[K" + trackTable(tracks));
   }
 
   void tick(const Status& status) override {
     char rate[32];
     std::snprintf(rate, sizeof rate, "x%.2f", status.rate / 1000.0);
+    const size_t limit = columns();
+    const bool is_narrow = !message_.empty() && limit < kWideColumns;
     std::string line = stateName(status.state);
     line.resize(std::max<size_t>(line.size(), 10), ' ');
-    line += timeText(status.position) + " / " + timeText(status.duration) + " " + bar(status) +
-            " buffered " + timeText(status.buffered_end) + " " + rate;
+    line += timeText(status.position) + " / " + timeText(status.duration) + " " +
+            bar(status, is_narrow ? kNarrowBarWidth : kBarWidth) + " buffered " +
+            timeText(status.buffered_end) + " " + rate;
     if (!message_.empty()) {
       line += "  " + message_;
     }
     line = printable(line);
-    line.resize(std::min(line.size(), columns() - 1));
-    std::fprintf(out_, "\r%s\033[K", line.c_str());
-    std::fflush(out_);
+    line.resize(std::min(line.size(), limit - 1));
+    out_->write("\r" + line + "\033[K");
   }
 
  private:
@@ -113,16 +122,16 @@ class LiveView final : public View {
 
   size_t columns() const {
     winsize size{};
-    const bool known = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1;
+    const bool known = ioctl(out_->fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 1;
     return known ? size.ws_col : kDefaultColumns;
   }
 
-  std::FILE* const out_;
+  Output* const out_;
   std::string message_;
 };
 
 }  // namespace
 
-std::unique_ptr<View> makeLiveView(std::FILE* out) { return std::make_unique<LiveView>(out); }
+std::unique_ptr<View> makeLiveView(Output* out) { return std::make_unique<LiveView>(out); }
 
 }  // namespace play

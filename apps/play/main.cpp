@@ -1,108 +1,78 @@
-// vexa-play: plays a URL or a file through the library, the way a browser does.
-#include <fcntl.h>
+// vexa-play: plays URLs or files through the library, the way a browser does.
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "apps/play/configuration.h"
 #include "apps/play/demo_module.h"
 #include "apps/play/options.h"
+#include "apps/play/output.h"
 #include "apps/play/session.h"
 #include "apps/play/stop_signals.h"
 #include "apps/play/views.h"
-#include "log/media_log.h"
 
 namespace play {
 namespace {
 
-// The configuration that the library sees: the user's file, with the log level of the command line
-// behind it. The copy lives as long as the library may read it.
-class Configuration {
- public:
-  explicit Configuration(const Options& options) {
-    if (!options.config.empty()) {
-      setenv("VEXA_CONFIG", options.config.c_str(), 1);
-    }
-    if (options.log_level) {
-      appendLevel(*options.log_level);
-    }
-    // A browser reads the level at its start. Without a configuration there is none to read.
-    if (options.log_level || !options.config.empty()) {
-      reset_media_log();
-    }
-  }
-  ~Configuration() {
-    if (!copy_.empty()) {
-      unlink(copy_.c_str());
-    }
-  }
-  Configuration(const Configuration&) = delete;
-  Configuration& operator=(const Configuration&) = delete;
+constexpr char kPreload[] = "LD_PRELOAD";
 
- private:
-  void appendLevel(int level) {
-    std::string path = std::filesystem::temp_directory_path() / "vexa-play-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) {
-      throw std::system_error(errno, std::generic_category(), path);
-    }
-    close(fd);
-    copy_ = path;
-    std::ofstream copy(copy_);
-    if (const char* const original = std::getenv("VEXA_CONFIG"); original != nullptr) {
-      std::ifstream file(original);
-      for (std::string line; std::getline(file, line);) {
-        copy << line << '\n';
-      }
-    }
-    copy << "browser_media_log_level=" << level << '\n';
-    copy.close();
-    if (!copy) {
-      throw std::system_error(errno, std::generic_category(), copy_);
-    }
-    setenv("VEXA_CONFIG", copy_.c_str(), 1);
+// The library binds its platform while it is loaded: another one has to be there before, which
+// takes a new start of the program.
+void usePlatform(const std::string& file, char** argv) {
+  const std::string path = std::filesystem::canonical(file);
+  const char* const inherited = std::getenv(kPreload);
+  const std::string others = inherited == nullptr ? "" : inherited;
+  if ((":" + others + ":").find(":" + path + ":") != std::string::npos) {
+    return;
   }
-
-  std::string copy_;
-};
-
-// The program's own output. The library and the engine print notes to standard output, which would
-// fall into the events: they go where the rest of the log goes, or nowhere. The module log's place
-// is standard output, so that who asks for it gets both there.
-std::FILE* takeStandardOutput(const Options& options) {
-  const int own = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::FILE* const out = own < 0 ? nullptr : fdopen(own, "w");
-  if (out == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "standard output");
+  // The dynamic linker only warns of what it cannot preload.
+  if (dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL) == nullptr) {
+    throw std::runtime_error(dlerror());
   }
-  if (options.log_modules) {
-    return out;
-  }
-  const bool notes_wanted = options.log_level.value_or(0) > 0;
-  const int notes = notes_wanted ? STDERR_FILENO : open("/dev/null", O_WRONLY | O_CLOEXEC);
-  dup2(notes, STDOUT_FILENO);
-  if (!notes_wanted && notes >= 0) {
-    close(notes);
-  }
-  return out;
+  setenv(kPreload, (others.empty() ? path : others + ":" + path).c_str(), 1);
+  execv("/proc/self/exe", argv);
+  throw std::system_error(errno, std::generic_category(), "/proc/self/exe");
 }
 
-std::unique_ptr<View> makeView(const Options& options, std::FILE* out, Clock::time_point start) {
+std::unique_ptr<View> makeView(const Options& options, Output* out, Clock::time_point start) {
   if (options.events == EventFormat::kJson) {
     return makeJsonView(out, start);
   }
-  const bool terminal = isatty(fileno(out)) != 0 && isatty(STDIN_FILENO) != 0;
-  if (options.events == EventFormat::kAutomatic && terminal) {
+  const bool is_terminal = isatty(out->fd()) != 0 && isatty(STDIN_FILENO) != 0;
+  if (options.events == EventFormat::kAutomatic && is_terminal) {
     return makeLiveView(out);
   }
   return makePlainView(out, start);
+}
+
+// One after the other. The exit status of the last one when it ends all, else that of the first
+// one that has failed.
+int playAll(const Options& options, View* view, const Output* output, int stop_fd) {
+  int status = 0;
+  for (const Media& media : options.media) {
+    if (options.media.size() > 1) {
+      view->showMedia(media.url);
+    }
+    const Ending ending = Session(options, media, view, output, stop_fd).run();
+    if (ending.is_last && ending.exit_status != 0) {
+      return ending.exit_status;
+    }
+    status = std::max(status, ending.exit_status);
+    if (ending.is_last) {
+      break;
+    }
+  }
+  return status;
 }
 
 int main(int argc, char** argv) {
@@ -111,17 +81,19 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = parseOptions(argc, argv, &options)) {
     return *status;
   }
-
+  if (!options.platform.empty()) {
+    usePlatform(options.platform, argv);
+  }
   const int stop_fd = installStopSignals();
-  std::FILE* const out = takeStandardOutput(options);
-  const Configuration configuration(options);
+  const bool wants_notes = options.configuration.log_level.value_or(0) > 0;
+  Output output(wants_notes, options.log_modules);
+  const Configuration configuration(options.configuration);
   std::optional<DemoModule> demo;
   if (options.log_modules) {
     demo.emplace();
   }
-  const std::unique_ptr<View> view = makeView(options, out, start);
-  Session session(options, view.get(), out, stop_fd);
-  return session.run();
+  const std::unique_ptr<View> view = makeView(options, &output, start);
+  return playAll(options, view.get(), &output, stop_fd);
 }
 
 }  // namespace

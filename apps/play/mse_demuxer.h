@@ -47,11 +47,11 @@ class MseDemuxer {
     std::vector<uint8_t> bytes;
   };
 
-  // The next frame in the order of decoding, complete in itself: nothing that decodes it is beside
-  // the frames. False at the end.
+  // The next frame in the order of decoding, complete in itself: no configuration is needed
+  // besides the frames. False at the end.
   bool next(Frame* frame);
 
-  // Goes on with the last key frame that is not behind `seconds`.
+  // Goes on with the last key frame that is not after `seconds`.
   bool seek(double seconds);
 
  private:

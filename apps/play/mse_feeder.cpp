@@ -8,17 +8,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bits of a frame's flags.
-constexpr unsigned int kFlagAudio = 0x00000001;
-constexpr unsigned int kFlagEnd = 0x80000000;
-
 // How long keys and events may wait for a round of feeding.
 constexpr std::chrono::milliseconds kSlice{20};
 
 // Playback that has moved so far has made room. Unit: seconds.
 constexpr double kRoomStep = 0.25;
 
-unsigned int flagOf(MseKind kind) { return kind == kMseAudio ? kFlagAudio : 0; }
+unsigned int flagOf(MseKind kind) { return kind == kMseAudio ? vexa::kMseFrameAudio : 0; }
 
 }  // namespace
 
@@ -93,7 +89,7 @@ void MseFeeder::markEnds() {
   phase_ = Phase::kDone;
   for (const MseKind kind : {kMseVideo, kMseAudio}) {
     if (was_fed_[kind]) {
-      sink_->appendFrame(nullptr, 0, 0, kFlagEnd | flagOf(kind), nullptr);
+      sink_->appendFrame(nullptr, 0, 0, vexa::kMseFrameEndOfStream | flagOf(kind), nullptr);
     }
   }
 }

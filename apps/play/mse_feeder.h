@@ -23,7 +23,7 @@ class MseFeeder {
   // Pushes frames until the player takes no more, the file ends, or a slice of time has passed.
   void feed();
 
-  // True while `Feed` has something to do now; else it waits for the player, or all is pushed.
+  // True while `feed` has something to do now; else it waits for the player, or all is pushed.
   bool busy() const { return phase_ == Phase::kFeeding; }
 
   // The player says that something has changed: what was refused is tried again.

@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "apps/play/stop_signals.h"
+#include "interface/media_player_listener.h"
+#include "vexa_diagnostics.h"
 #include "vexa_screen.h"
 
-// A platform without a way to look at its screen still links.
+// Optional parts of the contract: a platform without them still links.
 #pragma weak vexa_screen_save_png
+#pragma weak vexa_diagnostics_last_error
 
 namespace play {
 namespace {
@@ -19,26 +23,34 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Longer than any error report of an engine may take, so that the engine's own word comes first.
-constexpr seconds kPatience{20};
-// What a refused operation is due to usually follows as an error of its own, with a better
-// sentence.
-constexpr seconds kReasonPatience{1};
+// Longer than any error report of an engine may take, so that the engine's own report comes first.
+constexpr seconds kProgressTimeout{20};
+// The cause of a refused operation usually follows as an error of its own, with a better sentence.
+constexpr seconds kReasonTimeout{1};
 constexpr milliseconds kLiveTick{200};
 constexpr milliseconds kQuietTick{500};
 constexpr milliseconds kFeedTick{100};
-constexpr seconds kStopPatience{2};
-constexpr unsigned int kEndPatienceSeconds = 15;
+constexpr seconds kStopTimeout{2};
+constexpr unsigned int kEndTimeoutSeconds = 15;
+constexpr int kFullVolume = 100;
 
-constexpr std::array<int, 10> kRates = {-4000, -2000, -1000, 250,  500,
-                                        1000,  1500,  2000,  4000, 8000};
+const Ending kRequested = {0, "asked", false};
 
 }  // namespace
 
-Session::Session(const Options& options, View* view, std::FILE* out, int stop_fd)
-    : options_(options), view_(view), out_(out), stop_fd_(stop_fd), host_(&queue_, options.mse) {}
+Session::Session(const Options& options, const Media& media, View* view, const Output* output,
+                 int stop_fd)
+    : options_(options),
+      media_(media),
+      view_(view),
+      output_(output),
+      stop_fd_(stop_fd),
+      host_(&queue_, options.mse),
+      terminal_(!options.reads_media),
+      controls_(&host_, &playback_, view, options.playback.volume.value_or(kFullVolume),
+                options.playback.mute) {}
 
-int Session::run() {
+Ending Session::run() {
   start();
   while (!ended()) {
     wait();
@@ -50,31 +62,28 @@ int Session::run() {
     if (!ended() && view_->live()) {
       view_->tick(now());
     }
-    // Nobody reads any more: `vexa-play ... | head`.
-    if (!ended() && std::ferror(out_) != 0) {
-      end(0, "asked");
-    }
+    checkOutput();
   }
   finish();
-  return exit_status_;
+  return *ending_;
 }
 
 void Session::start() {
   vexa::IMediaPlayer& player = host_.player();
   expect(player.setVideoWindow(options_.window, false), "the video window");
-  if (options_.volume) {
-    expect(host_.setVolume(*options_.volume), "--volume");
+  if (options_.playback.volume || options_.playback.mute) {
+    expect(controls_.applyVolume(), options_.playback.mute ? "--mute" : "--volume");
   }
-  if (options_.loop) {
-    expect(host_.setLoop(*options_.loop), "--loop");
+  if (options_.playback.loop) {
+    expect(host_.setLoop(*options_.playback.loop), "--loop");
   }
   load_time_ = last_progress_ = Clock::now();
   if (MseFeeder* const feeder = host_.feeder()) {
-    const std::string trouble = feeder->open(options_.mse_file);
+    const std::string trouble = feeder->open(media_.input);
     if (!trouble.empty()) {
       fail(trouble);
     }
-    duration_ = feeder->duration();
+    playback_.duration = feeder->duration();
     return;
   }
   if (options_.drm.on) {
@@ -90,9 +99,9 @@ void Session::start() {
 }
 
 void Session::load() {
-  load_asked_ = true;
+  load_requested_ = true;
   load_time_ = Clock::now();
-  const int result = host_.player().load(options_.url.c_str());
+  const int result = host_.player().load(media_.url.c_str());
   if (result != 0) {
     fail("the player refuses to load it (result " + std::to_string(result) + ")");
   }
@@ -104,7 +113,7 @@ void Session::wait() {
                   {terminal_.active() ? STDIN_FILENO : -1, POLLIN, 0}};
   poll(fds, std::size(fds), pollTimeout());
   if (fds[1].revents != 0) {
-    end(0, "asked");
+    end({signalStatus(), "interrupted", true});
   }
   if (fds[2].revents == 0) {
     return;
@@ -112,6 +121,18 @@ void Session::wait() {
   for (const int key : terminal_.read()) {
     onKey(key);
   }
+}
+
+// A reader that has left, as in `vexa-play ... | head`, has what it wants.
+void Session::checkOutput() {
+  if (ended() || output_->error() == 0) {
+    return;
+  }
+  if (output_->error() == EPIPE) {
+    return end({0, "asked", true});
+  }
+  std::fprintf(stderr, "vexa-play: cannot write the events: %s\n", std::strerror(output_->error()));
+  end({1, "error", true});
 }
 
 int Session::pollTimeout() const {
@@ -123,23 +144,42 @@ int Session::pollTimeout() const {
     const auto left = std::chrono::ceil<milliseconds>(*stop_time_ - Clock::now());
     timeout = std::clamp(left, milliseconds{0}, timeout);
   }
+  if (options_.playback.end && playback_.state == vexa::PLAY_STATE_PLAYING && playback_.rate > 0 &&
+      last_position_ >= 0) {
+    const double left = (*options_.playback.end - last_position_) * 1000 * 1000 / playback_.rate;
+    const double limit = static_cast<double>(timeout.count());
+    timeout = milliseconds{static_cast<int>(std::clamp(left, 1.0, std::max(limit, 1.0)))};
+  }
   return static_cast<int>(timeout.count());
 }
 
 void Session::drain() {
   for (const Event& event : queue_.takeAll()) {
-    last_progress_ = event.at;
-    if (event.kind == EventKind::kState) {
-      state_ = event.a;
-    }
-    if (event.kind == EventKind::kDuration) {
-      duration_ = event.seconds;
-    }
-    if (event.kind == EventKind::kPlayerEvent && event.a == vexa::PLAYER_EVENT_PLAY_RATE) {
-      rate_ = event.b;
-    }
+    note(event);
     view_->show(event, now());
     react(event);
+  }
+}
+
+void Session::note(const Event& event) {
+  last_progress_ = event.at;
+  switch (event.kind) {
+    case EventKind::kState:
+      playback_.state = event.a;
+      break;
+    case EventKind::kDuration:
+      playback_.duration = event.seconds;
+      break;
+    case EventKind::kDrmInitData:
+      playback_.is_protected = true;
+      break;
+    case EventKind::kPlayerEvent:
+      if (event.a == vexa::PLAYER_EVENT_PLAY_RATE) {
+        playback_.rate = event.b;
+      }
+      break;
+    default:
+      break;
   }
 }
 
@@ -157,10 +197,10 @@ void Session::react(const Event& event) {
       }
       break;
     case EventKind::kSeekComplete:
-      if (rate_pending_) {
-        expect(host_.setRate(*options_.rate), "--rate");
+      if (stage_ == Stage::kPlaying && rate_pending_) {
+        expect(host_.setRate(*options_.playback.rate), "--rate");
+        rate_pending_ = false;
       }
-      rate_pending_ = false;
       break;
     case EventKind::kPlayerEvent:
       if (event.a == vexa::PLAYER_EVENT_BUFFER_ENOUGH && host_.feeder() != nullptr) {
@@ -168,7 +208,7 @@ void Session::react(const Event& event) {
       }
       break;
     case EventKind::kComplete:
-      end(0, "completed");
+      end({0, "completed", false});
       break;
     case EventKind::kDrmInitData:
       if (page_ != nullptr) {
@@ -179,7 +219,7 @@ void Session::react(const Event& event) {
       onDrmResult(event);
       break;
     case EventKind::kError:
-      fail(std::string(errorSentence(event.a)) + " (error " + std::to_string(event.a) + ")");
+      failByEngine(event.a);
       break;
     default:
       break;
@@ -193,7 +233,7 @@ void Session::onDrmResult(const Event& event) {
   page_->onResult(event);
   if (!page_->failure().empty() && !options_.drm.insist) {
     fail("there is no licence: " + page_->failure());
-  } else if (!load_asked_ && page_->mayLoad()) {
+  } else if (!load_requested_ && page_->mayLoad()) {
     load();
   }
 }
@@ -204,17 +244,21 @@ void Session::onLoaded() {
   }
   stage_ = Stage::kLoaded;
   vexa::IMediaPlayer& player = host_.player();
+  const PlaybackOptions& playback = options_.playback;
   if (options_.tracks) {
     view_->showTracks(host_.tracks());
   }
-  if (options_.audio) {
-    expect(player.selectTrack(vexa::TRACK_TYPE_AUDIO, *options_.audio), "--audio");
+  if (playback.audio) {
+    expect(player.selectTrack(vexa::TRACK_TYPE_AUDIO, *playback.audio), "--audio");
   }
-  if (options_.subtitle) {
-    expect(player.selectTrack(vexa::TRACK_TYPE_SUBTITLE, *options_.subtitle), "--subtitle");
+  if (playback.subtitle) {
+    expect(player.selectTrack(vexa::TRACK_TYPE_SUBTITLE, *playback.subtitle), "--subtitle");
   }
-  if (options_.subtitle_url) {
-    expect(host_.addSubtitle(*options_.subtitle_url), "--subtitle");
+  if (playback.subtitle_url) {
+    expect(host_.addSubtitle(*playback.subtitle_url), "--subtitle");
+  }
+  if (playback.start) {
+    expect(host_.seek(*playback.start), "--start");
   }
   if (host_.play() != 0) {
     refusal_time_ = Clock::now();
@@ -226,20 +270,21 @@ void Session::onPlaying() {
     return;
   }
   stage_ = Stage::kPlaying;
-  if (options_.stop_after) {
+  const PlaybackOptions& playback = options_.playback;
+  if (playback.stop_after) {
     stop_time_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(*options_.stop_after));
+                                    std::chrono::duration<double>(*playback.stop_after));
   }
-  rate_pending_ = options_.rate.has_value();
-  if (options_.seek) {
-    const int result = host_.seek(*options_.seek);
+  rate_pending_ = playback.rate.has_value();
+  if (playback.seek) {
+    const int result = host_.seek(*playback.seek);
     expect(result, "--seek");
     if (result == 0) {
       return;
     }
   }
   if (rate_pending_) {
-    expect(host_.setRate(*options_.rate), "--rate");
+    expect(host_.setRate(*playback.rate), "--rate");
   }
   rate_pending_ = false;
 }
@@ -250,128 +295,50 @@ void Session::checkDeadlines() {
   }
   const Clock::time_point now = Clock::now();
   if (stop_time_ && now >= *stop_time_) {
-    return end(0, "asked");
+    return end(kRequested);
   }
   if (stage_ == Stage::kLoading) {
-    if (now - load_time_ > kPatience) {
+    if (now - load_time_ > kProgressTimeout) {
       fail("it does not load within 20 s");
     }
     return;
   }
-  if (refusal_time_ && now - *refusal_time_ > kReasonPatience) {
+  if (refusal_time_ && now - *refusal_time_ > kReasonTimeout) {
     return fail("the player refuses to play it");
   }
   const double position = host_.position();
-  if (position != last_position_ || state_ == vexa::PLAY_STATE_PAUSED) {
+  if (stage_ == Stage::kPlaying && options_.playback.end && position >= *options_.playback.end) {
+    return end(kRequested);
+  }
+  checkProgress(position);
+}
+
+void Session::checkProgress(double position) {
+  const Clock::time_point now = Clock::now();
+  if (position != last_position_ || playback_.state == vexa::PLAY_STATE_PAUSED) {
     last_progress_ = now;
   }
   last_position_ = position;
-  if (now - last_progress_ > kPatience) {
+  if (now - last_progress_ > kProgressTimeout) {
     fail("playback stands still for 20 s");
   }
 }
 
 void Session::onKey(int key) {
-  constexpr int kSmallStep = 5;
-  constexpr int kLargeStep = 60;
-  switch (key) {
-    case ' ':
-      // Anything else, a seek for instance, is on its way to playing.
-      if (state_ == vexa::PLAY_STATE_PAUSED) {
-        host_.play();
-      } else {
-        host_.pause();
-      }
+  switch (controls_.onKey(key)) {
+    case Controls::Request::kNext:
+      return end(kRequested);
+    case Controls::Request::kQuit:
+      return end({0, "asked", true});
+    case Controls::Request::kNone:
       break;
-    case kKeyLeft:
-      seekBy(-kSmallStep);
-      break;
-    case kKeyRight:
-      seekBy(kSmallStep);
-      break;
-    case kKeyDown:
-      seekBy(-kLargeStep);
-      break;
-    case kKeyUp:
-      seekBy(kLargeStep);
-      break;
-    case '+':
-      changeRate(1);
-      break;
-    case '-':
-      changeRate(-1);
-      break;
-    case 'a':
-      nextAudio();
-      break;
-    case 't':
-      nextSubtitle();
-      break;
-    case 'q':
-      end(0, "asked");
-      break;
-    default:
-      break;
-  }
-}
-
-void Session::seekBy(double step) {
-  const double position = host_.position();
-  if (position < 0) {
-    return;
-  }
-  double target = std::max(position + step, 0.0);
-  if (duration_ > 0) {
-    target = std::min(target, duration_);
-  }
-  host_.seek(target);
-}
-
-void Session::changeRate(int steps) {
-  const auto here = std::lower_bound(kRates.begin(), kRates.end(), rate_);
-  const auto index = std::clamp<std::ptrdiff_t>(here - kRates.begin() + steps, 0,
-                                                static_cast<std::ptrdiff_t>(kRates.size()) - 1);
-  host_.setRate(kRates[static_cast<size_t>(index)]);
-}
-
-void Session::nextAudio() {
-  std::vector<Track> tracks = host_.tracks();
-  std::vector<Track> audio;
-  std::copy_if(tracks.begin(), tracks.end(), std::back_inserter(audio),
-               [](const Track& track) { return track.type == vexa::TRACK_TYPE_AUDIO; });
-  if (audio.size() < 2) {
-    return;
-  }
-  const auto current =
-      std::find_if(audio.begin(), audio.end(), [](const Track& track) { return track.selected; });
-  const auto index = (static_cast<size_t>(current - audio.begin()) + 1) % audio.size();
-  host_.player().selectTrack(vexa::TRACK_TYPE_AUDIO, static_cast<int>(index));
-}
-
-// From none through all tracks to none again.
-void Session::nextSubtitle() {
-  int count = 0;
-  int current = -1;
-  for (const Track& track : host_.tracks()) {
-    if (track.type != vexa::TRACK_TYPE_SUBTITLE) {
-      continue;
-    }
-    if (track.selected) {
-      current = track.index;
-    }
-    ++count;
-  }
-  if (current + 1 < count) {
-    host_.player().selectTrack(vexa::TRACK_TYPE_SUBTITLE, current + 1);
-  } else if (current >= 0) {
-    host_.player().unselectTrack(vexa::TRACK_TYPE_SUBTITLE, -1);
   }
 }
 
 void Session::finish() {
-  armDeadline(kEndPatienceSeconds);
+  armDeadline(kEndTimeoutSeconds);
   const Status last = now();
-  if (!options_.snapshot.empty() && exit_status_ == 0) {
+  if (!options_.snapshot.empty() && ending_->exit_status == 0) {
     takeSnapshot();
   }
   if (const MseFeeder* const feeder = host_.feeder()) {
@@ -383,7 +350,8 @@ void Session::finish() {
   host_.end();
   page_.reset();
   drain();
-  view_->showEnding({exit_status_, ending_reason_.c_str()}, last);
+  view_->showEnding(*ending_, last);
+  disarmDeadline();
 }
 
 void Session::takeSnapshot() {
@@ -391,18 +359,22 @@ void Session::takeSnapshot() {
   if (vexa_screen_save_png != nullptr && vexa_screen_save_png(path) == 0) {
     return;
   }
-  std::fprintf(stderr, "vexa-play: cannot write the screen to %s\n", path);
-  exit_status_ = 1;
+  const char* const reason = vexa_screen_save_png == nullptr
+                                 ? "the platform has no screen to look at, for"
+                                 : "cannot write the screen to";
+  std::fprintf(stderr, "vexa-play: %s %s\n", reason, path);
+  ending_->exit_status = 1;
 }
 
-// The stop is reported from another thread; a browser that destroys at once would not hear of it.
+// The stop is reported from another thread: a browser that destroys at once does not get the
+// report.
 void Session::awaitStopped() {
-  const Clock::time_point deadline = Clock::now() + kStopPatience;
+  const Clock::time_point deadline = Clock::now() + kStopTimeout;
   drain();
-  if (state_ == vexa::PLAY_STATE_NULL) {
+  if (playback_.state == vexa::PLAY_STATE_NULL) {
     return;
   }
-  while (state_ != vexa::PLAY_STATE_STOPPED && Clock::now() < deadline) {
+  while (playback_.state != vexa::PLAY_STATE_STOPPED && Clock::now() < deadline) {
     pollfd fd = {queue_.fd(), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(kLiveTick.count()));
     drain();
@@ -411,22 +383,20 @@ void Session::awaitStopped() {
 
 Status Session::now() {
   Status status;
-  status.state = state_;
+  status.state = playback_.state;
   status.position = host_.position();
-  status.duration = duration_;
-  status.rate = rate_;
+  status.duration = playback_.duration;
+  status.rate = playback_.rate;
   if (view_->live() && stage_ != Stage::kLoading) {
     status.buffered_end = host_.bufferedEnd();
   }
   return status;
 }
 
-void Session::end(int exit_status, const char* reason) {
-  if (ended()) {
-    return;
+void Session::end(const Ending& ending) {
+  if (!ended()) {
+    ending_ = ending;
   }
-  exit_status_ = exit_status;
-  ending_reason_ = reason;
 }
 
 void Session::fail(const std::string& sentence) {
@@ -435,15 +405,30 @@ void Session::fail(const std::string& sentence) {
   }
   const char* const line_start = view_->live() ? "\r\033[K" : "";
   std::fprintf(stderr, "%svexa-play: cannot play '%s': %s\n", line_start,
-               printable(options_.url).c_str(), sentence.c_str());
-  end(1, "error");
+               printable(media_.url).c_str(), sentence.c_str());
+  end({1, "error", false});
 }
 
-void Session::expect(int result, const char* what) {
-  if (result == 0) {
-    return;
+// A code of the contract stands for many causes: the engine's own words follow, where the platform
+// offers them.
+void Session::failByEngine(int error) {
+  std::string sentence = errorSentence(error);
+  sentence += " (error " + std::to_string(error) + ")";
+  char words[512];
+  if (vexa_diagnostics_last_error != nullptr &&
+      vexa_diagnostics_last_error(words, sizeof words) == 0) {
+    sentence += std::string("\nvexa-play: the engine says: ") + printable(words);
   }
-  std::fprintf(stderr, "vexa-play: the player refuses %s (result %d)\n", what, result);
+  if (playback_.is_protected && !options_.drm.on) {
+    sentence += "\nvexa-play: the stream is protected: try --drm";
+  }
+  fail(sentence);
+}
+
+void Session::expect(int result, const char* option) {
+  if (result != 0) {
+    std::fprintf(stderr, "vexa-play: the player refuses %s (result %d)\n", option, result);
+  }
 }
 
 }  // namespace play

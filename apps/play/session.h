@@ -1,4 +1,4 @@
-// One run from load to the end: what the options ask for at each stage, keys, and deadlines.
+// One run from load to the end: what the options request at each stage, keys, and deadlines.
 #ifndef APPS_PLAY_SESSION_H_
 #define APPS_PLAY_SESSION_H_
 
@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "apps/play/controls.h"
 #include "apps/play/drm_page.h"
 #include "apps/play/event.h"
 #include "apps/play/host.h"
 #include "apps/play/options.h"
+#include "apps/play/output.h"
+#include "apps/play/playback.h"
 #include "apps/play/terminal.h"
 #include "apps/play/views.h"
 
@@ -18,11 +21,12 @@ namespace play {
 // Thread: the main thread.
 class Session {
  public:
-  // `stop_fd`: readable when the run is asked to end. All are borrowed.
-  Session(const Options& options, View* view, std::FILE* out, int stop_fd);
+  // `stop_fd`: readable when the run is to end. All are borrowed.
+  Session(const Options& options, const Media& media, View* view, const Output* output,
+          int stop_fd);
 
-  // Plays and answers the program's exit status.
-  int run();
+  // Plays. Once.
+  Ending run();
 
  private:
   enum class Stage { kLoading, kLoaded, kPlaying };
@@ -30,54 +34,51 @@ class Session {
   void start();
   void load();
   void wait();
+  void checkOutput();
   void drain();
+  void note(const Event& event);
   void react(const Event& event);
-  void onState(int state);
   void onLoaded();
   void onDrmResult(const Event& event);
   void onPlaying();
   void checkDeadlines();
+  void checkProgress(double position);
   void onKey(int key);
-  void seekBy(double seconds);
-  void changeRate(int steps);
-  void nextAudio();
-  void nextSubtitle();
   void finish();
   void takeSnapshot();
   void awaitStopped();
 
   Status now();
   int pollTimeout() const;
-  bool ended() const { return !ending_reason_.empty(); }
-  void end(int exit_status, const char* reason);
+  bool ended() const { return ending_.has_value(); }
+  void end(const Ending& ending);
   // Ends the run with a sentence on standard error.
   void fail(const std::string& sentence);
-  // Tells on standard error that an option had no effect; playback goes on.
-  void expect(int result, const char* what);
+  void failByEngine(int error);
+  // Says on standard error that an option has no effect; playback goes on.
+  void expect(int result, const char* option);
 
   const Options& options_;
+  const Media& media_;
   View* const view_;
-  std::FILE* const out_;
+  const Output* const output_;
   const int stop_fd_;
   EventQueue queue_;
   Host host_;
   std::unique_ptr<DrmPage> page_;  // null without --drm
-  bool load_asked_ = false;
   Terminal terminal_;
+  Playback playback_;
+  Controls controls_;
 
   Stage stage_ = Stage::kLoading;
-  int state_ = 0;
-  double duration_ = -1;
-  int rate_ = 1000;
+  bool load_requested_ = false;
   bool rate_pending_ = false;  // applied when the seek of the options has ended
   Clock::time_point load_time_;
   std::optional<Clock::time_point> stop_time_;
   std::optional<Clock::time_point> refusal_time_;  // of play
   double last_position_ = -1;
   Clock::time_point last_progress_;
-
-  std::string ending_reason_;
-  int exit_status_ = 0;
+  std::optional<Ending> ending_;
 };
 
 }  // namespace play

@@ -13,15 +13,17 @@
 namespace play {
 namespace {
 
+constexpr int kSignalStatus = 128;
+
 int stop_fd = -1;
-volatile sig_atomic_t asked = 0;
+volatile sig_atomic_t received = 0;  // the first signal; 0: none
 
 void onStop(int signal) {
-  if (asked != 0) {
+  if (received != 0) {
     Terminal::restore();
-    _exit(128 + signal);
+    _exit(kSignalStatus + signal);
   }
-  asked = 1;
+  received = signal;
   const int saved = errno;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = write(stop_fd, &one, sizeof one);
@@ -56,9 +58,13 @@ int installStopSignals() {
   return stop_fd;
 }
 
+int signalStatus() { return received == 0 ? 0 : kSignalStatus + received; }
+
 void armDeadline(unsigned int seconds) {
   handle(SIGALRM, onDeadline);
   alarm(seconds);
 }
+
+void disarmDeadline() { alarm(0); }
 
 }  // namespace play

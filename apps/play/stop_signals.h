@@ -1,4 +1,4 @@
-// Interrupts: the first one asks for an orderly end, the second one ends at once.
+// Interrupts: the first one requests an orderly end, the second one ends at once.
 #ifndef APPS_PLAY_STOP_SIGNALS_H_
 #define APPS_PLAY_STOP_SIGNALS_H_
 
@@ -8,8 +8,14 @@ namespace play {
 // Returns a descriptor that becomes readable with the first signal; the process owns it.
 int installStopSignals();
 
-// From now on the program ends within `seconds`, with exit status 1 and a sentence, whatever hangs.
+// The exit status of a program that the first signal has ended, as a shell reports it: 128 and the
+// signal's number. 0 without a signal.
+int signalStatus();
+
+// From now on the program ends within `seconds`, with exit status 1 and a sentence, whatever hangs;
+// until it is disarmed.
 void armDeadline(unsigned int seconds);
+void disarmDeadline();
 
 }  // namespace play
 

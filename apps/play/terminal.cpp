@@ -24,8 +24,8 @@ bool mayRead() {
 
 }  // namespace
 
-Terminal::Terminal() {
-  if (!mayRead() || tcgetattr(STDIN_FILENO, &original) != 0) {
+Terminal::Terminal(bool is_keyboard) {
+  if (!is_keyboard || !mayRead() || tcgetattr(STDIN_FILENO, &original) != 0) {
     return;
   }
   termios raw = original;

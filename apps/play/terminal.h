@@ -11,10 +11,11 @@ namespace play {
 enum Key : int { kKeyUp = 256, kKeyDown, kKeyRight, kKeyLeft };  // others: their character
 
 // While it lives, standard input delivers keys, if it is a terminal that this program may read.
-// One at a time.
+// There is one at a time.
 class Terminal {
  public:
-  Terminal();
+  // `is_keyboard`: standard input is not used for anything else.
+  explicit Terminal(bool is_keyboard);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace play {
 namespace {
@@ -48,33 +49,40 @@ Json::Value toJson(const Track& track) {
 
 class PlainView final : public View {
  public:
-  PlainView(std::FILE* out, Clock::time_point start) : out_(out), start_(start) {}
+  PlainView(Output* out, Clock::time_point start) : out_(out), start_(start) {}
+
+  void showMedia(const std::string& url) override { out_->write(printable(url) + "\n"); }
 
   void show(const Event& event, const Status& status) override {
     const std::string text = describe(event);
+    char times[64];
     if (status.position < 0) {
-      std::fprintf(out_, "%8.3f           %s\n", at(event), text.c_str());
+      std::snprintf(times, sizeof times, "%8.3f           ", at(event));
     } else {
-      std::fprintf(out_, "%8.3f %8.3f  %s\n", at(event), status.position, text.c_str());
+      std::snprintf(times, sizeof times, "%8.3f %8.3f  ", at(event), status.position);
     }
-    std::fflush(out_);
+    out_->write(times + text + "\n");
   }
 
-  void showTracks(const std::vector<Track>& tracks) override {
-    std::fputs(trackTable(tracks).c_str(), out_);
-    std::fflush(out_);
-  }
+  void showTracks(const std::vector<Track>& tracks) override { out_->write(trackTable(tracks)); }
 
  private:
   double at(const Event& event) const { return secondsBetween(start_, event.at); }
 
-  std::FILE* const out_;
+  Output* const out_;
   const Clock::time_point start_;
 };
 
 class JsonView final : public View {
  public:
-  JsonView(std::FILE* out, Clock::time_point start) : out_(out), start_(start) {}
+  JsonView(Output* out, Clock::time_point start) : out_(out), start_(start) {}
+
+  void showMedia(const std::string& url) override {
+    Json::Value json;
+    json["event"] = "media";
+    json["url"] = url;
+    write(std::move(json), Clock::now(), {});
+  }
 
   void show(const Event& event, const Status& status) override {
     write(play::toJson(event), event.at, status);
@@ -99,17 +107,16 @@ class JsonView final : public View {
   }
 
  private:
-  // "at": seconds since the start of the program; "position": where playback is when it is told.
+  // "at": seconds since the start of the program; "position": where playback is at the report.
   void write(Json::Value json, Clock::time_point at, const Status& status) {
     json["at"] = secondsBetween(start_, at);
     if (status.position >= 0) {
       json["position"] = status.position;
     }
-    std::fprintf(out_, "%s\n", writeJson(json).c_str());
-    std::fflush(out_);
+    out_->write(writeJson(json) + "\n");
   }
 
-  std::FILE* const out_;
+  Output* const out_;
   const Clock::time_point start_;
 };
 
@@ -140,11 +147,11 @@ std::string trackTable(const std::vector<Track>& tracks) {
   return table;
 }
 
-std::unique_ptr<View> makePlainView(std::FILE* out, Clock::time_point start) {
+std::unique_ptr<View> makePlainView(Output* out, Clock::time_point start) {
   return std::make_unique<PlainView>(out, start);
 }
 
-std::unique_ptr<View> makeJsonView(std::FILE* out, Clock::time_point start) {
+std::unique_ptr<View> makeJsonView(Output* out, Clock::time_point start) {
   return std::make_unique<JsonView>(out, start);
 }
 

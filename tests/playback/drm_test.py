@@ -68,8 +68,8 @@ class DrmTest(unittest.TestCase):
         self.assertEqual([(r["id"], r["code"], r["document"]) for r in run.all("drmResult")],
                          [("0", 0, DOCUMENT % "0"), ("1", 0, DOCUMENT % "0"),
                           ("2", 0, DOCUMENT % "0x00000000<CustomData>to the page</CustomData>")])
-        asked = note()
-        self.assertEqual((asked["path"], asked["key_ids"], asked["custom_data"]),
+        request = note()
+        self.assertEqual((request["path"], request["key_ids"], request["custom_data"]),
                          ("/override?a=1&b=2", [package_cenc.KEY_ID.hex], "from <the> page & more"))
         data = bytes.fromhex(run.one("onDrmInitData", type=1)["data"])
         self.assertEqual(data, package_cenc.init_data(self.header.read_text()))
@@ -106,12 +106,17 @@ class DrmTest(unittest.TestCase):
                 self.assertLess(last["at"], 12, run)
                 self.assertIn("there is no licence", run.err)
 
+    def test_protected_stream_without_drm_says_so(self):
+        run = play(self.clip("short.mp4"))
+        self.check_error(run, 6)
+        self.assertIn("the stream is protected: try --drm", run.err)
+
     def test_playing_without_a_licence_is_an_error_not_a_hang(self):
         url, _ = self.enterContext(licence_server("--answer", "fault"))
         self.check_error(play("--drm", "--drm-la-url", url, "--drm-insist", self.clip("short.mp4")),
                          6)
 
-    def test_wrong_key_that_the_header_cannot_tell_is_an_error_of_playback(self):
+    def test_wrong_key_without_a_checksum_is_an_error_of_playback(self):
         url, _ = self.enterContext(licence_server("--answer", "wrong-key"))
         for source, scheme in (("short.mp4", "cenc"), ("video.mp4", "cbcs")):
             with self.subTest(scheme):
@@ -121,7 +126,7 @@ class DrmTest(unittest.TestCase):
                 self.check_error(run, 4)
 
     def test_stop_does_not_wait_for_the_key(self):
-        with Interactive(self.clip("short.mp4")) as program:
+        with Interactive(self.clip("short.mp4")) as program:  # without --drm
             program.await_text("onDrmInitData")
             program.press("q")
             # An element that holds on to its wait costs 2 s more.
@@ -139,12 +144,12 @@ class EngineTest(unittest.TestCase):
 
     def setUp(self):
         self.engine = ctypes.CDLL(os.environ["VEXA_ENGINE"])
-        self.heard = queue.Queue()
-        self.on_heard = lambda name: None
+        self.reports = queue.Queue()
+        self.on_report = lambda name: None
         self.system = ctypes.c_void_p()
         types = [self.callback(name, arguments) for name, arguments in RESULT.items()]
         keys = ctypes.CFUNCTYPE(None, *[ctypes.c_void_p] * 2, ctypes.c_int, ctypes.c_int,
-                                *[ctypes.c_void_p] * 2)(lambda *_: self.hear("keys"))
+                                *[ctypes.c_void_p] * 2)(lambda *_: self.report("keys"))
         self.kept = types + [keys]
 
         class Table(ctypes.Structure):
@@ -162,26 +167,26 @@ class EngineTest(unittest.TestCase):
         native = {int: ctypes.c_int, bool: ctypes.c_bool}
         order = [native.get(kind, kind) for kind in arguments]
         kind = ctypes.CFUNCTYPE(None, ctypes.c_void_p, order[0], ctypes.c_int, *order[1:])
-        return kind(lambda user, ticket, status, *rest: self.hear(name, ticket, *rest))
+        return kind(lambda user, ticket, status, *rest: self.report(name, ticket, *rest))
 
-    def hear(self, name, *arguments):
-        self.on_heard(name)
-        self.heard.put((name, *arguments))
+    def report(self, name, *arguments):
+        self.on_report(name)
+        self.reports.put((name, *arguments))
 
     def session(self):
         self.assertEqual(self.engine.vexa_drm_create_session(self.system, 0, None), 0)
-        name, _, session, size, success = self.heard.get(timeout=5)
+        name, _, session, size, success = self.reports.get(timeout=5)
         self.assertEqual((name, success), ("created", True))
         return ctypes.c_void_p(session), size
 
     def request(self, ticket, session, data):
         self.engine.vexa_drm_generate_request(self.system, ticket, *session, b"video/mp4", 2, data,
                                               len(data or b"") or 32, 0)
-        name, told, *_, url, success = self.heard.get(timeout=5)
-        self.assertEqual((name, told), ("request", ticket))
+        name, reported, *_, url, success = self.reports.get(timeout=5)
+        self.assertEqual((name, reported), ("request", ticket))
         return url if success else None
 
-    def test_hostile_init_data_is_answered_by_a_failed_request(self):
+    def test_hostile_init_data_fails_the_request(self):
         session = self.session()
         good = package_cenc.init_data(package_cenc.rights_header(
             "http://server/?a=1&b=2", package_cenc.KEY_ID, package_cenc.KEY, True))
@@ -203,13 +208,13 @@ class EngineTest(unittest.TestCase):
     def test_destroy_from_inside_a_callback_ends_everything(self):
         session = self.session()
         destroyed = []
-        self.on_heard = lambda name: destroyed.append(
+        self.on_report = lambda name: destroyed.append(
             self.engine.vexa_drm_destroy_drm_system(self.system))
         for ticket in range(20):
             self.engine.vexa_drm_update_session(self.system, ticket, b"none", 4, *session)
-        self.assertEqual(self.heard.get(timeout=5)[:2], ("update", 0))
+        self.assertEqual(self.reports.get(timeout=5)[:2], ("update", 0))
         with self.assertRaises(queue.Empty):
-            self.heard.get(timeout=0.3)
+            self.reports.get(timeout=0.3)
         self.assertEqual(destroyed, [0])
         self.assertNotEqual(self.engine.vexa_drm_create_session(self.system, 0, None), 0)
         self.assertNotEqual(self.create(b"org.w3.clearkey"), 0)

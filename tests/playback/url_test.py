@@ -4,13 +4,11 @@
 import json
 import pathlib
 import signal
-import subprocess
 import tempfile
 import termios
 import unittest
 
-from harness import (MEDIA, PROGRAM, Interactive, Picture, environment, free_port, hostile, nginx,
-                     play, wait_for)
+from harness import (MEDIA, Interactive, Picture, free_port, hostile, nginx, play, wait_for)
 
 FRAME = 0.04
 AUDIO = 1
@@ -50,12 +48,12 @@ class UrlTest(unittest.TestCase):
         run.one("display", source="DTV")
 
         loaded = run.index("onLoaded")
-        told = run.all("onDurationChanged")[0]
-        self.assertLess(run.events.index(told), loaded, run)
-        self.near(told["seconds"], duration, 0.05, run)
+        report = run.all("onDurationChanged")[0]
+        self.assertLess(run.events.index(report), loaded, run)
+        self.near(report["seconds"], duration, 0.05, run)
         document = json.loads(run.all("onPlayerEvent", code=1)[0]["text"])
         self.assertEqual(document, {"start": 0, "end": document["end"]})
-        self.near(document["end"], told["seconds"], 1e-4, run)
+        self.near(document["end"], report["seconds"], 1e-4, run)
         sizes = run.all("onVideoSizeChanged")
         self.assertLess(run.events.index(sizes[0]), loaded, run)
         self.assertEqual((sizes[-1]["width"], sizes[-1]["height"]), size, run)
@@ -124,11 +122,11 @@ class UrlTest(unittest.TestCase):
                 run = play(MEDIA / "count.mp4", "--seek", seek, "--rate", rate, "--stop-after", 2,
                            "--snapshot", self.screen)
                 self.assertEqual(run.status, 0, run)
-                told = run.one("onPlayerEvent", code=RATE_EVENT)
-                self.assertEqual((told["param1"], told["param2"], told["text"]),
+                report = run.one("onPlayerEvent", code=RATE_EVENT)
+                self.assertEqual((report["param1"], report["param2"], report["text"]),
                                  (rate * 1000, 0, ""))
                 end = run.one("end")
-                self.near(end["position"] - seek, rate * (end["at"] - told["at"]), 0.35, run)
+                self.near(end["position"] - seek, rate * (end["at"] - report["at"]), 0.35, run)
                 shown = Picture(self.screen).frame_number() * FRAME
                 self.near(shown, end["position"], 0.12 * max(1, abs(rate)), run)
                 self.assertGreater((shown - seek) / moved, 0.5, run)
@@ -150,8 +148,8 @@ class UrlTest(unittest.TestCase):
                          [("video", 0, ""), ("audio", 0, "eng"), ("audio", 1, "deu"),
                           ("subtitle", 0, "fra")], run)
         self.assertEqual([t["selected"] for t in tracks[:3]], [True, True, False], run)
-        told = run.one("onPlayerEvent", code=SELECTED_EVENT)
-        self.assertEqual((told["param1"], told["param2"]), (AUDIO, 1), run)
+        report = run.one("onPlayerEvent", code=SELECTED_EVENT)
+        self.assertEqual((report["param1"], report["param2"]), (AUDIO, 1), run)
         refused = play(MEDIA / "languages.mp4", "--audio", 7, "--stop-after", 0)
         self.assertEqual(refused.all("onPlayerEvent", code=SELECTED_EVENT), [], refused)
         self.assertIn("refuses --audio", refused.err)
@@ -204,8 +202,8 @@ class UrlTest(unittest.TestCase):
                 ("tall.mp4", (640, 720), [], (320, 0, 640, 720))):
             with self.subTest(clip=clip, options=options):
                 run = play(MEDIA / clip, *options, "--stop-after", 0.7, "--snapshot", self.screen)
-                told = run.all("onVideoSizeChanged")[-1]
-                self.assertEqual((told["width"], told["height"]), size, run)
+                report = run.all("onVideoSizeChanged")[-1]
+                self.assertEqual((report["width"], report["height"]), size, run)
                 for seen, wanted in zip(Picture(self.screen).bright_box(), box):
                     self.near(seen, wanted, 1, run)
 
@@ -214,9 +212,9 @@ class UrlTest(unittest.TestCase):
     def check_error(self, url, code, sentence):
         run = play(url, seconds=30)
         self.assertEqual(run.status, 1, run)
-        told = run.one("onError")
-        self.assertEqual((told["error"], told["flag"], told["reserved"]), (code, 0, 0), run)
-        self.assertLess(told["at"], 15, run)
+        report = run.one("onError")
+        self.assertEqual((report["error"], report["flag"], report["reserved"]), (code, 0, 0), run)
+        self.assertLess(report["at"], 15, run)
         self.assertLess(run.index("onPlayStateChanged", state="ERROR"), run.index("onError"), run)
         self.assertEqual(run.all("onPlayComplete"), [], run)
         self.assertRegex(run.err, f"{sentence}.*\\(error {code}\\)")
@@ -268,23 +266,14 @@ class UrlTest(unittest.TestCase):
 
     # The program itself.
 
-    def test_usage_errors(self):
-        for arguments in ([], ["--bogus", "x"], ["--window", "1,2,3", "x"], ["--rate", "0", "x"],
-                          ["--volume", "101", "x"], ["--events", "xml", "x"], ["x", "y"]):
-            with self.subTest(arguments):
-                done = subprocess.run([PROGRAM, *arguments], capture_output=True, timeout=10,
-                                      env=environment(), check=False)
-                self.assertEqual((done.returncode, done.stdout), (2, b""))
-                self.assertTrue(done.stderr)
-
     def test_signals_end_in_order(self):
         for number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(number), Interactive(MEDIA / "long.mp4") as program:
                 program.await_text('"PLAYING"')
                 program.process.send_signal(number)
                 program.await_text('"STOPPED"')
-                program.await_text('"reason":"asked"')
-                self.assertEqual(program.await_end(), 0)
+                program.await_text('"reason":"interrupted"')
+                self.assertEqual(program.await_end(), 128 + number)
 
     def test_live_line_obeys_keys_and_gives_the_terminal_back(self):
         with Interactive(MEDIA / "long.mp4", screen=True) as program:

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""vexa-play as a program: inputs, options, messages, exit statuses; and the other tools' usage."""
+
+import contextlib
+import http.server
+import json
+import os
+import pathlib
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from harness import (MEDIA, PROGRAM, Interactive, environment, free_port, nginx, play, wait_for)
+
+TREE = pathlib.Path(__file__).parents[2]
+SIMULATOR = os.environ["VEXA_SIMULATOR"]
+VERSION = os.environ["VEXA_VERSION"]
+TOOLS = {"vexa-play": PROGRAM, "vexa-logctl": os.environ["VEXA_LOGCTL"],
+         "vexa-licence-server": TREE / "apps/licence_server/vexa-licence-server",
+         "package_cenc.py": TREE / "scripts/package_cenc.py"}
+
+
+def run(*command, seconds=20, **options):
+    options.setdefault("stdin", subprocess.DEVNULL)
+    options.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run([str(part) for part in command], stderr=subprocess.PIPE, text=True,
+                          timeout=seconds, check=False, env=environment(), **options)
+
+
+@contextlib.contextmanager
+def proxy():
+    """A proxy that answers every request with a clip; gives its URL and the requested URLs."""
+    requested = []
+    clip = (MEDIA / "clip.ts").read_bytes()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *_):
+            pass
+
+        def do_GET(self):
+            requested.append(self.path)
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(clip)))
+            self.end_headers()
+            with contextlib.suppress(OSError):
+                self.wfile.write(clip)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
+    try:
+        yield f"http://127.0.0.1:{server.server_port}", requested
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+
+    # Inputs.
+
+    def test_standard_input_plays(self):
+        for options in ([], ["--mse"]):
+            with self.subTest(options), open(MEDIA / "clip.ts", "rb") as clip:
+                reader = subprocess.Popen(["cat"], stdin=clip, stdout=subprocess.PIPE)
+                done = run(PROGRAM, "-", "--events", "json", *options, stdin=reader.stdout)
+                reader.stdout.close()
+                reader.wait(10)
+                self.assertEqual(done.returncode, 0, done)
+                self.assertIn('"onPlayComplete"', done.stdout)
+
+    def test_file_names_with_and_without_scheme(self):
+        name = self.folder / "a b&%ä?#.mp4"
+        shutil.copy(MEDIA / "short.mp4", name)
+        for given in (name, f"file:{name}"):
+            self.assertEqual(play(given, "--stop-after", 0).status, 0, given)
+
+    def test_several_media_play_one_after_the_other(self):
+        done = play(MEDIA / "short.mp4", MEDIA / "nothing.mp4", MEDIA / "short.mp4",
+                    "--stop-after", 0.2)
+        self.assertEqual(done.status, 1, done)
+        self.assertEqual([event["url"].rsplit("/")[-1] for event in done.all("media")],
+                         ["short.mp4", "nothing.mp4", "short.mp4"])
+        self.assertEqual([event["exit"] for event in done.all("end")], [0, 1, 0])
+        with Interactive(MEDIA / "long.mp4", MEDIA / "long.mp4") as program:
+            for key in (">", "q"):
+                program.await_text('"PLAYING"')
+                program.press(key)
+            self.assertEqual(program.await_end(), 0)
+
+    # Positions.
+
+    def test_start_and_end_bound_what_is_played(self):
+        for options in ([], ["--mse"]):
+            with self.subTest(options):
+                done = play(MEDIA / "count.mp4", "--start", 3, "--end", 4.5, *options)
+                self.assertEqual((done.status, done.err), (0, ""), done)
+                playing = done.all("onPlayStateChanged", state="PLAYING")[0]
+                end = done.one("end", reason="asked")
+                self.assertLess(abs(playing["position"] - 3), 0.2, done)
+                self.assertLess(abs(end["position"] - 4.5), 0.2, done)
+                self.assertLess(abs(end["at"] - playing["at"] - 1.5), 0.5, done)
+
+    # Requests.
+
+    def test_user_agent_and_proxy_reach_the_server(self):
+        base, log = self.enterContext(nginx())
+        play(base + "short.mp4", "--user-agent", "Tester/2 (x=y)", "--stop-after", 0)
+        wait_for(lambda: "/short.mp4|Tester/2 (x=y)" in log.read_text(), "user agent in the log")
+        with proxy() as (url, requested):
+            done = play("http://nowhere.invalid/clip.ts", "--proxy", url, "--stop-after", 0.2)
+            self.assertEqual(done.status, 0, done)
+            self.assertEqual(set(requested), {"http://nowhere.invalid/clip.ts"})
+
+    def test_volume_keys_and_key_help(self):
+        with Interactive(MEDIA / "long.mp4", "--mute", "--volume", 50, screen=True) as program:
+            program.await_text("PLAYING")
+            for key, words in (("m", "volume 50 %"), ("9", "volume 45 %"), ("m", "muted"),
+                               ("0", "volume 50 %")):
+                program.press(key)
+                program.await_text(words)
+            program.press("?q")
+            self.assertEqual(program.await_end(), 0)
+            self.assertIn("change the volume", program.process.stderr.read().decode())
+
+    # Configuration.
+
+    def test_configuration_from_a_pipe_names_what_nothing_reads(self):
+        base, log = self.enterContext(nginx())
+        pipe = self.folder / "pipe"
+        os.mkfifo(pipe)
+        text = "# fine\nPrefAudioLang=deu\nno line\nUserAgent = Piped\n"
+        writer = threading.Thread(target=pipe.write_text, args=(text,))
+        writer.start()
+        done = play(base + "short.mp4", "--config", pipe, "--stop-after", 0)
+        writer.join(10)
+        self.assertEqual((done.status, done.err.splitlines()),
+                         (0, [f"vexa-play: {pipe}:2: unknown key 'PrefAudioLang'",
+                              f"vexa-play: {pipe}:3: not a line of key=value"]))
+        wait_for(lambda: "/short.mp4|Piped" in log.read_text(), "user agent in the log")
+
+    # Messages and exit statuses.
+
+    def test_error_shows_the_words_of_the_engine(self):
+        base, _ = self.enterContext(nginx())
+        done = play(base + "broken/x.mp4")
+        self.assertEqual(done.status, 1)
+        self.assertRegex(done.err, r"vexa-play: the engine says: .*Internal Server Error")
+
+    def test_full_disk_is_a_failure_and_a_closed_pipe_is_none(self):
+        with open("/dev/full", "wb") as full:
+            done = run(PROGRAM, MEDIA / "short.mp4", "--events", "plain", stdout=full)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot write the events: No space left on device", done.stderr)
+        with Interactive(MEDIA / "long.mp4") as program:
+            program.await_text('"PLAYING"')
+            program.process.stdout.close()
+            program.press(" ")
+            self.assertEqual(program.await_end(5), 0)
+
+    def test_signal_while_nothing_answers(self):
+        with contextlib.closing(socket.socket()) as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen()
+            url = f"http://127.0.0.1:{silent.getsockname()[1]}/x.mp4"
+            with Interactive(url) as program:
+                program.await_text('"LOADING"')
+                start = time.monotonic()
+                program.process.send_signal(signal.SIGTERM)
+                self.assertEqual(program.await_end(), 128 + signal.SIGTERM)
+                self.assertLess(time.monotonic() - start, 3)
+
+    def test_another_platform_takes_the_place_of_the_linked_one(self):
+        with Interactive(MEDIA / "short.mp4", "--platform", SIMULATOR, "--log-level",
+                         1) as program:
+            # Printed after the signals have their handlers.
+            self.assertIn(b"log_level", program.process.stderr.readline())
+            maps = pathlib.Path(f"/proc/{program.process.pid}/maps").read_text()
+            self.assertIn(pathlib.Path(SIMULATOR).name, maps)
+            program.process.send_signal(signal.SIGINT)
+            self.assertEqual(program.await_end(), 128 + signal.SIGINT)
+        refused = run(PROGRAM, "--platform", "/etc/hostname", "x")
+        self.assertEqual(refused.returncode, 1)
+        self.assertRegex(refused.stderr, "^vexa-play: /etc/hostname: ")
+
+    # Usage, of all tools.
+
+    def test_usage_errors_name_the_program_and_the_mistake(self):
+        play_cases = {"": "url", "--volume 101 x": "0 to 100: 101", "--loop -5 x": "-5",
+                      "--mse --loop 2 x": "--loop", "x --subtitle nothere.srt": "nothere.srt",
+                      "- -": "once", "--start 5 --end 5 x": "--end", "--engine-log ten x": "ten",
+                      "--user-agent a\nb x": "control characters",
+                      "--bogus x": "bogus", "--window 1,2,3 x": "1,2,3", "--rate 0 x": "0",
+                      "--events xml x": "xml"}
+        cases = {"vexa-play": play_cases, "vexa-logctl": {"foo": "foo", "": "command"},
+                 "vexa-licence-server": {"--port 99999": "99999", "--delay -1": "-1"},
+                 "package_cenc.py": {"a": "target", "a b --key 1:2": "1:2"}}
+        for name, tool in TOOLS.items():
+            self.assertEqual(run(tool, "--version").stdout, f"{name} {VERSION}\n")
+            self.assertIn("Exit status", run(tool, "--help").stdout)
+            for arguments, words in cases[name].items():
+                with self.subTest(tool=name, arguments=arguments):
+                    done = run(tool, *arguments.split(" ") if arguments else [])
+                    self.assertEqual((done.returncode, done.stdout), (2, ""), done)
+                    self.assertRegex(done.stderr, f"(?m)^{name}: .*")
+                    self.assertIn(words, done.stderr)
+
+    def test_tools_refuse_without_a_traceback(self):
+        port = free_port()
+        server = TOOLS["vexa-licence-server"]
+        with subprocess.Popen([server, "--port", str(port)], stdout=subprocess.PIPE) as first:
+            json.loads(first.stdout.readline())
+            second = run(server, "--port", port)
+            first.terminate()
+            self.assertEqual(first.wait(10), 0)
+        missing = run(TOOLS["package_cenc.py"], "nothing.mp4", self.folder / "x.mp4")
+        foreign = run(TOOLS["package_cenc.py"], MEDIA / "vp9.webm", self.folder / "x.mp4")
+        for done, words in ((second, "Address already in use"), (missing, "No such file"),
+                            (foreign, "vp09")):
+            self.assertEqual(done.returncode, 1, done)
+            self.assertIn(words, done.stderr)
+            self.assertEqual(len(done.stderr.splitlines()), 1, done)
+
+
+if __name__ == "__main__":
+    unittest.main()
