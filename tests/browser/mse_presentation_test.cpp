@@ -235,6 +235,27 @@ TEST(MsePresentation, WhatWasReplacedAfterItWasPushedIsPlayedAsItIsNow) {
   }
 }
 
+TEST(MsePresentation, SizeAndShownFramesAreThoseOfThePosition) {
+  Fixture world;
+  SourceBuffer video({});
+  world.presentation->add(&video);
+  EXPECT_EQ(world.presentation->videoAt(0), nullptr);
+  Bytes larger = avcEntry();
+  larger.replace(32, 4, u16(640) + u16(360));
+  const Mp4Track second = {1, false, "", 1000, larger};
+  append(&video, kVideoInit + mp4Fragment(1, 0, run(10, 10)) + mp4Init({second}) +
+                     mp4Fragment(1, 1000, run(10, 10)));
+  EXPECT_EQ(world.presentation->videoAt(0.95)->width, 320);
+  EXPECT_EQ(world.presentation->videoAt(1)->width, 640);
+  EXPECT_NE(world.fed().find("v900 video27, 640, 360 v1000"), std::string::npos);
+  sim::setPosition(1.05);
+  EXPECT_EQ(world.presentation->shownFrames(), 11);
+  world.presentation->seek(0);
+  sim::setPosition(0);
+  world.presentation->feed();
+  EXPECT_EQ(world.presentation->shownFrames(), 12);
+}
+
 TEST(MsePresentation, AStreamThatThePlayerRefusesFails) {
   Fixture world;
   SourceBuffer video({});

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "apps/browser/page/mse/segment_parser.h"
 #include "tests/browser/segments.h"
+#include "tests/fuzz/segment_targets.h"
 
 namespace {
 
@@ -35,13 +39,15 @@ struct Notes final : SegmentReceiver {
     const auto ms = [](double seconds) { return std::to_string(std::lround(seconds * 1000)); };
     text += std::to_string(track) + ": " + ms(frame.presentation_time) + "+" + ms(frame.duration) +
             " @" + ms(frame.decode_time) + (frame.is_key ? " key " : " ");
+    const size_t size = frame.bytes.size();
+    frame.bytes.resize(size > 40 ? 4 : size);  // a long frame by its beginning and its size
     for (const uint8_t byte : frame.bytes) {
       const bool is_readable = byte > ' ' && byte < 127;
       char digits[8];
       snprintf(digits, sizeof digits, is_readable ? "%c" : "%02X", byte);
       text += digits;
     }
-    text += "\n";
+    text += size > 40 ? "..." + std::to_string(size) + "\n" : "\n";
   }
 };
 
@@ -75,6 +81,10 @@ TEST(MseSegments, PiecesOfAnySizeGiveTheSameFrames) {
                                                   u32(1 << 16) + u32(0) + u32(40) + u32(1 << 16)));
   const std::vector<Frame> reordered = {{100, true, 100}, {100, false, 200}, {100, false, 0}};
   const Bytes sets = u32(2) + "\x67T" + u32(2) + "\x65k";
+  // 32 kbit/s at 44.1 kHz, one channel: 104 bytes.
+  const Bytes mp3 = "\xFF\xFB\x10\xC4" + Bytes(100, '\0');
+  const Bytes adts = Bytes("\xFF\xF1\x50\x40\x02\x1F\xFC", 7) + "123456789";
+  const Bytes stereo = Bytes("\xFF\xF1\x50\x80\x02\x1F\xFC", 7) + "123456789";
   const Case cases[] = {
       {"parameter sets go before key frames only", Container::kIsoBmff,
        mp4Init({{1}}, 1500) + mp4Fragment(1, 2000, run(3, 2)),
@@ -114,6 +124,16 @@ TEST(MseSegments, PiecesOfAnySizeGiveTheSameFrames) {
        "0: 1040+40 @1040 82frame\n"
        "0: 1080+40 @1080 82frame\n"
        "1: 1000+20 @1000 key s\n"},
+      {"MPEG audio between its tags", Container::kMpegAudio,
+       Bytes("ID3\x03\0\0\0\0\0\x05", 10) + "hello" + mp3 + mp3 + "TAG" + Bytes(125, 'x'),
+       "init 0 | 1 mp3 3 44100/1 \n"
+       "0: 0+26 @0 key FFFB10C4...104\n"
+       "0: 26+26 @26 key FFFB10C4...104\n"},
+      {"AAC with headers, and a change of its format", Container::kAdts, adts + stereo,
+       "init 0 | 1 aac 4 44100/1 \n"
+       "0: 0+23 @0 key FFF1P@021FFC123456789\n"
+       "init 0 | 1 aac 4 44100/2 \n"
+       "0: 23+23 @23 key FFF1P80021FFC123456789\n"},
       {"a group says its duration and what it refers to", Container::kWebm,
        webmInit(webmTrack(1, false, "V_VP9")) + element(0xEC, "filler") +
            cluster(0, element(0xA0, element(0xA1, u8(0x81) + u16(5) + u8(0) + "k") +
@@ -192,6 +212,9 @@ TEST(MseSegments, BrokenStreamsAreRefusedAndNothingBeyondThemIsRead) {
        kVideoInit + patched(fragment, "mdat", 0, u32(5))},
       {"a second fragment instead of data", Container::kIsoBmff, kVideoInit + moof + moof},
       {"a second movie instead of data", Container::kIsoBmff, kVideoInit + moof + kVideoInit},
+      {"no frame of MPEG audio", Container::kMpegAudio, "this is no media at all"},
+      {"an AAC frame below its header", Container::kAdts,
+       Bytes("\xFF\xF1\x50\x40\0\x1F\xFC", 7) + "abc"},
       {"no EBML", Container::kWebm, "this is no media at all"},
       {"a cluster before its headers", Container::kWebm, cluster(0, "")},
       {"a block beyond its cluster", Container::kWebm,
@@ -228,6 +251,18 @@ TEST(MseSegments, AStreamCutAnywhereIsIncompleteOrBrokenAndGivesNothingElse) {
       ASSERT_EQ(whole.compare(0, part.size(), part), 0) << size;
     }
   }
+}
+
+TEST(MseSegments, WhatFuzzingStartedFromOrHasFoundKeepsEveryPromise) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS)) {
+    SCOPED_TRACE(entry.path().filename());
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    fuzzSegments(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 TEST(MseSegments, ARefusedInitializationSegmentBreaksTheStream) {

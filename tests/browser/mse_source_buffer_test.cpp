@@ -174,6 +174,27 @@ TEST(MseSourceBuffer, TracksCountTogetherAndTheLongestAtTheEnd) {
   EXPECT_NEAR(buffer.highestStart(), 0.9, 1e-9);
 }
 
+TEST(MseSourceBuffer, TheEarliestFrameOfAnyTrackBeginsASequence) {
+  SourceBuffer buffer({});
+  buffer.setMode(true);
+  append(&buffer, mp4Init({{1}, {2, true}}));
+  append(&buffer, mp4Fragment(1, 500, run(4, 4)) + mp4Fragment(2, 400, run(5, 1)));
+  EXPECT_NEAR(buffer.timestampOffset(), -0.4, 1e-9);
+  EXPECT_EQ(shown(buffer.buffered(false)), "[100 500)");
+}
+
+TEST(MseSourceBuffer, FramesThatGrowBeyondAllBoundsAreRefused) {
+  SourceBuffer buffer({});
+  // Two MiB of frames of a byte each, every one with parameter sets of 12 KiB.
+  const Bytes set = "\x67" + Bytes(12 << 10, 'S');
+  const Bytes record = Bytes("\x01\x4D\x40\x0D\xFC") + u8(0xE1) + u16(set.size()) + set + u8(0);
+  const Mp4Track track = {1, false, "", 1000, box("avc1", Bytes(78, '\0') + box("avcC", record))};
+  append(&buffer, mp4Init({track}));
+  const std::vector<Frame> frames(20000, {1, true, 0, u8(1) + "e"});
+  EXPECT_TRUE(append(&buffer, mp4Fragment(1, 0, frames)).is_broken);
+  EXPECT_LT(buffer.tracks()[0].buffer.bytes(), size_t{65} << 20);
+}
+
 TEST(MseSourceBuffer, InitializationSegmentsMustFitTheTypeAndEachOther) {
   const Bytes vp8 = webmInit(webmTrack(1, false, "V_VP8"));
   const Bytes vp9 = webmInit(webmTrack(1, false, "V_VP9"));

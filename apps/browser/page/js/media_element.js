@@ -34,113 +34,13 @@
 'use strict';
 const { intrinsics } = shared;
 const {
-  DOMException, TypeError, Promise, WeakMap, weakGet, weakSet, getAttribute, hasAttribute, localName,
-  children, uncurry, Math: { abs, max, min, round },
+  Promise, WeakMap, weakGet, weakSet, getAttribute, hasAttribute, localName, children,
+  Math: { abs, max, min },
 } = intrinsics;
+const { MediaError, queueTask: queue, domError: error } = shared;
 const isNaN = intrinsics.Number.isNaN;
 
-const UPDATE_INTERVAL = 250;  // of timeupdate, while playing. Unit: milliseconds
-const now = performance.now.bind(performance);
-
-// Tasks in the order in which they were queued; timers would be delayed when they nest.
-const channel = new MessageChannel();
-const tasks = [];
-const post = channel.port2.postMessage.bind(channel.port2);
-const shift = uncurry(Array.prototype.shift);
-const sort = uncurry(Array.prototype.sort);
-intrinsics.addEventListener(channel.port1, 'message', () => { shift(tasks)(); });
-channel.port1.start();
-function queue(task) {
-  tasks[tasks.length] = task;
-  post(0);
-}
-
-function error(name, message) { return new DOMException(message || name, name); }
-
-function fireLater(target, name, fields) {
-  queue(() => { shared.fire(target, name, fields); });
-}
-
-function fireAt(element, name) {
-  if (native.trace) {
-    native.trace(`"page":"${name}","element":"${localName(element)}"`);
-  }
-  shared.fire(element, name);
-}
-
-class MediaError {
-  #code; #message;
-  constructor(code, message) { this.#code = code; this.#message = message || ''; }
-  get code() { return this.#code; }
-  get message() { return this.#message; }
-}
-
-class TimeRanges {
-  #flat;
-  constructor(flat) { this.#flat = flat; }
-  get length() { return this.#flat.length / 2; }
-  start(index) { return this.#at(index, 0, arguments.length); }
-  end(index) { return this.#at(index, 1, arguments.length); }
-  #at(index, offset, count) {
-    if (count === 0) {
-      throw new TypeError('an index is missing');
-    }
-    const i = index >>> 0;
-    if (i >= this.#flat.length / 2) {
-      throw error('IndexSizeError');
-    }
-    return this.#flat[2 * i + offset];
-  }
-}
-
-let playing = null;  // a list of { media, next } of those whose time runs
-
-class Media {
-  constructor(element) {
-    this.element = element;
-    this.volume = 1;
-    this.muted = hasAttribute(element, 'muted');
-    this.defaultRate = 1;
-    this.paused = true;
-    this.playPromises = [];
-    this.network = 0;
-    this.object = null;         // that the page set instead of a URL
-    this.attributeSeen = null;  // `src` when the last load began
-    this.audioTracks = new shared.tracks.AudioTrackList();
-    this.videoTracks = new shared.tracks.VideoTrackList();
-    this.textTracks = new shared.tracks.TextTrackList();
-    this.generation = 0;  // of loads: what was queued for an earlier one is dropped
-    this.reset();
-  }
-
-  reset() {
-    this.ready = 0;
-    this.error = null;
-    this.seeking = false;
-    this.hasEnded = false;
-    this.autoplaying = true;
-    this.duration = NaN;
-    this.width = this.height = 0;
-    this.target = null;        // of the seek that goes on
-    this.startPosition = 0;    // asked for before the metadata
-    this.hasLoadedData = false;
-    this.rate = this.defaultRate;
-    this.source = null;
-    this.resource = null;
-    this.lastUpdate = 0;
-    this.played = [];
-    this.playedFrom = null;  // where playback began, while it moves
-  }
-
-  fire(name) {
-    const { generation } = this;
-    queue(() => {
-      if (generation === this.generation) {
-        fireAt(this.element, name);
-      }
-    });
-  }
-
+class Media extends shared.MediaState {
   // --- Loading ---
 
   close() {
@@ -275,7 +175,7 @@ class Media {
     }
     if (before < 3 && state >= 3) {
       this.fire('canplay');
-      if (!this.paused) {
+      if (!this.paused && !this.seeking) {
         this.startPlaying();
       }
     }
@@ -369,12 +269,12 @@ class Media {
     if (this.paused) {
       this.paused = false;
       this.fire('play');
-      if (this.ready >= 3) {
-        this.startPlaying();
-      } else {
+      if (this.ready < 3) {
         this.fire('waiting');
+      } else if (!this.seeking) {
+        this.startPlaying();
       }
-      if (this.ready >= 1) {
+      if (this.ready >= 1 && this.source) {
         this.source.play();
       }
     } else if (this.ready >= 3) {
@@ -397,7 +297,7 @@ class Media {
     this.fire('timeupdate');
     this.fire('pause');
     this.settlePlay('AbortError');
-    if (this.ready >= 1) {
+    if (this.ready >= 1 && this.source) {
       this.source.pause();
     }
   }
@@ -406,51 +306,6 @@ class Media {
     this.setPlayingTime(true);
     this.fire('playing');
     this.settlePlay();
-  }
-
-  // Settles the promises of play() as a task of its own: with an error, or without.
-  settlePlay(name) {
-    const promises = this.playPromises;
-    this.playPromises = [];
-    if (promises.length === 0) {
-      return;
-    }
-    queue(() => {
-      for (let i = 0; i < promises.length; ++i) {
-        name ? promises[i].reject(error(name)) : promises[i].resolve();
-      }
-    });
-  }
-
-  setPlayingTime(runs) {
-    if (runs === (this.playedFrom !== null)) {
-      return;
-    }
-    this.notePlayed();
-    this.playedFrom = runs ? this.currentTime : null;
-    let others = null;
-    for (let row = playing; row !== null; row = row.next) {
-      if (row.media !== this) {
-        others = { __proto__: null, media: row.media, next: others };
-      }
-    }
-    playing = runs ? { __proto__: null, media: this, next: others } : others;
-  }
-
-  notePlayed() {
-    const end = this.currentTime;
-    if (this.playedFrom !== null && end > this.playedFrom) {
-      this.played = shared.joinRanges(this.played, [this.playedFrom, end]);
-      this.playedFrom = end;
-    }
-  }
-
-  tick(time) {
-    if (time - this.lastUpdate >= UPDATE_INTERVAL && !this.seeking) {
-      this.lastUpdate = time;
-      this.fire('timeupdate');
-    }
-    shared.updateCues(this.textTracks, this.currentTime);
   }
 
   // --- Time ---
@@ -478,6 +333,9 @@ class Media {
   }
 
   seekTo(seconds) {
+    if (!this.source) {
+      return;
+    }
     this.notePlayed();
     this.hasEnded = false;
     this.seeking = true;
@@ -504,74 +362,16 @@ class Media {
     return target;
   }
 
-  // --- Sound and picture ---
-
-  applyVolume() {
-    if (this.source) {
-      this.source.setVolume(this.muted ? 0 : round(this.volume * 100));
-    }
-  }
-
-  // Text tracks are the page's, or end with their source.
-  clearTracks() {
-    for (const list of [this.audioTracks, this.videoTracks]) {
-      shared.list.items(list).length = 0;
-      shared.list.sync(list);
-    }
-  }
-
-  // The picture lies in the element, with its aspect ratio kept. An element that the page takes out
-  // of its document pauses.
-  show(on) {
-    const { element } = this;
-    if (!on || localName(element) !== 'video') {
-      shared.plane.present(element, false);
-      shared.plane.untrack(element);
-      return;
-    }
-    let last = '';
-    let wasInDocument = false;
-    shared.plane.present(element, true);
-    shared.plane.track(element, (x, y, width, height, inDocument) => {
-      if (wasInDocument && !inDocument) {
-        this.pause();
-      }
-      wasInDocument = inDocument;
-      const place = this.fitted(x, y, width, height);
-      if (`${place}` !== last && this.source) {
-        last = `${place}`;
-        this.source.setWindow(place[0], place[1], place[2], place[3]);
-      }
-    });
-  }
-
-  fitted(x, y, width, height) {
-    if (!this.width || !this.height) {
-      return [x, y, width, height];
-    }
-    const scale = min(width / this.width, height / this.height);
-    const w = round(this.width * scale);
-    const h = round(this.height * scale);
-    return [x + round((width - w) / 2), y + round((height - h) / 2), w, h];
-  }
-
   setRate(factor) {
     if (factor !== this.rate) {
       this.rate = factor;
       this.fire('ratechange');
-      if (this.ready >= 1) {
+      if (this.ready >= 1 && this.source) {
         this.source.setRate(factor);
       }
     }
   }
 }
-
-shared.atTick(() => {
-  const time = now();
-  for (let row = playing; row !== null; row = row.next) {
-    row.media.tick(time);
-  }
-});
 
 // --- Elements ---
 
@@ -583,11 +383,6 @@ const isMedia = element => {
 
 shared.mediaSources = [];
 shared.objectOfUrl = () => null;  // of media_source.js
-shared.queueTask = queue;
-shared.fireLater = fireLater;
-shared.domError = error;
-shared.TimeRanges = TimeRanges;
-shared.MediaError = MediaError;
 
 // Made at the first use; an element that names a resource begins to load it then.
 shared.mediaOf = element => {
@@ -598,42 +393,5 @@ shared.mediaOf = element => {
     shared.mediaMade(media);
   }
   return media || null;
-};
-
-// Flat lists of ranges, [start, end, start, end ...] in order and apart from each other.
-shared.joinRanges = (a, b) => {
-  const pairs = [];
-  for (const list of [a, b]) {
-    for (let i = 0; i < list.length; i += 2) {
-      pairs[pairs.length] = [list[i], list[i + 1]];
-    }
-  }
-  sort(pairs, (x, y) => x[0] - y[0]);
-  const result = [];
-  for (const [start, end] of pairs) {
-    const last = result.length - 1;
-    if (last >= 0 && start <= result[last]) {
-      result[last] = max(result[last], end);
-    } else {
-      result[last + 1] = start;
-      result[last + 2] = end;
-    }
-  }
-  return result;
-};
-
-shared.intersectRanges = (a, b) => {
-  const result = [];
-  for (let i = 0; i < a.length; i += 2) {
-    for (let j = 0; j < b.length; j += 2) {
-      const start = max(a[i], b[j]);
-      const end = min(a[i + 1], b[j + 1]);
-      if (start < end) {
-        result[result.length] = start;
-        result[result.length] = end;
-      }
-    }
-  }
-  return result;
 };
 })

@@ -37,6 +37,12 @@ struct CodedFrame {
 };
 using FramePtr = std::shared_ptr<const CodedFrame>;
 
+// What keeping a frame costs. Unit: bytes.
+inline size_t costOf(const CodedFrame& frame) {
+  constexpr size_t kBookkeeping = 160;  // of maps and reference counts
+  return frame.bytes.capacity() + sizeof(CodedFrame) + kBookkeeping;
+}
+
 struct TrackInfo {
   uint32_t id = 0;
   std::string language;  // as the container has it; may be empty

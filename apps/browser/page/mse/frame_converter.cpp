@@ -7,6 +7,9 @@ namespace {
 
 constexpr uint8_t kStartCode[] = {0, 0, 0, 1};
 
+// They are repeated before every key frame. Unit: bytes.
+constexpr size_t kMaxParameterSets = 16 << 10;
+
 constexpr size_t kAdtsHeaderSize = 7;
 constexpr size_t kMaxAdtsFrame = (1 << 13) - 1;
 
@@ -28,13 +31,13 @@ void appendUnit(const uint8_t* data, size_t size, std::vector<uint8_t>* to) {
 }  // namespace
 
 bool FrameConverter::addParameterSets(ByteReader* record, unsigned count) {
-  for (; count > 0 && record->ok(); --count) {
+  for (; count > 0 && record->ok() && parameter_sets_.size() <= kMaxParameterSets; --count) {
     const ByteReader unit = record->part(record->u16());
     if (unit.left() > 0) {
       appendUnit(unit.data(), unit.left(), &parameter_sets_);
     }
   }
-  return record->ok();
+  return record->ok() && parameter_sets_.size() <= kMaxParameterSets;
 }
 
 bool FrameConverter::setAvcConfiguration(ByteReader record) {
@@ -50,7 +53,9 @@ bool FrameConverter::setHevcConfiguration(ByteReader record) {
   length_size_ = (record.u8() & 3u) + 1;
   for (unsigned arrays = record.u8(); arrays > 0 && record.ok(); --arrays) {
     record.skip(1);  // the type of the units, which they repeat
-    addParameterSets(&record, record.u16());
+    if (!addParameterSets(&record, record.u16())) {
+      return false;
+    }
   }
   return record.ok();
 }

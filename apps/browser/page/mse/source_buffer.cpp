@@ -52,7 +52,10 @@ void SourceBuffer::changeType(const SegmentType& type) {
 
 SourceBuffer::Outcome SourceBuffer::append(const uint8_t* data, size_t size) {
   outcome_ = {};
-  outcome_.is_broken = !parser_->parse(data, size, this);
+  arrived_bytes_ = 0;
+  const bool is_whole = parser_->parse(data, size, this);
+  // Little can be told to become much: small frames with large parameter sets.
+  outcome_.is_broken = !is_whole || arrived_bytes_ > kMaxVideoBytes;
   processArrived();
   return outcome_;
 }
@@ -161,7 +164,8 @@ bool SourceBuffer::onInitSegment(const InitSegment& segment) {
 }
 
 void SourceBuffer::onFrame(size_t track, CodedFrame frame) {
-  if (track < tracks_.size()) {
+  arrived_bytes_ += costOf(frame);
+  if (track < tracks_.size() && arrived_bytes_ <= kMaxVideoBytes) {
     tracks_[track].arrived.push_back(std::move(frame));
   }
 }

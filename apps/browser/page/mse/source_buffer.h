@@ -94,6 +94,7 @@ class SourceBuffer final : private SegmentReceiver {
   std::unique_ptr<SegmentParser> parser_;
   bool has_init_ = false;  // since the type was set
   Outcome outcome_;
+  size_t arrived_bytes_ = 0;  // of the frames of this append
   std::vector<Track> tracks_;
   double duration_ = 0;
   bool is_sequence_ = false;

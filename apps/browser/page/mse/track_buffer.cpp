@@ -8,8 +8,6 @@ namespace {
 // Times that went through different calculations. Unit: seconds.
 constexpr double kRounding = 1e-6;
 
-size_t costOf(const CodedFrame& frame) { return frame.bytes.size() + sizeof(CodedFrame) + 64; }
-
 double endOf(const CodedFrame& frame) { return frame.presentation_time + frame.duration; }
 
 // Frames leave a group at its end, so that B frames may leave holes.
