@@ -29,7 +29,7 @@ void VexaDisplaySourceMsg::registerChangeDisplaySourceCallback(
 
 int VexaDisplaySourceMsg::changeDisplaySource(vexaDisplayerSource source) {
   if (source == current_source_) {
-    // The text has no line end; whoever reads the console knows it that way.
+    // The text has no line end; readers of the console know it that way.
     printf("changeDisplaySource source %d not change", source);
     return kOk;
   }

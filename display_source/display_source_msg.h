@@ -12,7 +12,7 @@ enum vexaDisplayerSource : int32_t {
   VOD = 1,  // a player of this library
 };
 
-// The host's answer to a switch: 0 done, anything else failed.
+// The host's result of a switch: 0 done, anything else failed.
 typedef int32_t VEXA_ERR;
 
 // Remembers the current source and which URL players have played, and asks the host, through one

@@ -1,4 +1,4 @@
-// Conversions that answer every input, as the target's processor does and a PC's does not.
+// Conversions that are defined for every input, as on the target's processor and unlike a PC's.
 #ifndef VMP_NUMERIC_H_
 #define VMP_NUMERIC_H_
 

@@ -8,7 +8,7 @@ namespace {
 constexpr uint16_t kRecordCount = 1;
 constexpr uint16_t kRightsManagementHeader = 1;
 
-// Writes integers one behind the other, byte by byte: the same on every processor.
+// Writes integers one after the other, byte by byte: the same on every processor.
 class Writer {
  public:
   explicit Writer(unsigned char* out) : out_(out) {}

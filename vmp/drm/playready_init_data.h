@@ -21,7 +21,7 @@ constexpr uint32_t psshDataSize(std::size_t header_size) {
 }
 constexpr uint32_t psshBoxSize(std::size_t header_size) { return 32 + psshDataSize(header_size); }
 
-// Writes the box for `header` into `box`, which has room for pssh_box_size(header_size) bytes.
+// Writes the box for `header` into `box`, which has room for psshBoxSize(header_size) bytes.
 // Every byte of the header becomes one UTF-16LE unit, in place; an empty header has no PlayReady
 // Object.
 void writePsshBox(const char* header, std::size_t header_size, unsigned char* box);

@@ -51,8 +51,8 @@ void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(parser);
 }
 
-// What xmlParseMemory does, without document types and without notes on standard error: what a page
-// sends is no matter for the receiver's console.
+// What xmlParseMemory does, without document types and without printing to stderr: what a page
+// sends does not belong on the receiver's console.
 XmlDoc parseDocument(const std::string& message) {
   if (message.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return {};
@@ -65,12 +65,11 @@ XmlDoc parseDocument(const std::string& message) {
   xmlCtxtUseOptions(parser.get(), XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
   parser->sax->internalSubset = &refuseDocumentType;
   xmlParseDocument(parser.get());
-  XmlDoc doc(parser->myDoc);
-  parser->myDoc = nullptr;
+  XmlDoc doc(parser->myDoc);  // outlives the parser, which does not free it
   return parser->wellFormed != 0 ? std::move(doc) : XmlDoc();
 }
 
-// The first element of that name among `node` and the siblings behind it; not among their children.
+// The first element of that name among `node` and the siblings after it; not among their children.
 xmlNode* XmlGetNodeByKey(xmlNode* node, const char* key) {
   if (key == nullptr) {
     return nullptr;

@@ -1,4 +1,4 @@
-// The page's PlayReady initiator messages, and the result documents that answer them.
+// The page's PlayReady initiator messages, and the result documents for them.
 #ifndef VMP_DRM_PLAYREADY_MESSAGE_H_
 #define VMP_DRM_PLAYREADY_MESSAGE_H_
 
@@ -16,7 +16,7 @@ enum DrmMessageType : int32_t {
   DRM_MSG_SET_CUSTOM_DATA = 4,
 };
 
-// What a message says. All texts are empty when parsing has failed.
+// The content of a message. All texts are empty when parsing has failed.
 struct DrmMessageInfo {
   DrmMessageType type = DRM_MSG_INVALID;
   std::string header;       // raw markup between <Header> and </Header>
@@ -41,14 +41,14 @@ ParsedDrmMessage parsePlayreadyMessage(const std::string& message);
 // already there included, so that an address may hold a raw '&'. Linear in the size.
 std::string escapeLaUrl(const std::string& message);
 
-// The text between the first `open` and the first `close` behind it; nothing when one is missing.
+// The text between the first `open` and the first `close` after it; nothing when one is missing.
 std::optional<std::string> textBetween(const std::string& text, const char* open,
                                        const char* close);
 
 // The result document for a code text; custom data that is empty has no element.
 std::string GenerateMsgResult(const std::string& code, const std::string& customData);
 
-// The document that answers a licence query. Its date is the same for every query.
+// The result document of a licence query. Its date is the same for every query.
 std::string licenceStateDocument();
 
 }  // namespace vexa

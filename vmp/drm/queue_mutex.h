@@ -2,6 +2,7 @@
 #ifndef VMP_DRM_QUEUE_MUTEX_H_
 #define VMP_DRM_QUEUE_MUTEX_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -44,7 +45,13 @@ class VEXA_CAPABILITY("mutex") QueueMutex {
     changed_.wait(lock);
     lock.release();
   }
-  void notifyOne() VEXA_REQUIRES(this) { changed_.notify_one(); }
+  // False when `deadline` has passed.
+  bool waitUntil(std::chrono::steady_clock::time_point deadline) VEXA_REQUIRES(this) {
+    std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
+    const std::cv_status status = changed_.wait_until(lock, deadline);
+    lock.release();
+    return status == std::cv_status::no_timeout;
+  }
   void notifyAll() VEXA_REQUIRES(this) { changed_.notify_all(); }
 
   // Runs `action` without the mutex that the worker holds; on other threads, which hold none, just

@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kInitDataType[] = "video/mp4";
 
-// What generate_request is told beside the data; the engine's header knows no more of it.
+// Constants of generate_request; the engine's header states no meaning for them.
 constexpr int kRequestWordTwo = 2;
 constexpr int kRequestWordZero = 0;
 
@@ -154,7 +154,7 @@ void VmpDrmAgent::dispatchMessage(DrmMessageInfo info, CallSite site) {
   QueueAction(std::move(action));
 }
 
-// --- The way to a licence ---
+// --- Licence acquisition ---
 
 void VmpDrmAgent::acquireLicence(const std::string& header, CallSite site) {
   GenerateInitData(header);

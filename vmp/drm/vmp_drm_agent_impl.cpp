@@ -42,10 +42,10 @@ VmpDrmAgent::~VmpDrmAgent() {
   BLOG_INFO(this, "~VmpDrmAgent");
   {
     const QueueLock lock(queue_mutex_);
-    queue_.clear();
+    queue_.clear();  // no result any more: the listener may have ended before the agent
     running_ = 0;
-    queue_mutex_.notifyOne();
-    // The worker is detached and cannot be joined: it says under the mutex when it is out.
+    queue_mutex_.notifyAll();
+    // The worker is detached and cannot be joined: it reports its exit under the mutex.
     while (!worker_exited_) {
       queue_mutex_.wait();
     }
@@ -137,7 +137,19 @@ void VmpDrmAgent::QueueAction(std::unique_ptr<DrmAgentAction> action) {
   }
   const QueueLock lock(queue_mutex_);
   queue_.push_back(std::move(action));
-  queue_mutex_.notifyOne();
+  worker_idle_ = false;
+  queue_mutex_.notifyAll();
+}
+
+bool VmpDrmAgent::waitUntilIdle(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const QueueLock lock(queue_mutex_);
+  while (!worker_idle_) {
+    if (!queue_mutex_.waitUntil(deadline)) {
+      return worker_idle_;
+    }
+  }
+  return true;
 }
 
 // The message may have been overtaken by another result since it came in: the error answers the one
@@ -183,6 +195,8 @@ void VmpDrmAgent::ProcessAction() {
     if (running_ == 0) {  // the agent's end may have come while an action was served
       break;
     }
+    worker_idle_ = true;
+    queue_mutex_.notifyAll();
     queue_mutex_.wait();
   }
   worker_exited_ = true;

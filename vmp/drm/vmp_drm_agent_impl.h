@@ -3,6 +3,7 @@
 #define VMP_DRM_VMP_DRM_AGENT_IMPL_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,6 +58,10 @@ class VmpDrmAgent final : public IVmpDrmAgent {
 
   void QueueAction(std::unique_ptr<DrmAgentAction> action) VEXA_EXCLUDES(queue_mutex_);
 
+  // Returns when the worker has served everything and waits; false: the time is up. For tests.
+  // Thread: any but the worker.
+  bool waitUntilIdle(std::chrono::milliseconds timeout) VEXA_EXCLUDES(queue_mutex_);
+
   // Steps of the licence flow, called on the engine's threads. The ticket is the message id.
   void OnSessionCreated(int ticket, VexaDrmStatus_e status, const void* sessionId,
                         int sessionIdSize, bool success);
@@ -93,7 +98,7 @@ class VmpDrmAgent final : public IVmpDrmAgent {
     bool licence_acquired = false;
     Session session;
     std::shared_ptr<const InitData> init_data;           // of the last acquisition
-    std::shared_ptr<const std::string> server_response;  // kept for the engine after the call
+    std::shared_ptr<const std::string> server_response;  // an engine may read it after the call
     std::string la_url;
     std::string custom_data;
     std::string server_custom_data;  // of the last server response that had any
@@ -127,6 +132,7 @@ class VmpDrmAgent final : public IVmpDrmAgent {
   QueueMutex queue_mutex_;
   std::deque<std::unique_ptr<DrmAgentAction>> queue_ VEXA_GUARDED_BY(queue_mutex_);
   int32_t running_ VEXA_GUARDED_BY(queue_mutex_) = 1;
+  bool worker_idle_ VEXA_GUARDED_BY(queue_mutex_) = false;  // waits, with an empty queue
   // No worker, or one that has nothing left to do with this object.
   bool worker_exited_ VEXA_GUARDED_BY(queue_mutex_) = true;
 

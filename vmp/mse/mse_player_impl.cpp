@@ -34,7 +34,7 @@ VmpMseImpl::~VmpMseImpl() {
 void VmpMseImpl::setPlayerListener(IMediaPlayerListener* listener) {
   BLOG_SCOPE(this, "enter.");
   listener_.store(listener);
-  // Nothing is loaded from anywhere: a pushed player is ready as soon as somebody listens.
+  // Nothing is loaded from anywhere: a pushed player is ready as soon as it has a listener.
   if (listenerOrNote() != nullptr) {
     listener->onLoaded(player_id_);
   }
@@ -84,7 +84,7 @@ int VmpMseImpl::setPlayRate(int rate) {
   if (rate == play_rate_) {
     return kOk;
   }
-  play_rate_ = rate;  // before the engine is called: a refused rate is not tried again
+  play_rate_ = rate;  // before the call: a refused rate is not tried again
   const VexaMsePlayerHandle engine = engine_.load();
   if ((rate == 0 ? vexa_mse_player_pause(engine) : vexa_mse_player_start(engine)) != 0) {
     BLOG_FAILURE(

@@ -54,7 +54,7 @@ class VmpMseImpl final : public IMediaPlayer, public IMseDataSink {
   int extensionOperation2() override { return kUnsupported; }
   int setDrmSystem(unsigned int, const std::string&) override { return kFailed; }
 
-  // The data sink's operations, which also have slots of their own behind those of IMediaPlayer:
+  // The data sink's operations, which also have slots of their own after those of IMediaPlayer:
   // 28 to 35 of the primary table, in this order. The order is fixed; append only.
   int open() override;                                            // 28
   int flush(bool) override { return kOk; }                        // 29
@@ -84,7 +84,7 @@ class VmpMseImpl final : public IMediaPlayer, public IMseDataSink {
   int appendMark(uint32_t kind, CallSite site);
 
   // Where a callback's event goes. `listener` is null, after the note "NULL point", when there is
-  // no player or nobody listens to it.
+  // no player or no listener.
   struct Receiver {
     VmpMseImpl* player;
     IMediaPlayerListener* listener;
@@ -93,10 +93,10 @@ class VmpMseImpl final : public IMediaPlayer, public IMseDataSink {
   IMediaPlayerListener* listenerOrNote(CallSite site = CallSite::here());
 
   const int player_id_;
-  int play_rate_ = -1;  // Unit: thousandths; the last one asked for, -1 for none
+  int play_rate_ = -1;  // Unit: thousandths; the last one requested, -1 for none
   VexaRect window_ = {0, 0, 0, 0};
   // Stream kinds that have had a frame, and those marked ended. Only ever grow: neither a seek nor
-  // a stop starts the count anew.
+  // a stop starts the count again.
   uint32_t fed_streams_ = 0;
   uint32_t ended_streams_ = 0;
 

@@ -99,7 +99,7 @@ int VmpMseImpl::setOpenHDRInfo(VideoColor_& /*color*/) {
 int VmpMseImpl::appendFrame(const unsigned char* data, unsigned int size, unsigned int timestamp,
                             unsigned int flags, DRMHeader_* /*drmHeader*/) {
   const uint32_t kind = (flags & kMseFrameAudio) != 0 ? VEXA_MSE_FRAME_AUDIO : VEXA_MSE_FRAME_VIDEO;
-  // Most frames pass while nobody traces: the level is asked once and nothing else is prepared.
+  // Most frames pass untraced: the level is read once and nothing else is prepared.
   if ((flags & kMseFrameEndOfStream) == 0 && !browserLogEnabled()) {
     return feedFrame(kind, data, size, timestamp);
   }
@@ -134,8 +134,9 @@ int VmpMseImpl::feedFrame(uint32_t kind, const unsigned char* data, unsigned int
   return kOk;
 }
 
-// The presentation ends with the mark after which every kind that was fed is marked. A mark for a
-// kind that never was keeps the two masks apart for good; one repeated after the end tells it anew.
+// End of stream is reported once every kind that was fed has been marked. A mark for a kind that
+// was never fed keeps the two masks apart from then on; one repeated after the end reports it
+// again.
 int VmpMseImpl::appendMark(uint32_t kind, CallSite site) {
   ended_streams_ |= kind;
   BLOG_INFO_AT(site, this, kTagWord, " ", "endofstream, mse_wait_set_eos_:", ended_streams_);

@@ -28,7 +28,7 @@ int VmpMseImpl::setVideoWindow(const VexaRect& rect, bool /*reserved*/) {
     adjusted = true;
   }
   if (adjusted) {
-    // "native" means negative; whoever reads logs knows the line that way.
+    // "native" means negative; readers of logs know the line that way.
     BLOG_INFO(this, "x or y is native, do adjust: x=", window_.x, ", y=", window_.y,
               ", w=", window_.w, ", h=", window_.h);
   }

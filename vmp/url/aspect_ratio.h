@@ -21,7 +21,7 @@ struct FittedWindow {
   double layout_ratio;
   double video_ratio;
   bool compared;  // both sizes are known and the ratios were compared
-  bool changed;   // they differ, and `rect` has bars beside it
+  bool changed;   // they differ, and `rect` leaves room for bars
 };
 
 // Degenerate windows follow the same arithmetic as any other. Unit: pixels.

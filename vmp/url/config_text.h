@@ -9,7 +9,8 @@
 
 namespace vexa {
 
-// The buffer has one byte more than the store is told, so that a text which fills it is terminated.
+// The buffer has one byte more than the capacity that the store gets, so that a text which fills it
+// is terminated.
 template <int kCapacity>
 class ConfigText {
  public:
@@ -19,7 +20,7 @@ class ConfigText {
   bool found() const { return found_; }
   const char* c_str() const { return buffer_; }
 
-  // As many bytes as the store says, but no more than it was allowed.
+  // As many bytes as the store reports, but no more than the capacity.
   std::string_view view() const {
     return {buffer_, static_cast<std::size_t>(std::clamp(length_, 0, kCapacity))};
   }

@@ -77,7 +77,7 @@ void VmpImpl::initialiseEngineOnce(CallSite site) {
   if (vmp_init_flag.load()) {
     return;
   }
-  vmp_init_flag.store(true);  // before the engine is asked: a failure is never retried
+  vmp_init_flag.store(true);  // before the call: a failure is never retried
 
   VexaMediaInitParam param = {nullptr, 0, 0, 0, kEngineLogPath, kInitWord6, kDefaultEngineLogLevel};
   const ConfigText<kGstDebugCapacity> gst_debug("vmp_config_gst_debug_config");
@@ -151,7 +151,7 @@ int VmpImpl::load(const char* url) {
   if (vexa_media_player_set_user_agent(engine, user_agent) != 0) {
     MLOG_INFO("set ua fail");
   }
-  return answer(vexa_media_player_load(engine, url));
+  return resultOf(vexa_media_player_load(engine, url));
 }
 
 int VmpImpl::destroy(bool /*reserved*/) {

@@ -68,8 +68,8 @@ class VmpImpl final : public IMediaPlayer {
   static void VmpRemoveTextCueTrackCb(void* context, int index);
   static void VmpDrmInitDataCb(void* context, int type, const char* data, int size, int request_id);
 
-  // The player behind a callback's context. Null, after noting "NULL point" under the callback's
-  // name, when there is none or nobody listens to it.
+  // The player that a callback's context points to. Null, after noting "NULL point" under the
+  // callback's name, when there is none or it has no listener.
   static VmpImpl* receiver(void* context, CallSite site = CallSite::here());
 
   // Calls the listener, or notes "NULL point" under the caller's name when there is none. The
@@ -110,7 +110,7 @@ class VmpImpl final : public IMediaPlayer {
   bool forcesVod(const char* url, CallSite site = CallSite::here());
   void takeDisplay();
   void releaseDisplay();
-  static int answer(int engine_result) { return engine_result == 0 ? kOk : kFailed; }
+  static int resultOf(int engine_result) { return engine_result == 0 ? kOk : kFailed; }
 
   // One engine initialisation for all players, never undone and never retried.
   static std::atomic<bool> vmp_init_flag;
@@ -118,8 +118,8 @@ class VmpImpl final : public IMediaPlayer {
 
   const int player_id_;
   const VexaLoadType load_type_;
-  int32_t loop_count_ = 1;  // passes that the next load asks for
-  int play_rate_ = -1;      // Unit: thousandths; the last one asked for, -1 for none
+  int32_t loop_count_ = 1;  // passes that the next load requests
+  int play_rate_ = -1;      // Unit: thousandths; the last one requested, -1 for none
 
   // Shared with the engine's thread.
   std::atomic<IMediaPlayerListener*> listener_{nullptr};  // borrowed from the browser

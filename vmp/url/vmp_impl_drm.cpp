@@ -9,7 +9,7 @@ constexpr int kDumpRow = 16;
 }  // namespace
 
 // Hands what the DRM agent holds to the engine player: its system with the open session, and the
-// licence server and custom data that the page has set. The texts are asked for even when there is
+// licence server and custom data that the page has set. The texts are read even when there is
 // no system to use them with.
 void VmpImpl::bindDrmAgent() {
   IVmpDrmAgent* const agent = IVmpDrmAgent::GetInstance();

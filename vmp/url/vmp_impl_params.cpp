@@ -152,7 +152,7 @@ void VmpImpl::SetDeviceConfig() {
   const VexaMediaPlayerHandle engine = engine_.load();
 
   const Language audio_language("PrefAudLang");
-  // The line names the key otherwise than the store does; whoever reads logs knows it that way.
+  // The line names the key otherwise than the store does; readers of logs know it that way.
   if (!audio_language.found()) {
     MLOG_ERROR("cannot read PrefAudioLang from sql");
   }

@@ -81,7 +81,7 @@ int VmpImpl::getTrackByIndex(const VexaTrackType& type, int index, void* info) {
   VexaMediaPlayerTrackInfo_t track = {};
   const int result =
       vexa_media_player_get_track_info(engine_.load(), engineTrackType(type), index, &track);
-  if (info == nullptr || result != 0) {  // the engine is asked even without a record to fill
+  if (info == nullptr || result != 0) {  // the engine is called even without a record to fill
     MLOG_INFO("call vexa_media_player_get_track_info failed: type:%d, index:%d", type, index);
     return kFailed;
   }
@@ -110,7 +110,7 @@ int VmpImpl::getTrackByIndex(const VexaTrackType& type, int index, void* info) {
 
 int VmpImpl::selectTrack(const VexaTrackType& type, int index) {
   MLOG_INFO("type:%d, index:%d", type, index);
-  // Brings back a picture that unselecting has blanked: the window as asked for, not fitted.
+  // Brings back a picture that unselecting has blanked: the window as requested, not fitted.
   if (type == TRACK_TYPE_VIDEO) {
     sendVideoRect(geometry_.values().window);
   }

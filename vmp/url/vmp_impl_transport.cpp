@@ -10,20 +10,20 @@ int VmpImpl::play() {
     arbiter->playerhasload(this);
   }
   takeDisplay();
-  return answer(vexa_media_player_start(engine_.load()));
+  return resultOf(vexa_media_player_start(engine_.load()));
 }
 
 int VmpImpl::pause() {
   MLOG_INFO("vmp pause Enter");
-  return answer(vexa_media_player_pause(engine_.load()));
+  return resultOf(vexa_media_player_pause(engine_.load()));
 }
 
 int VmpImpl::stop(bool /*reserved*/) {
   MLOG_INFO("vmp stop Enter");
   loop_count_ = 1;
   const int result = vexa_media_player_stop(engine_.load());
-  releaseDisplay();  // whatever the engine answered
-  return answer(result);
+  releaseDisplay();  // whatever the engine returned
+  return resultOf(result);
 }
 
 int VmpImpl::seek(double seconds) {
@@ -54,16 +54,16 @@ int VmpImpl::setPlayRate(int rate) {
   if (rate == play_rate_) {
     return kOk;
   }
-  play_rate_ = rate;  // before the engine answers: a refused rate is not tried again
-  return answer(vexa_media_player_set_play_rate(engine_.load(), factor));
+  play_rate_ = rate;  // before the call: a refused rate is not tried again
+  return resultOf(vexa_media_player_set_play_rate(engine_.load(), factor));
 }
 
 int VmpImpl::setVolume(int volume) {
   MLOG_INFO("volume:%d", volume);
-  return answer(vexa_media_player_set_volume(engine_.load(), volume));
+  return resultOf(vexa_media_player_set_volume(engine_.load(), volume));
 }
 
-// Asked many times a second, so that it leaves no trace.
+// Called many times a second, so that it leaves no trace.
 int VmpImpl::getCurrentPosition(double* seconds) {
   if (seconds == nullptr) {
     return kFailed;

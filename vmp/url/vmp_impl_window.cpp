@@ -36,12 +36,12 @@ int VmpImpl::UpdateVideoWindowByAspectRatio() {
                 fitted.rect.w, fitted.rect.h);
     }
     const int result = sendVideoRect(fitted.rect);
-    // The page moves the element while the engine reports a size: whoever sends last has to have
+    // The page moves the element while the engine reports a size: the last sender has to have
     // seen both, or an outdated rectangle would stay on screen. A size that is reported inside the
     // call is fitted by its own report first and by this loop again; the engine's second call with
     // the same rectangle is harmless, a lock held across the first one would not be.
     if (video == geometry_.values()) {
-      return answer(result);
+      return resultOf(result);
     }
   }
 }
