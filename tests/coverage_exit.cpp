@@ -1,4 +1,4 @@
-// Children of a test leave by `_exit`, behind which no counter of covered lines is written.
+// Children of a test leave by `_exit`, after which no counter of covered lines is written.
 extern "C" {
 void __gcov_dump();
 [[noreturn]] void __real__exit(int status);

@@ -45,6 +45,9 @@ std::string escaped(const std::string& text) {
 
 VEXA_ERR switchDisplay(vexaDisplayerSource source) {
   sim::note(source == DTV ? "host DTV" : "host VOD");
+  if (const auto running = PlayerFixture::host_hook) {
+    running();
+  }
   return PlayerFixture::host_answer;
 }
 
@@ -84,8 +87,8 @@ void wrap_vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* 
 
 void Listener::heard(int id, const char* event, const std::string& arguments) {
   sim::note(std::string(event) + "(" + arguments + ")" + (id == expected_id ? "" : " WRONG ID"));
-  if (hook) {
-    hook(event);
+  if (const auto running = hook) {  // a copy: it may replace itself
+    running(event);
   }
 }
 
@@ -118,6 +121,7 @@ void Listener::onDrmInitData(int id, int type, const std::string& data, int rese
 // --- PlayerFixture ---
 
 VEXA_ERR PlayerFixture::host_answer = 0;
+std::function<void()> PlayerFixture::host_hook;
 
 PlayerFixture::PlayerFixture() {
   sim::reset();
@@ -129,6 +133,7 @@ PlayerFixture::PlayerFixture() {
 }
 
 PlayerFixture::~PlayerFixture() {
+  host_hook = nullptr;
   player.reset();
   host_answer = 0;
   int source = DTV;

@@ -72,7 +72,8 @@ class PlayerFixture {
 
   Listener listener;
   std::unique_ptr<vexa::IMediaPlayer> player;
-  static VEXA_ERR host_answer;  // of the display host
+  static VEXA_ERR host_answer;             // of the display host
+  static std::function<void()> host_hook;  // runs inside its switch, after it was noted
 
  private:
   std::vector<std::pair<std::string, std::string>> names_;

@@ -15,12 +15,12 @@ constexpr char kDtvText[] = "VexaDisplaySourceMsg::changeDisplaySource to DTV\r\
 class DisplaySource {
  public:
   VexaDisplaySourceMsg& arbiter = *VexaDisplaySourceMsg::getInstance();
-  static std::vector<int> asked;
+  static std::vector<int> requested;
   static VEXA_ERR answer;
 
   DisplaySource() {
     arbiter.registerChangeDisplaySourceCallback([](vexaDisplayerSource source) {
-      asked.push_back(source);
+      requested.push_back(source);
       return answer;
     });
     testing::internal::CaptureStdout();
@@ -38,13 +38,13 @@ class DisplaySource {
     return current;
   }
 };
-std::vector<int> DisplaySource::asked;
+std::vector<int> DisplaySource::requested;
 VEXA_ERR DisplaySource::answer = 0;
 
-using Asked = std::vector<int>;
+using Requested = std::vector<int>;
 int a_player, another_player;
 
-TEST(DisplaySource, StartsWithBroadcastAndNeedsNoHostToStayThere) {
+TEST(DisplaySource, SourceStartsWithBroadcastWithoutAHost) {
   inChild([] {
     DisplaySource fixture;
     EXPECT_EQ(fixture.source(), DTV);
@@ -54,11 +54,11 @@ TEST(DisplaySource, StartsWithBroadcastAndNeedsNoHostToStayThere) {
     EXPECT_EQ(fixture.arbiter.VBchangeDisplaySourceTo_DTV(), 0);
     EXPECT_EQ(fixture.printed(),
               "changeDisplaySource source 0 not changechangeDisplaySource source 0 not change");
-    EXPECT_EQ(fixture.asked, Asked{});
+    EXPECT_EQ(fixture.requested, Requested{});
   });
 }
 
-TEST(DisplaySource, WithoutAHostEverySwitchFailsAloud) {
+TEST(DisplaySource, SwitchWithoutAHostFailsAndPrints) {
   inChild([] {
     DisplaySource fixture;
     fixture.arbiter.registerChangeDisplaySourceCallback(nullptr);
@@ -69,7 +69,7 @@ TEST(DisplaySource, WithoutAHostEverySwitchFailsAloud) {
   });
 }
 
-TEST(DisplaySource, ARefusedSwitchIsTriedAgainAtTheNextRequest) {
+TEST(DisplaySource, RefusedSwitchIsRetriedAtTheNextRequest) {
   inChild([] {
     DisplaySource fixture;
     fixture.answer = 5;
@@ -82,14 +82,14 @@ TEST(DisplaySource, ARefusedSwitchIsTriedAgainAtTheNextRequest) {
     EXPECT_EQ(fixture.arbiter.changeDisplaySourceTo_VOD(), 0);
     EXPECT_EQ(fixture.arbiter.changeDisplaySourceTo_VOD(), 0);
     EXPECT_EQ(fixture.printed(), kVodText);
-    EXPECT_EQ(fixture.asked, (Asked{VOD, VOD}));
+    EXPECT_EQ(fixture.requested, (Requested{VOD, VOD}));
     EXPECT_EQ(fixture.arbiter.changeDisplaySource(static_cast<vexaDisplayerSource>(6)), 0);
     EXPECT_EQ(fixture.printed(), kVodText) << "every source but 0 reads VOD";
     EXPECT_EQ(fixture.source(), 6);
   });
 }
 
-TEST(DisplaySource, TheLastPlayerThatLeavesGivesThePathBack) {
+TEST(DisplaySource, RemovalOfTheLastPlayerAllowsBroadcast) {
   inChild([] {
     DisplaySource fixture;
     EXPECT_EQ(fixture.arbiter.playerhasload(&a_player), 0);
@@ -102,11 +102,11 @@ TEST(DisplaySource, TheLastPlayerThatLeavesGivesThePathBack) {
     EXPECT_EQ(fixture.arbiter.removePlayer(&another_player), 0);
     EXPECT_EQ(fixture.arbiter.changeDisplaySourceTo_DTV(), 0);
     EXPECT_EQ(fixture.printed(), std::string(kVodText) + kDtvText);
-    EXPECT_EQ(fixture.asked, (Asked{VOD, DTV}));
+    EXPECT_EQ(fixture.requested, (Requested{VOD, DTV}));
   });
 }
 
-TEST(DisplaySource, TheHostsOwnRequestYieldsToAPlayingPlayerOnly) {
+TEST(DisplaySource, HostRequestIsRefusedWhileAPlayerPlays) {
   inChild([] {
     DisplaySource fixture;
     fixture.arbiter.changeDisplaySourceTo_VOD();
@@ -119,11 +119,11 @@ TEST(DisplaySource, TheHostsOwnRequestYieldsToAPlayingPlayerOnly) {
     EXPECT_EQ(fixture.printed(), "");
     fixture.arbiter.removePlayer(&a_player);
     EXPECT_EQ(fixture.arbiter.VBchangeDisplaySourceTo_DTV(), 0);
-    EXPECT_EQ(fixture.asked, (Asked{VOD, DTV}));
+    EXPECT_EQ(fixture.requested, (Requested{VOD, DTV}));
   });
 }
 
-TEST(DisplaySource, UnknownAndNullPlayersLeaveTheTableAlone) {
+TEST(DisplaySource, UnknownAndNullPlayersChangeNothing) {
   inChild([] {
     DisplaySource fixture;
     EXPECT_EQ(fixture.arbiter.playerhasplay(&a_player), 0);

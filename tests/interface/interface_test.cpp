@@ -31,7 +31,7 @@ int slotOf(Member member) {
 #endif
 }
 
-TEST(Interface, EveryOperationKeepsItsSlot) {
+TEST(Interface, OperationsHaveTheirVtableSlots) {
   using P = IMediaPlayer;
   const int player[] = {slotOf(&P::setPlayerListener),
                         slotOf(&P::getPlayerId),
@@ -81,7 +81,7 @@ TEST(Interface, EveryOperationKeepsItsSlot) {
                        slotOf(&D::SetListener),    slotOf(&D::SendDRMMessage),
                        slotOf(&D::GetDrmSystem),   slotOf(&D::GetSessionId),
                        slotOf(&D::GetDrmInitiator)};
-  int expected = 2;  // behind the two destructors
+  int expected = 2;  // after the two destructors
   for (const int slot : player) {
     EXPECT_EQ(slot, expected++) << "player";
   }
@@ -119,7 +119,7 @@ std::vector<std::ptrdiff_t> offsets(Fields... fields) {
 }
 
 // The browser makes these records, and no function's type names them.
-TEST(Interface, TrackRecordsKeepTheirLayoutOnTheBox) {
+TEST(Interface, TrackRecordsHaveTheirArmLayout) {
   using Offsets = std::vector<std::ptrdiff_t>;
   using H = vexa::VexaTrackInfoHeader;
   EXPECT_EQ(offsets<H>(&H::index, &H::extra2, &H::selected, &H::reserved_flag, &H::kind, &H::type,
@@ -136,7 +136,7 @@ TEST(Interface, TrackRecordsKeepTheirLayoutOnTheBox) {
 }
 #endif
 
-TEST(Interface, TheFactoryMakesAUrlPlayerThatIsItsOwnId) {
+TEST(Interface, CreateReturnsAUrlPlayerWhoseIdIsItsAddress) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
   EXPECT_EQ(player.getLoadType(), vexa::LOAD_TYPE_URL);

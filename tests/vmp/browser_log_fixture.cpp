@@ -1,6 +1,5 @@
 #include "tests/vmp/browser_log_fixture.h"
 
-#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -12,38 +11,16 @@ namespace {
 constexpr char kBeginning[] = "[VMP_LOG] ";
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
-// Of no known type, so that the worker only logs it: whoever waits for that line knows that all
-// actions before it were served.
-constexpr int kSentinel = 99;
-
-struct Settling {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool expected = false;
-  bool seen = false;
-};
-
-Settling& settling() {
-  static Settling instance;
-  return instance;
-}
-
-bool isSentinel(const std::string& line) {
-  if (line.find("Unknown action type") == std::string::npos) {
-    return false;
-  }
-  std::lock_guard<std::mutex> lock(settling().mutex);
-  settling().seen = settling().expected;
-  settling().changed.notify_all();
-  return settling().expected;
-}
-
 // `body` with each "#" that begins a line replaced.
 std::string marked(const std::string& body, const std::string& beginning) {
   std::string text;
   for (const char c : body) {
     const bool at_begin = text.empty() || text.back() == '\n';
-    at_begin&& c == '#' ? text += beginning : text += c;
+    if (at_begin && c == '#') {
+      text += beginning;
+    } else {
+      text += c;
+    }
   }
   return text;
 }
@@ -61,9 +38,7 @@ LogMessage::~LogMessage() {
   const std::string file = file_;
   const bool honest =
       severity_ == 0 && line_ > 0 && file.rfind("vmp/", 0) == 0 && line.rfind(kBeginning, 0) == 0;
-  if (!isSentinel(line)) {
-    sim::note(honest ? "log " + line.substr(sizeof(kBeginning) - 1) : "WRONG LINE " + line);
-  }
+  sim::note(honest ? "log " + line.substr(sizeof(kBeginning) - 1) : "WRONG LINE " + line);
 }
 
 std::ostream& LogMessage::stream() { return stream_; }
@@ -134,8 +109,8 @@ void DrmListener::OnDrmMessageResult(const std::string& id, const std::string& d
   const bool declared = document.compare(0, length, kDeclaration) == 0;
   sim::note("result(" + id + ", " + std::to_string(code) + ", " +
             (declared ? "DECLARATION" + document.substr(length) : document) + ")");
-  if (hook) {
-    hook();
+  if (const auto running = hook) {  // a copy: it may replace itself
+    running();
   }
 }
 
@@ -157,23 +132,8 @@ DrmFixture::~DrmFixture() {
 }
 
 void settleAgent(vexa::VmpDrmAgent& agent) {
-  const int level = logging::GetMinLogLevel();
-  sim::setMinLogLevel(0);
-  for (int round = 0; round < 2; ++round) {  // once more for what the listener sends from a result
-    std::unique_lock<std::mutex> lock(settling().mutex);
-    settling().expected = true;
-    settling().seen = false;
-    lock.unlock();
-    auto sentinel = std::make_unique<vexa::DrmAgentAction>();
-    sentinel->type = kSentinel;
-    agent.QueueAction(std::move(sentinel));
-    lock.lock();
-    EXPECT_TRUE(settling().changed.wait_for(lock, std::chrono::seconds(60), [] {
-      return settling().seen;
-    })) << "the worker does not come to its queue";
-    settling().expected = false;
-  }
-  sim::setMinLogLevel(level);
+  EXPECT_TRUE(agent.waitUntilIdle(std::chrono::seconds(60)))
+      << "the worker does not come to its queue";
 }
 
 void DrmFixture::sendAndAwait(const std::string& message, const std::function<void()>& inside) {

@@ -18,7 +18,7 @@
 #include "tests/player_fixture.h"
 #include "vmp/drm/vmp_drm_agent_impl.h"
 
-// The transcript of one traced operation of the player: its entry line with `values` behind
+// The transcript of one traced operation of the player: its entry line with `values` after
 // "enter.", `body` with "#" at the beginning of a line for "log {operation} (P) ", its exit line.
 std::string traced(const std::string& operation, const std::string& values,
                    const std::string& body = "");

@@ -10,7 +10,7 @@ using vexa::VmpDrmAgent;
 
 // --- Life ---
 
-TEST(DrmAgent, ConstructionCreationAndEnd) {
+TEST(DrmAgent, CreateMakesOneDrmSystemAndTheDestructorEndsIt) {
   PlayerFixture fixture;
   auto agent = std::make_unique<VmpDrmAgent>();
   fixture.call(agent.get(), "A");
@@ -39,7 +39,7 @@ TEST(DrmAgent, ConstructionCreationAndEnd) {
   EXPECT_EQ(fixture.take(), lines("~VmpDrmAgent", "#~VmpDrmAgent\nd1.destroy_drm_system()\n"));
 }
 
-TEST(DrmAgent, AnEngineThatCannotStartIsLoggedOnly) {
+TEST(DrmAgent, FailedEngineStartIsLoggedOnly) {
   PlayerFixture fixture;
   sim::fail("vexa_drm_init");
   VmpDrmAgent agent;
@@ -88,7 +88,7 @@ TEST(DrmAgent, DestroyClosesTheSessionAndForgetsEverything) {
       << "so are session and server custom data";
 }
 
-TEST(DrmAgent, ASessionOfNoBytesIsNotClosed) {
+TEST(DrmAgent, DestroyDoesNotCloseASessionWithoutBytes) {
   DrmFixture fixture;
   const sim::DrmReceiver to = fixture.receiver();
   to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, "", 0, true);
@@ -98,7 +98,43 @@ TEST(DrmAgent, ASessionOfNoBytesIsNotClosed) {
   EXPECT_EQ(sim::takeViolations().size(), 1U) << "the request for the made-up session";
 }
 
-TEST(DrmAgent, TheInstanceIsOneForAllThreads) {
+TEST(DrmAgent, DestroyForgetsInitDataAndSessionsThatCannotBeClosed) {
+  DrmFixture fixture;
+  fixture.acquire({});
+  fixture.agent->Destroy();
+  fixture.agent->Create();
+  const auto report_session = [&](int size) {
+    const sim::DrmReceiver to = sim::drmReceiver(sim::drmSystems().at(0));
+    to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, "s", size, true);
+  };
+  fixture.take();
+  report_session(1);
+  const std::string request = fixture.take({"d2.generate"});
+  EXPECT_NE(request.find("\"video/mp4\", 2, null, 0, 0)"), std::string::npos) << request;
+  report_session(0);
+  fixture.agent->Destroy();
+  void* session = nullptr;
+  int size = 7;
+  fixture.agent->GetSessionId(nullptr, &size);
+  EXPECT_EQ(size, 0);
+  fixture.agent->GetSessionId(&session, nullptr);
+  EXPECT_EQ(session, nullptr);
+  sim::takeViolations();  // the engine knows no such session
+}
+
+TEST(DrmAgent, DestroyWithoutADrmSystemDropsQueuedMessages) {
+  DrmFixture fixture;
+  fixture.agent->Destroy();
+  fixture.agent->SetListener(&fixture.results);
+  fixture.sendAndAwait("<bad/>", [&] {
+    fixture.send(kOverride);
+    fixture.agent->Destroy();
+    fixture.agent->SetListener(&fixture.results);
+  });
+  EXPECT_EQ(fixture.take({"result"}), failed(0));
+}
+
+TEST(DrmAgent, GetInstanceReturnsOneAgentToAllThreads) {
   PlayerFixture fixture;
   std::vector<vexa::IVmpDrmAgent*> found(4);
   std::vector<std::thread> threads;
@@ -141,7 +177,7 @@ TEST(DrmAgent, ResultsComeInTheOrderOfTheMessagesWithNewIds) {
   EXPECT_EQ(fixture.send(kOverride), "3");
 }
 
-TEST(DrmAgent, DestroyFromInsideAResultDropsWhatWaits) {
+TEST(DrmAgent, DestroyFromAResultDropsQueuedMessages) {
   DrmFixture fixture;
   fixture.sendAndAwait("<bad/>", [&] {
     fixture.send(kOverride);
@@ -156,7 +192,7 @@ TEST(DrmAgent, DestroyFromInsideAResultDropsWhatWaits) {
   EXPECT_EQ(fixture.take({"result"}), "") << "no listener";
 }
 
-TEST(DrmAgent, DestroyFromInsideASuccessKeepsItsLicenceAndAdvancesTheId) {
+TEST(DrmAgent, DestroyFromASuccessKeepsItsLicenceAndAdvancesTheId) {
   DrmFixture fixture;
   fixture.results.hook = [&] { fixture.agent->Destroy(); };
   EXPECT_EQ(fixture.acquire({"result"}), ok(0));
@@ -167,7 +203,7 @@ TEST(DrmAgent, DestroyFromInsideASuccessKeepsItsLicenceAndAdvancesTheId) {
   EXPECT_EQ(fixture.take({"result(1, 0"}).empty(), false) << "the query is answered";
 }
 
-TEST(DrmAgent, WithoutAListenerTextsAreKeptAndNothingAdvances) {
+TEST(DrmAgent, MessagesWithoutAListenerKeepTheirTextsAndAdvanceNothing) {
   DrmFixture fixture;
   fixture.agent->SetListener(nullptr);
   EXPECT_EQ(fixture.sent(kOverride, {"result", "log {HandleSet"}),
@@ -184,7 +220,7 @@ TEST(DrmAgent, WithoutAListenerTextsAreKeptAndNothingAdvances) {
   EXPECT_EQ(url + data, "http://lac");
 }
 
-TEST(DrmAgent, OddActionsHurtNobody) {
+TEST(DrmAgent, NullAndUnknownActionsAreSkipped) {
   DrmFixture fixture;
   fixture.agent->QueueAction(nullptr);
   auto action = std::make_unique<vexa::DrmAgentAction>();

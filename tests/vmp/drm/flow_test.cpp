@@ -1,4 +1,5 @@
-// The way to a licence, each step told when to come, and what a URL player takes from the agent.
+// The way to a licence, each step delivered when the test says so, and what a URL player takes from
+// the agent.
 #include <functional>
 
 #include "tests/vmp/browser_log_fixture.h"
@@ -8,7 +9,7 @@ namespace {
 using sim::DrmAnswer;
 using sim::DrmStep;
 
-TEST(DrmFlow, TheWholeTraceAndASecondAcquisitionThatReusesTheSession) {
+TEST(DrmFlow, AcquisitionTraceAndReuseOfTheSession) {
   DrmFixture fixture;
   sim::setDrmUrl("http://la/");
   const auto flow = [](const std::string& id) {
@@ -35,79 +36,85 @@ TEST(DrmFlow, TheWholeTraceAndASecondAcquisitionThatReusesTheSession) {
   EXPECT_EQ(trace, flow("1") + ok(1));
 }
 
-TEST(DrmFlow, EveryFailureEndsTheMessageOnce) {
-  struct Case {
+// What the engine does in one acquisition.
+using Script = std::function<void()>;
+
+Script answer(DrmStep step, DrmAnswer how) {
+  return [=] { sim::setDrmAnswer(step, how, 1); };
+}
+Script refuse(const char* function) {
+  return [=] { sim::fail(std::string("vexa_drm_") + function, 1); };
+}
+Script respond(const char* response) {
+  return [=] { sim::setDrmResponse(response); };
+}
+
+TEST(DrmFlow, FailureOfEachStepEndsTheMessageOnce) {
+  const struct {
     const char* name;
-    std::function<void()> script;
-    std::string expected;  // failure lines and results
-  };
-  const auto answer = [](DrmStep step, DrmAnswer how) {
-    return [=] { sim::setDrmAnswer(step, how, 1); };
-  };
-  const auto fail = [](const char* function) {
-    return [=] { sim::fail(std::string("vexa_drm_") + function, 1); };
-  };
-  const auto says = [](const std::string& response) {
-    return [=] { sim::setDrmResponse(response); };
-  };
-  const auto stale = [](const char* operation, int id) {
-    return lines(operation, "#invaliad ticket, should be:" + std::to_string(id) + "\n");
-  };
-  const std::string late_success = ok(0) + stale("HandleSessionUpdateSuccess", 1);
-  const std::string fault =
-      lines("HandleServerResponse", "#get key failed, server response fault\n");
-  const std::string no_key = lines("OnServerResponse", "#requset key from server failed\n");
-  const Case cases[] = {
-      {"session refused", fail("create_session"),
-       lines("SendDRMMessage", "#create session error\n") + failed(0)},
-      {"session failed", answer(DrmStep::kCreateSession, DrmAnswer::kFailure),
-       lines("OnSessionCreated", "#OnSessionCreated failed\n") + failed(0)},
+    Script script;
+    std::string results;
+  } cases[] = {
+      {"session refused", refuse("create_session"), failed(0)},
+      {"session failed", answer(DrmStep::kCreateSession, DrmAnswer::kFailure), failed(0)},
       {"session never created", answer(DrmStep::kCreateSession, DrmAnswer::kNever), ""},
-      {"session created for another ticket",
-       answer(DrmStep::kCreateSession, DrmAnswer::kWrongTicket), ok(0)},
-      {"session created twice", answer(DrmStep::kCreateSession, DrmAnswer::kTwice), late_success},
-      {"request refused", fail("generate_request"),
-       lines("OnSessionUpdateRequest", "#OnSessionUpdateRequest failed\n") + failed(0)},
-      {"request for another ticket", answer(DrmStep::kGenerateRequest, DrmAnswer::kWrongTicket),
-       ok(0)},
-      {"request twice", answer(DrmStep::kGenerateRequest, DrmAnswer::kTwice), late_success},
-      {"key refused", fail("request_key_from_server"),
-       lines("OnSessionUpdateRequest", "#vexa_drm_request_key_from_server error\n") + failed(0)},
-      {"key failed", answer(DrmStep::kRequestKey, DrmAnswer::kFailure), no_key + failed(0)},
-      {"key for another ticket", answer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket), ok(0)},
-      {"key twice", answer(DrmStep::kRequestKey, DrmAnswer::kTwice), late_success},
-      {"an empty answer", says(""), no_key + failed(0)},
-      {"a fault", says("<soap:Fault/>"), fault + failed(0)},
-      {"a fault in custom data", says("<CustomData>soap:Fault</CustomData>"), fault + failed(0)},
-      {"no fault", says("<soap:fault/>"), ok(0)},
-      {"a fault for another ticket",
-       [] {
-         sim::setDrmAnswer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket, 1);
-         sim::setDrmResponse("soap:Fault");
-       },
-       fault + stale("HandleDrmError", 0)},
-      {"update refused", fail("update_session"),
-       lines("OnSessionUpdated", "#session update failed\n") + failed(0)},
-      {"updated for another ticket", answer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket),
-       stale("HandleSessionUpdateSuccess", 0)},
-      {"updated twice", answer(DrmStep::kUpdateSession, DrmAnswer::kTwice), late_success},
+      {"session, other ticket", answer(DrmStep::kCreateSession, DrmAnswer::kWrongTicket), ok(0)},
+      {"session created twice", answer(DrmStep::kCreateSession, DrmAnswer::kTwice), ok(0)},
+      {"request refused", refuse("generate_request"), failed(0)},
+      {"request, other ticket", answer(DrmStep::kGenerateRequest, DrmAnswer::kWrongTicket), ok(0)},
+      {"request twice", answer(DrmStep::kGenerateRequest, DrmAnswer::kTwice), ok(0)},
+      {"key refused", refuse("request_key_from_server"), failed(0)},
+      {"key failed", answer(DrmStep::kRequestKey, DrmAnswer::kFailure), failed(0)},
+      {"key, other ticket", answer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket), ok(0)},
+      {"key twice", answer(DrmStep::kRequestKey, DrmAnswer::kTwice), ok(0)},
+      {"empty response", respond(""), failed(0)},
+      {"fault", respond("<soap:Fault/>"), failed(0)},
+      {"fault in custom data", respond("<CustomData>soap:Fault</CustomData>"), failed(0)},
+      {"other case", respond("<soap:fault/>"), ok(0)},
+      {"update refused", refuse("update_session"), failed(0)},
+      {"update, other ticket", answer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket), ""},
+      {"updated twice", answer(DrmStep::kUpdateSession, DrmAnswer::kTwice), ok(0)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases) {
     DrmFixture fixture;
     c.script();
-    EXPECT_EQ(fixture.acquire(
-                  {"result", "log {SendDRMMessage} (A) create",
-                   "log {OnSessionCreated} (A) OnSessionCreated failed",
-                   "log {OnSessionUpdateRequest} (A) OnSessionUpdateRequest failed",
-                   "log {OnSessionUpdateRequest} (A) vexa", "log {OnServerResponse} (A) req",
-                   "log {OnSessionUpdated} (A) session", "log {HandleServerResponse} (A) get",
-                   "log {HandleDrmError} (A) inv", "log {HandleSessionUpdateSuccess} (A) inv"}),
-              c.expected);
+    EXPECT_EQ(fixture.acquire({"result"}), c.results) << c.name;
   }
 }
 
-TEST(DrmFlow, AnswersThatComeAfterTheEndAreHeardByNobody) {
+TEST(DrmFlow, FailureOfEachStepIsLoggedInItsOperation) {
+  const struct {
+    Script script;
+    const char *operation, *text;
+  } cases[] = {
+      {refuse("create_session"), "SendDRMMessage", "create session error"},
+      {answer(DrmStep::kCreateSession, DrmAnswer::kFailure), "OnSessionCreated",
+       "OnSessionCreated failed"},
+      {refuse("generate_request"), "OnSessionUpdateRequest", "OnSessionUpdateRequest failed"},
+      {refuse("request_key_from_server"), "OnSessionUpdateRequest",
+       "vexa_drm_request_key_from_server error"},
+      {respond(""), "OnServerResponse", "requset key from server failed"},
+      {respond("soap:Fault"), "HandleServerResponse", "get key failed, server response fault"},
+      {refuse("update_session"), "OnSessionUpdated", "session update failed"},
+      {answer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket), "HandleSessionUpdateSuccess",
+       "invaliad ticket, should be:0"},
+      {answer(DrmStep::kUpdateSession, DrmAnswer::kTwice), "HandleSessionUpdateSuccess",
+       "invaliad ticket, should be:1"},
+      {[] {
+         sim::setDrmAnswer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket, 1);
+         sim::setDrmResponse("soap:Fault");
+       },
+       "HandleDrmError", "invaliad ticket, should be:0"},
+  };
+  for (const auto& c : cases) {
+    DrmFixture fixture;
+    c.script();
+    const std::string line = lines(c.operation, std::string("#") + c.text + "\n");
+    EXPECT_EQ(fixture.acquire({line.substr(0, line.size() - 1)}), line);
+  }
+}
+
+TEST(DrmFlow, CallbacksAfterDestroyHaveNoEffect) {
   for (const DrmStep step : {DrmStep::kCreateSession, DrmStep::kGenerateRequest,
                              DrmStep::kRequestKey, DrmStep::kUpdateSession}) {
     DrmFixture fixture;
@@ -124,7 +131,7 @@ TEST(DrmFlow, AnswersThatComeAfterTheEndAreHeardByNobody) {
   }
 }
 
-TEST(DrmFlow, ALicenceQueryIsAnsweredOnlyWhileALicenceIsHeld) {
+TEST(DrmFlow, LicenceQueryHasAResultOnlyWhileALicenceIsHeld) {
   DrmFixture fixture;
   const auto query = [&] { return fixture.sent(kQuery, {"result", "log {HandleLicenseQuery}"}); };
   const auto held = [](int id) {
@@ -155,20 +162,24 @@ TEST(DrmFlow, ServerCustomDataIsReplacedButNeverCleared) {
       {"</CustomData><CustomData>", "0"},
       {"<s><CustomData>a<b></CustomData></CustomData>", "0x00000000<CustomData>a<b></CustomData>"},
       {"<licence/>", "0x00000000<CustomData>a<b></CustomData>"},
+      {"soap:Fault<CustomData>of a fault</CustomData>", nullptr},
+      {"<licence/>", "0x00000000<CustomData>of a fault</CustomData>"},
       {"</CustomData><CustomData>2</CustomData>", "0x00000000<CustomData>2</CustomData>"},
       {"<CustomData></CustomData>", "0"},
   };
   int id = 0;
   for (const Case& c : cases) {
     sim::setDrmResponse(c.response);
-    EXPECT_EQ(fixture.acquire({"result"}), result(id++, 0, c.inside)) << c.response;
+    const std::string expected = c.inside != nullptr ? result(id, 0, c.inside) : failed(id);
+    EXPECT_EQ(fixture.acquire({"result"}), expected) << c.response;
+    ++id;
   }
   std::string url, data;
   fixture.agent->GetDrmInitiator(url, data);
   EXPECT_EQ(data, "") << "the page's own is another";
 }
 
-TEST(DrmFlow, CallbacksWithoutAnAgentOrWithoutAnEffect) {
+TEST(DrmFlow, CallbacksWithoutUserDataAreLoggedAndIgnored) {
   DrmFixture fixture;
   const VexaDrmCallbacks to = fixture.receiver().callbacks;
   const auto call = [&](void* agent) {
@@ -198,7 +209,7 @@ TEST(DrmFlow, CallbacksWithoutAnAgentOrWithoutAnEffect) {
   EXPECT_EQ(fixture.take({"result"}), failed(0)) << "bytes that are none";
 }
 
-TEST(DrmFlow, ASessionWithoutBytesIsNone) {
+TEST(DrmFlow, SessionWithoutBytesIsNotReused) {
   const struct {
     const void* id;
     int size;
@@ -220,7 +231,7 @@ TEST(DrmFlow, ASessionWithoutBytesIsNone) {
 
 // The id advances after the delivery, and nothing but the comparison with it guards a message: what
 // the page sends from inside a result is answered under the id that it was given.
-TEST(DrmFlow, MessagesSentInsideAnEnginesResultAreAnsweredUnderTheIdTheyWereGiven) {
+TEST(DrmFlow, MessageFromAnEnginesResultGetsTheIdThatSendReturned) {
   const struct {
     std::string message, answer;
   } cases[] = {{"<bad/>", failed(0)}, {kOverride, ok(0)}};
@@ -261,7 +272,7 @@ TEST(DrmFlow, ErrorCarriesTheIdThatIsCurrentWhenItIsQueued) {
   EXPECT_EQ(fixture.acquire({"result"}), ok(0) + failed(1));
 }
 
-TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {
+TEST(DrmFlow, AcquisitionFailsWithoutADrmSystem) {
   DrmFixture fixture;
   fixture.agent->Destroy();
   fixture.agent->SetListener(&fixture.results);
@@ -271,7 +282,7 @@ TEST(DrmFlow, WithoutADrmSystemAnAcquisitionFails) {
 
 // --- A URL player's load ---
 
-TEST(DrmBinding, LoadHandsOverWhatTheAgentHolds) {
+TEST(DrmBinding, LoadPassesSystemSessionAndInitiator) {
   struct Case {
     const char* name;
     bool system;

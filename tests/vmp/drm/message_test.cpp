@@ -28,7 +28,15 @@ const char* const kDrmMsg = "log {SendDRMMessage} (A) drm_msg type:";
 
 // --- Reading ---
 
-TEST(DrmMessage, EachWayToFailHasItsLineAndCode2) {
+TEST(DrmMessage, ParserDoesNotPrint) {
+  testing::internal::CaptureStderr();
+  for (const char* message : {"<bad", "<a>&unknown;</a>", "<a xmlns='relative'/>", "\xff"}) {
+    vexa::parsePlayreadyMessage(message);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DrmMessage, InvalidMessagesAreLoggedAndFailWithCode2) {
   struct Case {
     const char* name;
     std::string message;
@@ -77,7 +85,7 @@ TEST(DrmMessage, EachWayToFailHasItsLineAndCode2) {
   }
 }
 
-TEST(DrmMessage, EachKindIsReadToTheLetter) {
+TEST(DrmMessage, MessageKindsAreParsedExactly) {
   struct Case {
     const char* name;
     std::string message;
@@ -121,7 +129,7 @@ TEST(DrmMessage, EachKindIsReadToTheLetter) {
   }
 }
 
-TEST(DrmMessage, TheWholeTraceOfOneMessage) {
+TEST(DrmMessage, SendDrmMessageTrace) {
   DrmFixture fixture;
   const std::string message =
       "<PlayReadyInitiator><LicenseServerUriOverride><LA_URL>a&b</LA_URL>"
@@ -137,7 +145,7 @@ TEST(DrmMessage, TheWholeTraceOfOneMessage) {
                 kDrmMsg + "3, header:, la_url:a&b, custom_data:\n" + op + "exit.\n");
 }
 
-TEST(DrmMessage, TypeAndSystemMustBeExact) {
+TEST(DrmMessage, SendDrmMessageNeedsTheExactTypeAndSystem) {
   struct Case {
     const char *type, *system, *line;
     int code;
@@ -161,7 +169,7 @@ TEST(DrmMessage, TypeAndSystemMustBeExact) {
   }
 }
 
-TEST(DrmMessage, EscapingGoesOverTheFirstUrlOnly) {
+TEST(DrmMessage, EscapeLaUrlChangesTheFirstUrlOnly) {
   struct Case {
     const char *name, *message, *escaped;
   };
@@ -185,7 +193,7 @@ TEST(DrmMessage, EscapingGoesOverTheFirstUrlOnly) {
             std::string("<LA_URL>a\0&amp;", 15));
 }
 
-TEST(DrmMessage, DocumentsToTheByte) {
+TEST(DrmMessage, ResultDocumentsAreExact) {
   const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
   EXPECT_EQ(xml.size(), 38U);
   EXPECT_EQ(vexa::GenerateMsgResult("0", ""), xml + "<DRM_RESULT>0</DRM_RESULT>");
@@ -219,7 +227,7 @@ TEST(DrmInitData, BytesForShortAndLongHeaders) {
   EXPECT_EQ(large.substr(42), repeated(std::string("z\0", 2), 40000));
 }
 
-TEST(DrmInitData, TheEngineReceivesItWithItsTrace) {
+TEST(DrmInitData, AcquisitionPassesInitDataWithItsTrace) {
   DrmFixture fixture;
   fixture.take();
   fixture.send(kAcquisition);
@@ -260,7 +268,7 @@ void onASmallStack(std::function<void()> act) {
   pthread_attr_destroy(&attributes);
 }
 
-TEST(DrmHostile, AHeaderOfTenMillionCharactersOnASmallStack) {
+TEST(DrmHostile, HeaderOfTenMillionCharactersNeedsNoLargeStack) {
   DrmFixture fixture;
   sim::setMinLogLevel(1);
   const std::string header = "<WRMHEADER><DATA>x</DATA>" +
@@ -272,7 +280,7 @@ TEST(DrmHostile, AHeaderOfTenMillionCharactersOnASmallStack) {
   EXPECT_EQ(sim::drmInitData(), box(header));
 }
 
-TEST(DrmHostile, EntitiesAreRefusedBeforeTheyGrow) {
+TEST(DrmHostile, DocumentTypesAreRefusedBeforeEntitiesExpand) {
   const auto peak = [] {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);

@@ -72,7 +72,7 @@ class DrmThreads : public testing::Test {
   DrmFixture fixture_;
 };
 
-TEST_F(DrmThreads, BytesStayWhileTheEngineHasThem) {
+TEST_F(DrmThreads, BytesStayValidDuringEngineCalls) {
   fixture_.send(kAcquisition);
   EXPECT_TRUE(sim::drainDrm());  // a session is open: each message is a request at once
   for (const char* function : {"generate_request", "request_key_from_server", "update_session"}) {
@@ -87,7 +87,7 @@ TEST_F(DrmThreads, BytesStayWhileTheEngineHasThem) {
   expectNoneTwice();
 }
 
-TEST_F(DrmThreads, DestroyInTheMiddleOfAnything) {
+TEST_F(DrmThreads, DestroyRunsConcurrentlyWithTheFlow) {
   sim::delay("vexa_drm_update_session", microseconds(50));
   std::atomic<bool> done{false};
   std::thread reader([&] {
@@ -122,7 +122,7 @@ TEST_F(DrmThreads, DestroyInTheMiddleOfAnything) {
   EXPECT_EQ(counter_.withCode(0), before + 1) << "the agent still works";
 }
 
-TEST_F(DrmThreads, DestroyFromInsideAResultOfTheEngine) {
+TEST_F(DrmThreads, DestroyFromAnEnginesResult) {
   for (int i = 0; i < 50; ++i) {
     std::atomic<bool> ended{false};
     counter_.hook = [&] {
@@ -145,7 +145,7 @@ TEST_F(DrmThreads, DestroyFromInsideAResultOfTheEngine) {
 
 // The worker, inside a result, ends the engine's system, which waits for the engine's thread; that
 // one, inside a result too, sends a message, which waits for the queue.
-TEST_F(DrmThreads, DestroyFromInsideAResultLetsAnotherResultSend) {
+TEST_F(DrmThreads, DestroyFromAWorkersResultLetsAnEnginesResultSend) {
   std::atomic<int> entered{0};
   std::atomic<int> left{0};
   const auto await = [](const std::atomic<int>& count, int value) {
@@ -207,7 +207,7 @@ TEST_F(DrmThreads, EveryResultOfTwoSendersAdvancesTheIdOnce) {
   EXPECT_GE(counter_.withCode(0), 2 * kEach * 2 / 5 + 100) << "every override is answered";
 }
 
-TEST(DrmLife, ThreeHundredAgentsComeAndGo) {
+TEST(DrmLife, AgentsCanBeCreatedAndDestroyedRepeatedly) {
   PlayerFixture fixture;
   sim::setBehaviour(sim::Behaviour::kAutomatic);
   sim::setRecording(false);

@@ -12,7 +12,7 @@ constexpr unsigned int kEnd = 0x80000000;  // a mark instead of a frame
 
 // --- Data sink ---
 
-TEST(MseFeed, CodecIdsAreMappedAndUnknownOnesStayOutside) {
+TEST(MseFeed, CodecIdsAreMappedAndUnknownOnesRefused) {
   struct Case {
     int browser, engine;  // 0: unknown
   };
@@ -45,7 +45,7 @@ TEST(MseFeed, CodecIdsAreMappedAndUnknownOnesStayOutside) {
   EXPECT_NE(lines.find("call vexa_mse_player_set_video_param fail."), std::string::npos);
 }
 
-TEST(MseFeed, AFrameReachesTheEngineWithItsBytesAndNothingElse) {
+TEST(MseFeed, AppendFramePassesBytesKindAndTimestampOnly) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -91,19 +91,19 @@ TEST(MseFeed, AFrameReachesTheEngineWithItsBytesAndNothingElse) {
   }
 }
 
-TEST(MseFeed, NullDataIsTheEnginesToRefuse) {
+TEST(MseFeed, AppendFramePassesNullDataToTheEngine) {
   MseFixture fixture;
   EXPECT_EQ(fixture.sink->appendFrame(nullptr, 4, 0, 0, nullptr), -1);
   EXPECT_EQ(sim::takeViolations().size(), 1U);
   EXPECT_EQ(fixture.sink->appendFrame(nullptr, 0, 0, 0, nullptr), 0);
 }
 
-TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
+TEST(MseFeed, EndOfStreamIsSentOnceEveryFedKindIsMarked) {
   struct Case {
     const char* name;
-    const char* pushed;  // v, a: a frame; V, A: a mark; -: a seek and a flush
-    const char* masks;   // in the line of each mark
-    const char* told;    // for each mark whether the end was told
+    const char* pushed;    // v, a: a frame; V, A: a mark; -: a seek and a flush
+    const char* masks;     // in the line of each mark
+    const char* reported;  // for each mark whether the end was reported
   };
   const Case cases[] = {
       {"both kinds", "vaVA", "13", ".!"},
@@ -111,7 +111,7 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
       {"audio only", "aA", "2", "!"},
       {"a kind never fed is not waited for, its mark spoils it for good", "vAV", "23", ".."},
       {"a frame that comes later mends it", "vAaV", "23", ".!"},
-      {"marks behind the end tell it again", "vaVAVA", "1333", ".!!!"},
+      {"marks after the end report it again", "vaVAVA", "1333", ".!!!"},
       {"before any frame", "Vv-V", "11", ".!"},
       {"nothing is ever forgotten", "vV-vV-aA", "113", "!!!"},
       {"a new kind waits again", "vVaV", "11", "!."},
@@ -122,7 +122,7 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
     const unsigned char byte = 0;
     std::string expected, seen;
     const char* mask = c.masks;
-    const char* told = c.told;
+    const char* reported = c.reported;
     for (const char* p = c.pushed; *p != '\0'; ++p) {
       if (*p == '-') {
         EXPECT_EQ(fixture.player->seek(0) + fixture.sink->flush(true) + fixture.player->stop(true),
@@ -140,7 +140,7 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
       }
       const std::string tag = "#vexa_mse_eos ";
       std::string body = tag + "endofstream, mse_wait_set_eos_:" + *mask++ + "\n";
-      if (*told++ == '!') {
+      if (*reported++ == '!') {
         body += tag + "call vexa_mse_player_set_end_of_stream\nm1.set_end_of_stream()\n";
       }
       EXPECT_EQ(transcript, traced("appendFrame", "", body) + "= 0") << "at " << p;
@@ -148,7 +148,7 @@ TEST(MseFeed, TheEndIsToldOnceEveryFedKindIsMarked) {
   }
 }
 
-TEST(MseFeed, ARefusedFrameCountsAndARefusedEndIsOnlyLogged) {
+TEST(MseFeed, RefusedFrameCountsAsFedAndRefusedEndIsOnlyLogged) {
   MseFixture fixture;
   const unsigned char byte = 0;
   sim::fail("vexa_mse_player_append_frame", 1);
@@ -167,7 +167,7 @@ TEST(MseFeed, ARefusedFrameCountsAndARefusedEndIsOnlyLogged) {
           "= 0");
 }
 
-TEST(MseFeed, CodecDataAndColoursAreAcceptedUnread) {
+TEST(MseFeed, CodecDataAndColoursAreAcceptedAndIgnored) {
   MseFixture fixture;
   const auto codec_data = [&](const char* data, unsigned int size, unsigned int flags) {
     return fixture.run([=, &fixture] {
@@ -194,7 +194,18 @@ std::string notified(const std::string& last, const std::string& current,
   return traced("NotifyCurrentPlayState", " last:" + last + " current:" + current, event);
 }
 
-TEST(MseEvents, EachChangeOfStateIsToldOnce) {
+TEST(MseEvents, StateIsStoredAfterTheEvent) {
+  MseFixture fixture;
+  const VexaMsePlayerCallbacks callbacks = sim::mseCallbacks(fixture.engine());
+  fixture.listener.hook = [&](const std::string&) {
+    fixture.listener.hook = nullptr;
+    callbacks.state_changed(callbacks.context, VEXA_MSE_PLAYER_STATE_PLAYING);
+  };
+  sim::deliverMseState(fixture.engine(), VEXA_MSE_PLAYER_STATE_PLAYING);
+  EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(5, 0)\nonPlayStateChanged(5, 0)\n");
+}
+
+TEST(MseEvents, StateChangeIsReportedOnce) {
   struct Step {
     int state;
     std::string body;
@@ -222,12 +233,13 @@ TEST(MseEvents, EachChangeOfStateIsToldOnce) {
   }
 }
 
-TEST(MseEvents, TheEndCompletesEachTimeButChangesTheStateOnce) {
+TEST(MseEvents, EndOfStreamCompletesEachTimeAndChangesTheStateOnce) {
   MseFixture fixture;
   sim::deliverMseState(fixture.engine(), 2);
-  const std::string told[] = {notified("PLAYING(5)", "COMPLETED(8)", "onPlayStateChanged(8, 5)\n"),
-                              notified("COMPLETED(8)", "COMPLETED(8)")};
-  for (const std::string& state : told) {
+  const std::string reported[] = {
+      notified("PLAYING(5)", "COMPLETED(8)", "onPlayStateChanged(8, 5)\n"),
+      notified("COMPLETED(8)", "COMPLETED(8)")};
+  for (const std::string& state : reported) {
     fixture.take();
     sim::deliverMseEndOfStream(fixture.engine());
     EXPECT_EQ(fixture.take(), "m1 <- end_of_stream()\n" +
@@ -237,7 +249,7 @@ TEST(MseEvents, TheEndCompletesEachTimeButChangesTheStateOnce) {
   EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(5, 8)\n") << "a change like any other";
 }
 
-TEST(MseEvents, EnoughAndTheFirstFrameAreToldAsOftenAsTheyCome) {
+TEST(MseEvents, BufferEnoughAndFirstFrameAreReportedEachTime) {
   MseFixture fixture;
   const std::string enough =
       "m1 <- buffer_state(1)\n" + traced("VmpMseBufferStateCb", "",
@@ -282,7 +294,7 @@ TEST(MseEvents, WithoutAReceiverEveryEventIsDropped) {
   EXPECT_EQ(fixture.take({"on"}), "onLoaded()\nonPlayStateChanged(5, 0)\n") << "the state was kept";
 }
 
-TEST(MseEvents, AnEventMayEndThePlayer) {
+TEST(MseEvents, DestroyInsideAnEventEndsThePlayer) {
   MseFixture fixture;
   fixture.listener.hook = [&](const std::string& event) {
     if (event == "onPlayStateChanged") {
@@ -296,7 +308,7 @@ TEST(MseEvents, AnEventMayEndThePlayer) {
 
 // --- Both at once ---
 
-TEST(MseThreads, EveryOperationRunsBesideEveryEvent) {
+TEST(MseThreads, OperationsAndEventsRunConcurrently) {
   MseFixture fixture;
   sim::setPosition(1);
   sim::setRecording(false);

@@ -41,7 +41,7 @@ std::function<void(MseFixture&)> failing(const char* function) {
 
 // --- Life ---
 
-TEST(MsePlayer, AnyOtherLoadTypeMakesOneThatRegistersNoErrorCallback) {
+TEST(MsePlayer, OtherLoadTypesCreateAnMsePlayerWithoutErrorCallback) {
   for (const int load_type : {1, 5, -1}) {
     PlayerFixture fixture;
     std::unique_ptr<IMediaPlayer> player(
@@ -66,7 +66,7 @@ TEST(MsePlayer, AnyOtherLoadTypeMakesOneThatRegistersNoErrorCallback) {
   }
 }
 
-TEST(MsePlayer, WithoutAnEnginePlayerItAnswersAndFails) {
+TEST(MsePlayer, OperationsFailWithoutAnEnginePlayer) {
   PlayerFixture fixture;
   sim::fail("vexa_mse_player_create");
   std::unique_ptr<IMediaPlayer> player(IMediaPlayer::create(7, vexa::LOAD_TYPE_MSE));
@@ -84,7 +84,7 @@ TEST(MsePlayer, WithoutAnEnginePlayerItAnswersAndFails) {
   EXPECT_EQ(player->destroy(true), 0);
 }
 
-TEST(MsePlayer, DestroyGivesTheEngineBackOnceAndUseBehindItFails) {
+TEST(MsePlayer, DestroyEndsTheEnginePlayerOnceAndLaterUseFails) {
   MseFixture fixture;
   IMediaPlayer& player = *fixture.player;
   EXPECT_EQ(fixture.run([&] { return player.destroy(true); }),
@@ -148,13 +148,13 @@ TEST(MsePlayer, TheSinkOperationsHaveSlotsInBothTables) {
 
 // --- Transport ---
 
-TEST(MsePlayer, SeekSendsWholeSecondsAndTellsTheListenerWhatWasAsked) {
+TEST(MsePlayer, SeekSendsWholeSecondsAndReportsTheRequestedPosition) {
   const auto seek = [](double seconds) { return [=](IMediaPlayer& p) { return p.seek(seconds); }; };
   const auto sent = [](const std::string& seconds, const std::string& milliseconds,
-                       const std::string& told = "") {
+                       const std::string& reported = "") {
     return traced("seek", " seconds:" + seconds,
                   "m1.seek(" + milliseconds + ")\nonSeekComplete(" +
-                      (told.empty() ? seconds : told) + ")\n") +
+                      (reported.empty() ? seconds : reported) + ")\n") +
            "= 0";
   };
   runMse({
@@ -171,7 +171,7 @@ TEST(MsePlayer, SeekSendsWholeSecondsAndTellsTheListenerWhatWasAsked) {
   });
 }
 
-TEST(MsePlayer, PlayRateActsOnChangesOnlyAndNeverTriesARefusedOneAgain) {
+TEST(MsePlayer, SetPlayRateActsOnChangesOnlyAndNeverRetries) {
   struct Step {
     int rate;
     const char* engine;  // what reaches it, " failed" for a refusal
@@ -265,7 +265,7 @@ TEST(MsePlayer, PositionIsTheEnginesAndKeptOnFailure) {
   EXPECT_EQ(fixture.player->getCurrentPosition(nullptr), -1);
 }
 
-TEST(MsePlayer, WhatItDoesNotOfferIsRefusedWithoutATrace) {
+TEST(MsePlayer, UnsupportedOperationsAreRefusedWithoutATrace) {
   MseFixture fixture;
   IMediaPlayer& p = *fixture.player;
   unsigned int width = 1, height = 2;
@@ -294,12 +294,12 @@ TEST(MsePlayer, WhatItDoesNotOfferIsRefusedWithoutATrace) {
 
 // --- Window ---
 
-TEST(MsePlayer, AWindowIsClippedAtTheOriginAndAHalfClippedOneIsKept) {
+TEST(MsePlayer, WindowIsClippedAtTheOriginAndKeptHalfClippedWhenRefused) {
   constexpr int kMin = std::numeric_limits<int>::min();
   constexpr int kMax = std::numeric_limits<int>::max();
   struct Case {
     const char* name;
-    VexaRect asked, kept;
+    VexaRect requested, kept;
     std::string body;
     int result;
   };
@@ -336,8 +336,9 @@ TEST(MsePlayer, AWindowIsClippedAtTheOriginAndAHalfClippedOneIsKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MseFixture fixture;
-    EXPECT_EQ(fixture.run([&] { return fixture.player->setVideoWindow(c.asked, true); }),
-              traced("setVideoWindow", values(c.asked), c.body) + "= " + std::to_string(c.result));
+    EXPECT_EQ(
+        fixture.run([&] { return fixture.player->setVideoWindow(c.requested, true); }),
+        traced("setVideoWindow", values(c.requested), c.body) + "= " + std::to_string(c.result));
     VexaRect got = {9, 9, 9, 9};
     EXPECT_EQ(fixture.run([&] { return fixture.player->getVideoWindow(&got); }),
               traced("getVideoWindow", values(c.kept)) + "= 0");
@@ -345,7 +346,7 @@ TEST(MsePlayer, AWindowIsClippedAtTheOriginAndAHalfClippedOneIsKept) {
   }
 }
 
-TEST(MsePlayer, AWindowThatTheEngineRefusesIsKept) {
+TEST(MsePlayer, WindowThatTheEngineRefusesIsKept) {
   MseFixture fixture;
   sim::fail("vexa_mse_player_set_video_rect");
   EXPECT_EQ(fixture.run([&] {
@@ -361,7 +362,7 @@ TEST(MsePlayer, AWindowThatTheEngineRefusesIsKept) {
   EXPECT_EQ(fixture.player->getVideoWindow(nullptr), -1);
 }
 
-TEST(MsePlayer, ASilentBrowserLogChangesNothingElse) {
+TEST(MsePlayer, DisabledBrowserLogChangesNothingElse) {
   MseFixture fixture;
   sim::setMinLogLevel(1);
   EXPECT_EQ(fixture.run([&] { return fixture.player->seek(2.5); }),

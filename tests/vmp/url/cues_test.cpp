@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(VmpCues, ATrackIsToldAsAJsonDocument) {
+TEST(VmpCues, AddedTrackIsReportedAsJson) {
   PlayerFixture fixture;
   fixture.withPlayer();
   const VexaMediaPlayerTextCueTrack_t full = {4, 2, "t1", "eng", "say \"hi\"", "hidden", "0f"};
@@ -32,7 +32,7 @@ TEST(VmpCues, ATrackIsToldAsAJsonDocument) {
             "2 VmpAddTextCueTrackCb: notify to add text track\n");
 }
 
-TEST(VmpCues, ACueIsToldAsAJsonDocument) {
+TEST(VmpCues, CueIsReportedAsJson) {
   PlayerFixture fixture;
   fixture.withPlayer();
   const VexaMediaPlayerTextCue_t cue = {3, "c1", -5, INT_MAX, "Hello", 5};
@@ -59,7 +59,7 @@ class CueReader : public Listener {
   Json::Value document;
 };
 
-TEST(VmpCues, APayloadIsItsBytesAndNoMore) {
+TEST(VmpCues, CuePayloadEndsWithItsSize) {
   PlayerFixture fixture;
   vexa::IMediaPlayer& player = fixture.withPlayer();
   CueReader reader;
@@ -77,7 +77,20 @@ TEST(VmpCues, APayloadIsItsBytesAndNoMore) {
   player.setPlayerListener(&fixture.listener);
 }
 
-TEST(VmpCues, APayloadWithoutBytesIsAnErrorUnlessItIsEmpty) {
+TEST(VmpCues, LoggedPartOfACueIsAtMostALine) {
+  PlayerFixture fixture;
+  fixture.withPlayer();
+  for (const std::size_t size : {1023U, 1024U}) {
+    const std::string payload(size, 'x');
+    const VexaMediaPlayerTextCue_t cue = {0, "", 0, 0, payload.data(), static_cast<uint32_t>(size)};
+    sim::deliverTextCue(fixture.engine(), &cue);
+    EXPECT_EQ(fixture.take({"2 VmpAddTextCueCb"}),
+              "2 VmpAddTextCueCb: index = 0, id = , start = 0, end = 0, cue = " +
+                  std::string(1023, 'x') + "\n");
+  }
+}
+
+TEST(VmpCues, NullCuePayloadThrowsUnlessItIsEmpty) {
   PlayerFixture fixture;
   fixture.withPlayer();
   VexaMediaPlayerTextCue_t cue = {0, "", 0, 0, nullptr, 1};
@@ -95,7 +108,7 @@ TEST(VmpCues, APayloadWithoutBytesIsAnErrorUnlessItIsEmpty) {
             "\\n\\t\"index\" : 0,\\n\\t\"start\" : 0\\n}\\n)\n");
 }
 
-TEST(VmpCues, ARemovedTrackIsToldByItsIndex) {
+TEST(VmpCues, RemovedTrackIsReportedByItsIndex) {
   PlayerFixture fixture;
   fixture.withPlayer();
   sim::deliverRemoveTextCueTrack(fixture.engine(), 3);

@@ -6,7 +6,7 @@ namespace {
 
 using vexa::IMediaPlayer;
 
-TEST(VmpDrmBinding, OnlyAWholeBindingReachesTheEngine) {
+TEST(VmpDrmBinding, SetDrmSystemNeedsSystemAndSession) {
   const auto bind = [](unsigned int id, const std::string& session) {
     return [=](IMediaPlayer& p) { return p.setDrmSystem(id, session); };
   };
@@ -21,7 +21,7 @@ TEST(VmpDrmBinding, OnlyAWholeBindingReachesTheEngine) {
        bind(0xFFFFFFFF, "s"),
        "2 P.setDrmSystem: drminstance_id:0xffffffff, session_id:s\n"
        "p1.set_drm_system(4294967295, \"s\", 1)\n= 0"},
-      {"bytes behind a NUL count",
+      {"bytes after a NUL count",
        {},
        bind(1, std::string("a\0b", 3)),
        "2 P.setDrmSystem: drminstance_id:0x1, session_id:a\np1.set_drm_system(1, \"a\", 3)\n= 0"},

@@ -24,10 +24,10 @@ std::string report(const std::function<void(PlayerFixture&)>& deliver) {
   fixture.withPlayer();
   deliver(fixture);
   const std::string text = fixture.take();
-  return text.substr(text.find('\n') + 1);  // behind the engine's own line
+  return text.substr(text.find('\n') + 1);  // after the engine's own line
 }
 
-TEST(VmpEvents, StatesThatMeanMoreThanTheirName) {
+TEST(VmpEvents, StatesWithAnEventOfTheirOwn) {
   const auto state = [](int value) {
     return report([value](PlayerFixture& w) { sim::deliverState(w.engine(), value); });
   };
@@ -44,7 +44,7 @@ TEST(VmpEvents, StatesThatMeanMoreThanTheirName) {
                           cb + "state:FINISHED. call onPlayComplete\nonPlayComplete()\n" + leave);
 }
 
-TEST(VmpEvents, StatesThatAreOnlyTold) {
+TEST(VmpEvents, StatesWithoutAnEventOfTheirOwn) {
   const struct {
     int state;
     const char *text, *event;
@@ -67,7 +67,7 @@ TEST(VmpEvents, StatesThatAreOnlyTold) {
   }
 }
 
-TEST(VmpEvents, RepeatsAreSuppressedAndTheFirstFrameComesOnceInALife) {
+TEST(VmpEvents, RepeatedStatesAreSuppressedAndTheFirstFrameIsReportedOnce) {
   PlayerFixture fixture;
   fixture.withPlayer();
   for (const int state : {2, 2, 8, 5, 5, 6, 5, 1, 4, 4, 5}) {
@@ -82,7 +82,7 @@ TEST(VmpEvents, RepeatsAreSuppressedAndTheFirstFrameComesOnceInALife) {
             "2 P.NotifyCurrentPlayState: last state:PLAYING, current state:PLAYING\n");
 }
 
-TEST(VmpEvents, AnErrorIsTheErrorStateAndThenTheBrowsersCode) {
+TEST(VmpEvents, ErrorReportsTheErrorStateAndThenTheBrowsersCode) {
   EXPECT_EQ(report([](PlayerFixture& w) { sim::deliverError(w.engine(), 3, 2); }),
             "2 VmpErrorCb: context:P error:3, sub_err:2\n"
             "2 P.NotifyCurrentPlayState: last state:NULL, current state:ERROR\n"
@@ -103,7 +103,7 @@ TEST(VmpEvents, AnErrorIsTheErrorStateAndThenTheBrowsersCode) {
   }
 }
 
-TEST(VmpEvents, ASeeksEndReportsWhatWasAskedForAndOnlyThenFreesThePosition) {
+TEST(VmpEvents, SeekEndReportsTheTargetBeforeThePositionIsTheEnginesAgain) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
   const VexaMediaPlayerMetaData_t duration = durationOf(100);
@@ -141,7 +141,7 @@ TEST(VmpEvents, RatesArriveInThousandths) {
   }
 }
 
-TEST(VmpEvents, ADurationIsToldTwice) {
+TEST(VmpEvents, DurationIsReportedByTwoEvents) {
   const VexaMediaPlayerMetaData_t duration = durationOf(62.5);
   EXPECT_EQ(report([&](PlayerFixture& w) { sim::deliverMetaData(w.engine(), &duration); }),
             "3 VexaMediaPlayerMetaData_tCb: context(P)\nonDurationChanged(62.5)\n"
@@ -149,7 +149,7 @@ TEST(VmpEvents, ADurationIsToldTwice) {
             "3 VexaMediaPlayerMetaData_tCb: VexaMediaPlayerMetaData_tCb Leave\n");
 }
 
-TEST(VmpEvents, ASizeIsStretchedByItsPixels) {
+TEST(VmpEvents, SizeIsStretchedByThePixelAspectRatio) {
   const auto size = [](int width, int height, double ratio) {
     return report([=](PlayerFixture& w) {
       const VexaMediaPlayerMetaData_t data = sizeOf(width, height, ratio);
@@ -256,6 +256,30 @@ TEST(VmpEvents, WithoutPlayerOrListenerNothingHappens) {
   EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(5, 0)\nonFirstFrameRendered()\n");
 }
 
+// What an event can see of the player's state while it runs.
+TEST(VmpEvents, StateIsStoredAfterTheEventAndTheFirstFrameBeforeIt) {
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
+  const VexaMediaPlayerCallbacks callbacks = sim::callbacks(fixture.engine());
+  std::string repeat_in = "onPlayStateChanged";
+  fixture.listener.hook = [&](const std::string& event) {
+    if (event == repeat_in) {
+      repeat_in.clear();
+      callbacks.state_changed(&player, VEXA_MEDIA_PLAYER_STATE_PAUSED);
+    }
+  };
+  sim::deliverState(fixture.engine(), VEXA_MEDIA_PLAYER_STATE_PAUSED);
+  EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(4, 0)\nonPlayStateChanged(4, 0)\n");
+  fixture.listener.hook = [&](const std::string& event) {
+    if (event == "onFirstFrameRendered") {
+      fixture.listener.hook = nullptr;
+      callbacks.state_changed(&player, VEXA_MEDIA_PLAYER_STATE_PLAYING);
+    }
+  };
+  sim::deliverState(fixture.engine(), VEXA_MEDIA_PLAYER_STATE_PLAYING);
+  EXPECT_EQ(fixture.take({"on"}), "onPlayStateChanged(5, 4)\nonFirstFrameRendered()\n");
+}
+
 // The later events of one report: their notes are those of the callback, without an object.
 TEST(VmpEvents, ListenerTakenAwayInsideAnEventLeavesTheCallbacksOwnNote) {
   const VexaMediaPlayerMetaData_t duration = durationOf(5);
@@ -291,7 +315,7 @@ TEST(VmpEvents, NullRecordsAreNotedAndDropped) {
             "2 VmpAddTextCueCb" + null_point);
 }
 
-TEST(VmpEvents, AListenerMayEndThePlayerOrLeaveInsideAnyEvent) {
+TEST(VmpEvents, DestroyOrListenerRemovalInsideAnEvent) {
   const VexaMediaPlayerMetaData_t duration = durationOf(5), size = sizeOf(4, 3, 1);
   const struct {
     std::function<void(VexaMediaPlayerHandle)> deliver;

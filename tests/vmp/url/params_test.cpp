@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "tests/player_fixture.h"
@@ -14,12 +15,15 @@ int set(IMediaPlayer& player, int type, const void* data, unsigned int size) {
   return player.setParam(static_cast<ParamType>(type), data, size);
 }
 
-TEST(VmpParams, RefusedTypesAreNotedAndReachNobody) {
+TEST(VmpParams, SetParamRefusesOtherTypes) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
-  const std::string accepted = "2 13 20 21 22 28";
+  const std::set<int> accepted = {
+      vexa::E_PARAM_TYPE_RESERVED_2,       vexa::E_PARAM_TYPE_LOOP_COUNT,
+      vexa::E_PARAM_TYPE_ADD_SUBTITLE_URL, vexa::E_PARAM_TYPE_SELECT_SUBTITLE_URL,
+      vexa::E_PARAM_TYPE_SET_FONT,         vexa::E_PARAM_TYPE_USER_AGENT};
   for (int type = -1; type <= 30; ++type) {
-    if ((" " + accepted + " ").find(" " + std::to_string(type) + " ") != std::string::npos) {
+    if (accepted.count(type) != 0) {
       continue;
     }
     const std::string number = std::to_string(type);
@@ -28,26 +32,21 @@ TEST(VmpParams, RefusedTypesAreNotedAndReachNobody) {
               "3 P.setParam: type: " + number + "\n2 P.setParam: " +
                   (known ? "imcompleted type:" : "failed type: ") + number + "\n= -1");
   }
-  EXPECT_EQ(fixture.run([&] { return set(player, 2, nullptr, 0); }), "3 P.setParam: type: 2\n= 0");
+  EXPECT_EQ(fixture.run([&] { return set(player, vexa::E_PARAM_TYPE_RESERVED_2, nullptr, 0); }),
+            "3 P.setParam: type: 2\n= 0");
 }
 
-TEST(VmpParams, EachServedTypeReachesItsFunction) {
-  const auto text = [](int type, const char* data, unsigned int size) {
-    return [=](IMediaPlayer& p) { return set(p, type, data, size); };
-  };
+std::function<void(PlayerFixture&)> refuse(const char* function) {
+  return [=](PlayerFixture&) { sim::fail(function); };
+}
+
+std::function<int(IMediaPlayer&)> text(int type, const char* data, unsigned int size) {
+  return [=](IMediaPlayer& p) { return set(p, type, data, size); };
+}
+
+TEST(VmpParams, SetLoopCountIsStoredForTheNextLoad) {
   const auto loop = [](int32_t count) {
-    return [=](IMediaPlayer& p) { return set(p, 13, &count, 0); };
-  };
-  const auto subtitle = [](IMediaPlayer& p) {
-    vexa::VexaSubtitleTrackInfo info;
-    info.url = "http://s/a.vtt";
-    info.kind = "subtitles";
-    info.label = "";
-    info.language = "eng";
-    return set(p, 20, &info, sizeof(info));
-  };
-  const auto refuse = [](const char* function) {
-    return [=](PlayerFixture&) { sim::fail(function); };
+    return [=](IMediaPlayer& p) { return set(p, vexa::E_PARAM_TYPE_LOOP_COUNT, &count, 0); };
   };
   runRows({
       {"loop count",
@@ -59,6 +58,23 @@ TEST(VmpParams, EachServedTypeReachesItsFunction) {
        {},
        loop(1),
        "3 P.setParam: type: 13\n2 P.setParam: E_PARAM_TYPE_LOOP_COUNT:1\n= 0"},
+      {"no loop count",
+       {},
+       text(vexa::E_PARAM_TYPE_LOOP_COUNT, nullptr, 4),
+       "3 P.setParam: type: 13\n2 P.setParam: NULL point\n= -1"},
+  });
+}
+
+TEST(VmpParams, AddSubtitlePassesTheRecordsTexts) {
+  const auto subtitle = [](IMediaPlayer& p) {
+    vexa::VexaSubtitleTrackInfo info;
+    info.url = "http://s/a.vtt";
+    info.kind = "subtitles";
+    info.label = "";
+    info.language = "eng";
+    return set(p, vexa::E_PARAM_TYPE_ADD_SUBTITLE_URL, &info, sizeof(info));
+  };
+  runRows({
       {"subtitle",
        {},
        subtitle,
@@ -68,50 +84,54 @@ TEST(VmpParams, EachServedTypeReachesItsFunction) {
        "3 P.setParam: type: 20\n"
        "p1.add_subtitle_by_url(\"http://s/a.vtt\", \"subtitles\", \"\", \"eng\") failed\n"
        "2 P.setParam: failed type: 20\n= -1"},
-      {"no loop count",
-       {},
-       text(13, nullptr, 4),
-       "3 P.setParam: type: 13\n2 P.setParam: NULL point\n= -1"},
       {"no subtitle",
        {},
-       text(20, nullptr, 4),
+       text(vexa::E_PARAM_TYPE_ADD_SUBTITLE_URL, nullptr, 4),
        "3 P.setParam: type: 20\n2 P.setParam: NULL point\n= -1"},
-      {"selected subtitle, as many bytes as told",
+  });
+}
+
+TEST(VmpParams, SetTextPassesAsManyBytesAsGiven) {
+  runRows({
+      {"selected subtitle, fewer bytes than the text has",
        {},
-       text(21, "http://s/a.vttxxx", 14),
+       text(vexa::E_PARAM_TYPE_SELECT_SUBTITLE_URL, "http://s/a.vttxxx", 14),
        "3 P.setParam: type: 21\n2 P.setParam: param:http://s/a.vtt\n"
        "p1.select_subtitle_by_url(\"http://s/a.vtt\")\n= 0"},
       {"selected subtitle refused", refuse("vexa_media_player_select_subtitle_by_url"),
-       text(21, "x", 1),
+       text(vexa::E_PARAM_TYPE_SELECT_SUBTITLE_URL, "x", 1),
        "3 P.setParam: type: 21\n2 P.setParam: param:x\np1.select_subtitle_by_url(\"x\") failed\n"
        "2 P.setParam: failed type: 21\n= -1"},
       {"font",
        {},
-       text(22, "/f.ttf", 6),
+       text(vexa::E_PARAM_TYPE_SET_FONT, "/f.ttf", 6),
        "3 P.setParam: type: 22\n2 P.setParam: E_PARAM_TYPE_SET_FONT:/f.ttf\n"
        "p1.set_font_path(\"/f.ttf\")\n= 0"},
-      {"font refused", refuse("vexa_media_player_set_font_path"), text(22, "f", 1),
+      {"font refused", refuse("vexa_media_player_set_font_path"),
+       text(vexa::E_PARAM_TYPE_SET_FONT, "f", 1),
        "3 P.setParam: type: 22\n2 P.setParam: E_PARAM_TYPE_SET_FONT:f\n"
        "p1.set_font_path(\"f\") failed\n2 P.setParam: failed type: 22\n= -1"},
       {"agent",
        {},
-       text(28, "agent/2.0", 5),
+       text(vexa::E_PARAM_TYPE_USER_AGENT, "agent/2.0", 5),
        "3 P.setParam: type: 28\n2 P.setParam: E_PARAM_TYPE_USER_AGENT:agent\n"
        "p1.set_user_agent(\"agent\")\n= 0"},
-      {"agent refused", refuse("vexa_media_player_set_user_agent"), text(28, "a", 1),
+      {"agent refused", refuse("vexa_media_player_set_user_agent"),
+       text(vexa::E_PARAM_TYPE_USER_AGENT, "a", 1),
        "3 P.setParam: type: 28\n2 P.setParam: E_PARAM_TYPE_USER_AGENT:a\n"
        "p1.set_user_agent(\"a\") failed\n2 P.setParam: failed type: 28\n= -1"},
-      {"empty text from nowhere",
+      {"empty text without data",
        {},
-       text(22, nullptr, 0),
+       text(vexa::E_PARAM_TYPE_SET_FONT, nullptr, 0),
        "3 P.setParam: type: 22\n2 P.setParam: E_PARAM_TYPE_SET_FONT:\np1.set_font_path(\"\")\n= 0"},
   });
 }
 
-TEST(VmpParams, BytesFromNowhereThrow) {
+TEST(VmpParams, SetParamThrowsForNullTextWithASize) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
-  for (const int type : {21, 22, 28}) {
+  for (const int type : {vexa::E_PARAM_TYPE_SELECT_SUBTITLE_URL, vexa::E_PARAM_TYPE_SET_FONT,
+                         vexa::E_PARAM_TYPE_USER_AGENT}) {
     try {
       set(player, type, nullptr, 3);
       FAIL() << "no exception for " << type;
@@ -122,57 +142,70 @@ TEST(VmpParams, BytesFromNowhereThrow) {
   EXPECT_EQ(fixture.take({"p1"}), "");
 }
 
-TEST(VmpParams, RangesAndStartDateComeFromTheEngineOrNotAtAll) {
-  const auto get = [](int type) {
-    return [type](IMediaPlayer& p) {
-      double out[2] = {-1, -2};
-      unsigned int size = 5;
-      const int result = p.getParam(static_cast<ParamType>(type), out, &size);
-      char line[80];
-      snprintf(line, sizeof(line), "out %g %g %u", out[0], out[1], size);
-      sim::note(line);
-      return result;
-    };
+std::function<int(IMediaPlayer&)> get(int type) {
+  return [type](IMediaPlayer& p) {
+    double out[2] = {-1, -2};
+    unsigned int size = 5;
+    const int result = p.getParam(static_cast<ParamType>(type), out, &size);
+    char line[80];
+    snprintf(line, sizeof(line), "out %g %g %u", out[0], out[1], size);
+    sim::note(line);
+    return result;
   };
-  const auto known = [](PlayerFixture&) {
-    sim::setStartDate(1.5e12);
-    sim::setBuffered(1, 20.5);
-    sim::setSeekableRange(0, 60);
-  };
+}
+
+void makeRangesKnown(PlayerFixture&) {
+  sim::setStartDate(1.5e12);
+  sim::setBuffered(1, 20.5);
+  sim::setSeekableRange(0, 60);
+}
+
+TEST(VmpParams, GetParamReturnsRangesAndStartDateOfTheEngine) {
   runRows({
-      {"start date", known, get(5),
+      {"start date", makeRangesKnown, get(vexa::E_PARAM_TYPE_TIMELINE_SHIFT),
        "3 P.getParam: type:5\np1.get_start_date()\n"
        "2 P.getParam: get E_PARAM_TYPE_TIMELINE_SHIFT 1500000000000.000000\n"
        "out 1.5e+12 -2 5\n= 0"},
-      {"buffered", known, get(6),
+      {"buffered", makeRangesKnown, get(vexa::E_PARAM_TYPE_BUFFERED),
        "3 P.getParam: type:6\np1.get_buffered()\n"
        "2 P.getParam: get E_PARAM_TYPE_BUFFERED:1.000000-20.500000\nout 1 20.5 5\n= 0"},
-      {"seekable", known, get(8),
+      {"seekable", makeRangesKnown, get(vexa::E_PARAM_TYPE_SEEKABLE_RANGE),
        "3 P.getParam: type:8\np1.get_seekable_range()\n"
        "2 P.getParam: get E_PARAM_TYPE_SEEKABLE_RANGE:0.000000-60.000000\nout 0 60 5\n= 0"},
+  });
+}
+
+TEST(VmpParams, GetParamWritesNothingThatTheEngineDoesNotKnow) {
+  runRows({
       {"no start date",
        {},
-       get(5),
+       get(vexa::E_PARAM_TYPE_TIMELINE_SHIFT),
        "3 P.getParam: type:5\np1.get_start_date() failed\n"
        "1 P.getParam: get E_PARAM_TYPE_TIMELINE_SHIFT failed!\nout -1 -2 5\n= -1"},
       {"nothing buffered",
        {},
-       get(6),
+       get(vexa::E_PARAM_TYPE_BUFFERED),
        "3 P.getParam: type:6\np1.get_buffered() failed\n"
        "1 P.getParam: get E_PARAM_TYPE_BUFFERED failed!\nout -1 -2 5\n= -1"},
       {"nothing seekable",
        {},
-       get(8),
+       get(vexa::E_PARAM_TYPE_SEEKABLE_RANGE),
        "3 P.getParam: type:8\np1.get_seekable_range() failed\n"
        "1 P.getParam: get E_PARAM_TYPE_SEEKABLE_RANGE failed!\nout -1 -2 5\n= -1"},
-      {"not served", known, get(13), "3 P.getParam: type:13\nout -1 -2 5\n= -1"},
-      {"no size", known,
+  });
+}
+
+TEST(VmpParams, GetParamRefusesOtherTypesAndNullArguments) {
+  runRows({
+      {"not served", makeRangesKnown, get(vexa::E_PARAM_TYPE_LOOP_COUNT),
+       "3 P.getParam: type:13\nout -1 -2 5\n= -1"},
+      {"no size", makeRangesKnown,
        [](IMediaPlayer& p) {
          double out[2];
          return p.getParam(vexa::E_PARAM_TYPE_BUFFERED, out, nullptr);
        },
        "3 P.getParam: type:6\n2 P.getParam: NULL point\n= -1"},
-      {"no data, type not served", known,
+      {"no data, type not served", makeRangesKnown,
        [](IMediaPlayer& p) {
          unsigned int size = 0;
          return p.getParam(static_cast<ParamType>(99), nullptr, &size);
@@ -181,7 +214,7 @@ TEST(VmpParams, RangesAndStartDateComeFromTheEngineOrNotAtAll) {
   });
 }
 
-TEST(VmpParams, ThePreferencesReachTheEngineAtEachLoad) {
+TEST(VmpParams, LoadAppliesTheViewersPreferences) {
   const auto preferences = [] {
     sim::setText(Store::kReceiver, "PrefAudLang", "deu");
     sim::setInt(Store::kReceiver, "ADEnabled", 5);

@@ -61,7 +61,7 @@ void operateAll(IMediaPlayer& player, Listener& listener, int round) {
 
 class Race : public testing::TestWithParam<int> {};
 
-TEST_P(Race, ReportsMeetEveryOperationAndTheEnd) {
+TEST_P(Race, ReportsRunConcurrentlyWithEveryOperationAndDestroy) {
   PlayerFixture fixture;
   vexa::media_log_threshold = GetParam();
   testing::internal::CaptureStderr();
@@ -153,7 +153,7 @@ TEST(VmpThreads, TheLastRectangleFitsTheLastWindowAndTheLastSize) {
   }
 }
 
-TEST(VmpThreads, AWindowThatChangesWhileItIsSentIsSentAgain) {
+TEST(VmpThreads, WindowThatChangesWhileItIsSentIsSentAgain) {
   const struct {
     VexaRect window;
     const char* sent;
@@ -174,13 +174,28 @@ TEST(VmpThreads, AWindowThatChangesWhileItIsSentIsSentAgain) {
   }
 }
 
+TEST(VmpThreads, SizeThatIsReportedWhileTheWindowIsSentIsFittedInTheEnd) {
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
+  const VexaMediaPlayerMetaData_t size = {VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE, 0, 720, 576, 1.0};
+  sim::onCall("vexa_media_player_set_video_rect", [&] {
+    sim::fail("vexa_media_player_set_video_rect", 1);  // what the report sends does not arrive
+    std::thread([&] { sim::deliverMetaData(fixture.engine(), &size); }).join();
+  });
+  EXPECT_EQ(player.setVideoWindow({0, 0, 1280, 720}, false), 0);
+  EXPECT_EQ(fixture.take({"p1.set"}),
+            "p1.set_video_rect(0,0 1280x720)\np1.set_video_rect(190,0 900x720) failed\n"
+            "p1.set_video_rect(190,0 900x720)\n");
+  sim::takeViolations();  // this engine takes one call at a time
+}
+
 // The engine's thread reports the end while the caller is still inside the engine.
 void doneMeanwhile(VexaMediaPlayerHandle engine) {
   sim::onCall("vexa_media_player_seek",
               [engine] { std::thread([engine] { sim::deliverSeekDone(engine); }).join(); });
 }
 
-TEST(VmpThreads, ASeekThatIsDoneAtOnceNeverLeavesThePositionStuck) {
+TEST(VmpThreads, SeekEndInsideItsCallLeavesThePositionFree) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
   sim::setPosition(0.5);
@@ -233,7 +248,7 @@ TEST(VmpThreads, SeekInsideSeekCompleteStaysPending) {
   EXPECT_EQ(shown, 0.5);
 }
 
-TEST(VmpThreads, AnOldSeeksEndDoesNotHideTheNewOne) {
+TEST(VmpThreads, EndOfAnEarlierSeekLeavesTheNewOnePending) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
   player.seek(1);
@@ -243,11 +258,11 @@ TEST(VmpThreads, AnOldSeeksEndDoesNotHideTheNewOne) {
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 2);
   sim::deliverSeekDone(fixture.engine());
-  EXPECT_EQ(player.getCurrentPosition(&shown), -1) << "the engine is asked again";
+  EXPECT_EQ(player.getCurrentPosition(&shown), -1) << "the engine is called again";
 }
 
 // Relaxed, so that nothing but the library itself orders the two threads.
-TEST(VmpThreads, ASeekMeetsTheReportOfTheOneBefore) {
+TEST(VmpThreads, SeekDuringTheReportOfTheEarlierOne) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
   player.seek(1);

@@ -58,7 +58,7 @@ void expectHeader(const vexa::VexaTrackInfoHeader& info, int type) {
   EXPECT_EQ(info.text, "attribute");
 }
 
-TEST(VmpTracks, EachKindFillsItsOwnFieldsAndNoOther) {
+TEST(VmpTracks, GetTrackByIndexFillsTheFieldsOfTheKindOnly) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
   withTracks();
@@ -99,7 +99,7 @@ TEST(VmpTracks, EachKindFillsItsOwnFieldsAndNoOther) {
             "label:Deutsch, language:deu\n");
 }
 
-TEST(VmpTracks, OneSideOfThePictureIsWritten) {
+TEST(VmpTracks, GetTrackByIndexWritesTheStretchedSideOnly) {
   const struct {
     double ratio;
     int width, height;
@@ -123,12 +123,25 @@ TEST(VmpTracks, OneSideOfThePictureIsWritten) {
   }
 }
 
-TEST(VmpTracks, KindsReadAsText) {
+TEST(VmpTracks, TrackKindsReadAsText) {
   PlayerFixture fixture;
   IMediaPlayer& player = fixture.withPlayer();
-  const std::pair<int, const char*> cases[] = {{1, "alternative"}, {2, "captions"},    {6, "sign"},
-                                               {11, "metadata"},   {0, "none"},        {12, "none"},
-                                               {-1, "none"},       {INT32_MIN, "none"}};
+  const std::pair<int, const char*> cases[] = {
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_ALTERNATIVE, "alternative"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_CAPTIONS, "captions"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_DESCRIPTIONS, "descriptions"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_MAIN, "main"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_MAIN_DESC, "main-desc"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_SIGN, "sign"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_SUBTITLES, "subtitles"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_TRANSLATION, "translation"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_COMMENTARY, "commentary"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_CHAPTERS, "chapters"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_METADATA, "metadata"},
+      {VEXA_MEDIA_PLAYER_TRACK_KIND_NONE, "none"},
+      {12, "none"},
+      {-1, "none"},
+      {INT32_MIN, "none"}};
   for (const auto& [kind, text] : cases) {
     withTracks([kind = kind](auto& track) { track.kind = kind; });
     vexa::VexaVideoTrackInfo video;
@@ -164,18 +177,16 @@ TEST(VmpTracks, TextsEndWithTheirFields) {
   EXPECT_FALSE(audio.selected);
 }
 
-TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
-  const auto tracks = [](PlayerFixture&) { withTracks(); };
-  const auto window = [](PlayerFixture& w) {
-    withTracks();
-    const VexaMediaPlayerMetaData_t data = {2, 0, 720, 576, 1.0};
-    sim::deliverMetaData(w.engine(), &data);
-    w.player->setVideoWindow({0, 0, 1280, 720}, false);
-  };
-  const auto deaf = [](PlayerFixture& w) {
-    withTracks();
-    w.player->setPlayerListener(nullptr);
-  };
+void tracks(PlayerFixture&) { withTracks(); }
+
+void tracksAndWindow(PlayerFixture& fixture) {
+  withTracks();
+  const VexaMediaPlayerMetaData_t data = {VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE, 0, 720, 576, 1.0};
+  sim::deliverMetaData(fixture.engine(), &data);
+  fixture.player->setVideoWindow({0, 0, 1280, 720}, false);
+}
+
+TEST(VmpTracks, GetTrackCountReturnsTheEnginesCount) {
   const auto count = [](IMediaPlayer& p, VexaTrackType type) {
     unsigned int number = 70;
     const int result = p.getTrackCount(type, &number);
@@ -189,6 +200,11 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
       {"count of a negative kind", tracks,
        [=](IMediaPlayer& p) { return count(p, static_cast<VexaTrackType>(-1)); },
        "p1.get_track_count(0) failed\n2 P.getTrackCount: failed !!!\n= -30"},
+  });
+}
+
+TEST(VmpTracks, GetTrackByIndexFailsWithoutATrackOrARecord) {
+  runRows({
       {"no such track", tracks,
        [](IMediaPlayer& p) {
          vexa::VexaVideoTrackInfo info;
@@ -197,7 +213,7 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
        },
        "2 P.getTrackByIndex: type:0, index:2\np1.get_track_info(1, 2) failed\n"
        "2 P.getTrackByIndex: call vexa_media_player_get_track_info failed: type:0, index:2\n= 69"},
-      {"no record: the engine is asked all the same", tracks,
+      {"no record: the engine is called all the same", tracks,
        [](IMediaPlayer& p) { return p.getTrackByIndex(kAudio, 1, nullptr); },
        "2 P.getTrackByIndex: type:1, index:1\np1.get_track_info(2, 1)\n"
        "2 P.getTrackByIndex: call vexa_media_player_get_track_info failed: type:1, index:1\n= -1"},
@@ -210,21 +226,36 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
        },
        "2 P.getTrackByIndex: type:3, index:0\np1.get_track_info(0, 0)\n"
        "2 P.getTrackByIndex: Invalid Type:3\n= 69"},
+  });
+}
+
+TEST(VmpTracks, SelectTrackReportsTheSelectionAndBringsTheWindowBack) {
+  const auto without_listener = [](PlayerFixture& fixture) {
+    withTracks();
+    fixture.player->setPlayerListener(nullptr);
+  };
+  runRows({
       {"select audio", tracks, [](IMediaPlayer& p) { return p.selectTrack(kAudio, 1); },
        "2 P.selectTrack: type:1, index:1\np1.select_track(2, 1)\nonPlayerEvent(7, 1, 1, )\n= 0"},
-      {"select video brings the window back, unfitted", window,
+      {"select video brings the window back, unfitted", tracksAndWindow,
        [](IMediaPlayer& p) { return p.selectTrack(kVideo, 1); },
        "2 P.selectTrack: type:0, index:1\np1.set_video_rect(0,0 1280x720)\np1.select_track(1, 1)\n"
        "onPlayerEvent(7, 0, 1, )\n= 0"},
       {"select refused", tracks, [](IMediaPlayer& p) { return p.selectTrack(kSubtitle, 9); },
        "2 P.selectTrack: type:2, index:9\np1.select_track(3, 9) failed\n= -1"},
-      {"select without listener", deaf, [](IMediaPlayer& p) { return p.selectTrack(kAudio, 1); },
+      {"select without listener", without_listener,
+       [](IMediaPlayer& p) { return p.selectTrack(kAudio, 1); },
        "2 P.selectTrack: type:1, index:1\np1.select_track(2, 1)\n2 P.selectTrack: NULL point\n= 0"},
+  });
+}
+
+TEST(VmpTracks, UnselectTrackBlanksTheShownVideoOnly) {
+  runRows({
       {"unselect audio leaves the picture", tracks,
        [](IMediaPlayer& p) { return p.unselectTrack(kAudio, -1); },
        "2 P.unselectTrack: type:1, index:-1\np1.unselect_track(2, -1)\n"
        "onPlayerEvent(7, 1, -1, )\n= 0"},
-      {"unselect whichever video", window,
+      {"unselect whichever video", tracksAndWindow,
        [](IMediaPlayer& p) { return p.unselectTrack(kVideo, -1); },
        "2 P.unselectTrack: type:0, index:-1\n2 P.unselectTrack: set video size(0,0,0,0)\n"
        "p1.set_video_rect(0,0 0x0)\np1.unselect_track(1, -1)\nonPlayerEvent(7, 0, -1, )\n= 0"},
@@ -245,8 +276,8 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
        "2 P.unselectTrack: type:3, index:4\np1.unselect_track(0, 4) failed\n"
        "2 P.unselectTrack: failed !!!\n= -1"},
       {"blanking keeps the window",
-       [=](PlayerFixture& w) {
-         window(w);
+       [](PlayerFixture& w) {
+         tracksAndWindow(w);
          w.player->unselectTrack(kVideo, -1);
        },
        [](IMediaPlayer& p) {
@@ -257,17 +288,17 @@ TEST(VmpTracks, EachOperationNotesAsksAndAnswers) {
   });
 }
 
-TEST(VmpTracks, ChangesAreToldByTheBrowsersKind) {
+TEST(VmpTracks, TrackChangesAreReportedByTheBrowsersType) {
   const std::pair<int, const char*> cases[] = {{1, "0"},  {2, "1"},  {3, "2"},
                                                {0, "-1"}, {4, "-1"}, {-1, "-1"}};
-  for (const auto& [type, told] : cases) {
+  for (const auto& [type, reported] : cases) {
     PlayerFixture fixture;
     fixture.withPlayer();
     sim::deliverTrackInfo(fixture.engine(), type);
     const std::string number = std::to_string(type);
     EXPECT_EQ(fixture.take(), "p1 <- track_info(" + number +
                                   ")\n2 VexaMediaPlayerTrackInfo_tChangeCb: context:P, type:" +
-                                  number + "\nonPlayerEvent(8, " + told +
+                                  number + "\nonPlayerEvent(8, " + reported +
                                   ", 0, )\n3 VexaMediaPlayerTrackInfo_tChangeCb: "
                                   "VexaMediaPlayerTrackInfo_tChangeCb Leave\n");
   }

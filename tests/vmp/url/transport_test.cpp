@@ -15,7 +15,7 @@ void knowDuration(PlayerFixture& fixture, double seconds) {
   sim::deliverMetaData(fixture.engine(), &data);
 }
 
-TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
+TEST(VmpTransport, OperationsLogCallTheEngineAndReturnItsResult) {
   runRows({
       {"play takes the display first",
        {},
@@ -35,7 +35,7 @@ TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
       {"pause refused", [](PlayerFixture&) { sim::fail("vexa_media_player_pause"); },
        [](IMediaPlayer& p) { return p.pause(); },
        "2 P.pause: vmp pause Enter\np1.pause() failed\n= -1"},
-      {"stop gives the display back behind the engine", [](PlayerFixture& w) { w.player->play(); },
+      {"stop gives the display back after the engine", [](PlayerFixture& w) { w.player->play(); },
        [](IMediaPlayer& p) { return p.stop(true); },
        "2 P.stop: vmp stop Enter\np1.stop()\nhost DTV\n= 0"},
       {"stop refused, display given back all the same",
@@ -60,7 +60,7 @@ TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
       {"volume refused", [](PlayerFixture&) { sim::fail("vexa_media_player_set_volume"); },
        [](IMediaPlayer& p) { return p.setVolume(0); },
        "2 P.setVolume: volume:0\np1.set_volume(0) failed\n= -1"},
-      {"the same rate is asked for once",
+      {"the same rate is requested once",
        {},
        [](IMediaPlayer& p) { return p.setPlayRate(1000) + p.setPlayRate(1000); },
        "2 P.setPlayRate: rate:1.000000\np1.set_play_rate(1)\n2 P.setPlayRate: rate:1.000000\n= 0"},
@@ -69,7 +69,7 @@ TEST(VmpTransport, EachOperationNotesAsksAndAnswers) {
        [](IMediaPlayer& p) { return 10 * p.setPlayRate(-500) + p.setPlayRate(-500); },
        "2 P.setPlayRate: rate:-0.500000\np1.set_play_rate(-0.5) failed\n"
        "2 P.setPlayRate: rate:-0.500000\n= -10"},
-      {"-1 thousandth counts as asked for at start",
+      {"-1 thousandth counts as requested at start",
        {},
        [](IMediaPlayer& p) { return p.setPlayRate(-1); },
        "2 P.setPlayRate: rate:-0.001000\n= 0"},
@@ -129,7 +129,7 @@ TEST(VmpTransport, GettersWriteOnlyWhatTheEngineKnows) {
 TEST(VmpTransport, SeekClampsOnlyBeyondTheKnownDuration) {
   const struct {
     const char* name;
-    double duration, asked, position, sent_ms;
+    double duration, requested, position, sent_ms;
   } cases[] = {
       {"no duration known yet", 0, 120, 7, 120000},
       {"negative duration counts as unknown", -1, 120, 7, 120000},
@@ -146,13 +146,13 @@ TEST(VmpTransport, SeekClampsOnlyBeyondTheKnownDuration) {
       knowDuration(fixture, c.duration);
     }
     sim::setPosition(c.position);
-    EXPECT_EQ(player.seek(c.asked), 0);
+    EXPECT_EQ(player.seek(c.requested), 0);
     char sent[64];
     snprintf(sent, sizeof(sent), "p1.seek(%.10g)\n", c.sent_ms);
     EXPECT_EQ(fixture.take({"p1.seek"}), sent);
     double shown = 0;
     EXPECT_EQ(player.getCurrentPosition(&shown), 0);
-    EXPECT_EQ(shown, c.asked) << "until the seek is done, position is what was asked for";
+    EXPECT_EQ(shown, c.requested) << "until the seek is done, position is what was requested";
     EXPECT_EQ(fixture.take(), "");
     sim::deliverSeekDone(fixture.engine());
     sim::setPosition(3);
@@ -161,7 +161,7 @@ TEST(VmpTransport, SeekClampsOnlyBeyondTheKnownDuration) {
   }
 }
 
-TEST(VmpTransport, SeekTellsWhatItDoes) {
+TEST(VmpTransport, SeekLogsTargetAndClamp) {
   runRows({
       {"plain",
        {},
@@ -319,13 +319,13 @@ TEST(VmpTransport, ConfiguredPatternsForceTheDisplayDuringLoad) {
   }
 }
 
-TEST(VmpTransport, ANullUrlIsTheEnginesToRefuse) {
+TEST(VmpTransport, LoadPassesANullUrlToTheEngine) {
   PlayerFixture fixture;
   EXPECT_EQ(fixture.withPlayer().load(nullptr), -1);
   EXPECT_EQ(fixture.take({"p1.load"}), "p1.load(null) failed\n");
 }
 
-TEST(VmpTransport, APlayerWithoutEnginePassesNullOn) {
+TEST(VmpTransport, OperationsWithoutAnEnginePassANullHandle) {
   PlayerFixture fixture;
   PlayerFixture::create();  // sets the engine up, should this be the first player
   fixture.take();
@@ -367,7 +367,28 @@ TEST(VmpTransport, LoopCountLastsUntilStop) {
   EXPECT_EQ(fixture.take({"p1.set_loop"}), "p1.set_loop(3)\np1.set_loop(3)\np1.set_loop(1)\n");
 }
 
-TEST(VmpTransport, DeletingAPlayerEndsIt) {
+TEST(VmpTransport, HostIsRequestedWhenThePlayerCountsAsPlaying) {
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
+  int back = 0;
+  PlayerFixture::host_hook = [&] {
+    PlayerFixture::host_hook = nullptr;
+    back = VexaDisplaySourceMsg::getInstance()->VBchangeDisplaySourceTo_DTV();
+  };
+  EXPECT_EQ(player.play(), 0);
+  EXPECT_EQ(back, -1) << "the host may not take the display from a player that plays";
+}
+
+TEST(VmpTransport, DestroyKeepsTheHandleUntilTheEngineHasEnded) {
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
+  sim::onCall("vexa_media_player_destroy", [&] { player.pause(); });
+  player.destroy(false);
+  EXPECT_EQ(fixture.take({"stale", "null"}), "stale.pause() failed\n");
+  sim::takeViolations();
+}
+
+TEST(VmpTransport, DestructorDestroysTheEnginePlayer) {
   PlayerFixture fixture;
   fixture.withPlayer().play();
   fixture.take();
@@ -376,7 +397,7 @@ TEST(VmpTransport, DeletingAPlayerEndsIt) {
             "2 P.~VmpImpl: destruct\n2 P.destroy: destroy vmp player\np1.destroy()\nhost DTV\n");
 }
 
-TEST(VmpTransport, TheDisplayGoesBackWithTheLastOfTwoPlayers) {
+TEST(VmpTransport, LastOfTwoPlayersGivesTheDisplayBack) {
   PlayerFixture fixture;
   IMediaPlayer& first = fixture.withPlayer();
   const auto second = PlayerFixture::create();

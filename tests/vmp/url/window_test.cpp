@@ -14,7 +14,7 @@ void reportSize(PlayerFixture& fixture, int width, int height) {
   sim::deliverMetaData(fixture.engine(), &data);
 }
 
-TEST(VmpWindow, RatiosSnapFromTheLowerBoundOnAndBelowTheUpper) {
+TEST(VmpWindow, RatiosSnapWithinTheirBounds) {
   const auto widened = [](float bound) { return static_cast<double>(bound); };
   const auto below = [](float bound) { return std::nextafter(static_cast<double>(bound), 0.0); };
   const struct {
@@ -55,7 +55,7 @@ TEST(VmpWindow, RatiosSnapFromTheLowerBoundOnAndBelowTheUpper) {
   }
 }
 
-TEST(VmpWindow, ThePictureIsCentredWithBarsOnTwoSides) {
+TEST(VmpWindow, VideoIsCentredWithBarsOnTwoSides) {
   const struct {
     const char* name;
     VexaRect window;
@@ -96,10 +96,10 @@ TEST(VmpWindow, ThePictureIsCentredWithBarsOnTwoSides) {
     EXPECT_EQ(fixture.take({"p1."}), sent);
     sim::deliverMetaData(fixture.engine(), &data);
     EXPECT_EQ(fixture.take({"p1."}), sent) << "the same whichever came last";
-    VexaRect asked = {};
-    EXPECT_EQ(player.getVideoWindow(&asked), 0);
-    EXPECT_EQ(asked.x, c.window.x);
-    EXPECT_EQ(asked.h, c.window.h) << "as asked for, not as fitted";
+    VexaRect requested = {};
+    EXPECT_EQ(player.getVideoWindow(&requested), 0);
+    EXPECT_EQ(requested.x, c.window.x);
+    EXPECT_EQ(requested.h, c.window.h) << "as requested, not as fitted";
     unsigned int width = 0, height = 0;
     EXPECT_EQ(player.getVideoSize(&width, &height), c.width < 0 || c.height < 0 ? -1 : 0);
   }
@@ -124,7 +124,7 @@ TEST(VmpWindow, EachStepIsNoted) {
       {"refused", [](PlayerFixture&) { sim::fail("vexa_media_player_set_video_rect"); }, set,
        "2 P.setVideoWindow: window x:0 y:0 w:1280 h:720\n"
        "p1.set_video_rect(0,0 1280x720) failed\n= -1"},
-      {"asked back, after a refusal too",
+      {"read back, after a refusal too",
        [](PlayerFixture& w) {
          sim::fail("vexa_media_player_set_video_rect");
          w.player->setVideoWindow({1, -2, 3, 4}, false);
