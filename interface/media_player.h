@@ -55,7 +55,9 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int stop(bool reserved) = 0;  // 9
 
   // Gives the engine's player back. Always 0, and harmless when repeated. The flag is ignored.
-  // No event arrives after it has returned. Called from inside an event, the remaining events
+  // No event arrives after it has returned. Called from another thread, destroy waits until the
+  // callback in progress has returned; it is the one call that waits: hold no lock that a listener
+  // event takes. Called from inside an event, that callback is the last one: the remaining events
   // of the same report are still delivered (`onLoaded` after `onPlayStateChanged`), and no others.
   virtual int destroy(bool reserved) = 0;  // 10
 

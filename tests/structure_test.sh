@@ -25,6 +25,7 @@ base base
 platform/include none
 platform/include/base none
 platform/sim platform/sim|base
+platform/skeleton base
 log log|base
 display_source display_source|log
 interface interface|log

@@ -17,8 +17,9 @@
 // "force_load_change_source" (text, up to 256 bytes: parts of URLs, joined by '|'),
 // "browser_media_log_level" (integer, 0 to 3).
 
-// Reads a text. `*length` holds the capacity of `buffer` on entry and the length of the value on
-// return. Unit: bytes, without a terminator. A value that is longer than the capacity is cut.
+// Reads a text. `*length` holds the capacity of `buffer` on entry and the number of bytes written
+// on return, which is never more. Unit: bytes, without a terminator. A value that is longer than
+// the capacity is cut.
 int vexa_mas_config_get_string(const std::string& key, char* buffer, int* length);
 
 int vexa_mas_config_get_int(const std::string& key, int* value);

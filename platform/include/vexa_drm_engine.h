@@ -1,13 +1,12 @@
 // The DRM engine: content protection systems, their sessions and the way to a licence.
 //
 // Results: 0 is success, everything else failure. A null handle, and one that was destroyed, is
-// answered with failure.
+// refused.
 //
 // Most requests are answered by a callback that carries the request's ticket back. Callbacks come
 // from threads of the engine, never from inside a call of this header and never after
-// `vexa_drm_destroy_drm_system` has returned; called from inside a callback, that callback is the
-// last one. The library starts the next request from inside a callback, so that none may be
-// delivered with a lock of the engine held.
+// `vexa_drm_destroy_drm_system` has returned. The library starts the next request from inside a
+// callback, so that none may be delivered with a lock of the engine held.
 //
 // Bytes and texts passed in either direction are valid until the call or callback returns, session
 // ids excepted: one that the engine has handed out stays valid, at the same address, until its
@@ -96,6 +95,8 @@ int vexa_drm_create_drm_system(const char* key_system, void* user_data, VexaDrmC
                                VexaDrmSystemHandle* out);
 
 // Ends a DRM system with all its sessions. Must not deliver a callback after it has returned.
+// Called from another thread, destroy waits until the callback in progress has returned; it is the
+// one call that waits. Called from inside a callback, that callback is the last one.
 int vexa_drm_destroy_drm_system(VexaDrmSystemHandle drm_system);
 
 // Opens a session. `zero` is always 0; `session_or_null` is the id of an earlier session, or null.
@@ -109,7 +110,7 @@ int vexa_drm_close_session(VexaDrmSystemHandle drm_system, int zero, const void*
 
 // Makes a licence request from initialisation data: a `pssh` box of ISO/IEC 23001-7, its type named
 // "video/mp4"; null with a size when memory was out. `two` is always 2 and `zero` always 0.
-// `session_update_request` follows with the same ticket; the result is not looked at.
+// `session_update_request` follows with the same ticket; the return value is ignored.
 int vexa_drm_generate_request(VexaDrmSystemHandle drm_system, int ticket, const void* session,
                               int session_size, const char* init_data_type, int two,
                               const void* init_data, unsigned int init_data_size, int zero);
@@ -121,7 +122,7 @@ int vexa_drm_request_key_from_server(VexaDrmSystemHandle drm_system, int ticket,
                                      const void* request, int request_size);
 
 // Installs the licence server's answer in a session. `session_update` follows with the same ticket;
-// the result is not looked at.
+// the return value is ignored.
 int vexa_drm_update_session(VexaDrmSystemHandle drm_system, int ticket, const void* response,
                             int response_size, const void* session, int session_size);
 

@@ -5,21 +5,51 @@
 //
 // Results: 0 is success, every other value is failure; the library tests for non-zero only and
 // retries nothing. On failure no out-parameter is written. A null handle, and a handle that was
-// destroyed, is answered with failure: the library passes null after a failed creation and after
+// destroyed, is refused: the library passes null after a failed creation and after
 // `vexa_media_player_destroy`.
 //
 // Calls: from any thread, but for one player one at a time, except that a call may arrive from
 // inside a callback of the same player and then overlap a call from the browser's thread. No call
-// may wait for the network, for a decoder or for a callback to finish.
+// but `vexa_media_player_destroy` may wait for the network, for a decoder or for a callback.
 //
 // Callbacks: from one thread per player, one at a time, in the order in which things happened.
 // Must not be delivered from inside a call of this header, nor with a lock held that a call of this
 // header takes: the library calls straight back (a picture size leads to a new video rectangle).
-// None may arrive after `vexa_media_player_destroy` has returned; when that call comes from inside
-// a callback, the callback in progress is the last one.
+// None may arrive after `vexa_media_player_destroy` has returned.
+// Called from another thread, destroy waits until the callback in progress has returned; it is the
+// one call that waits. Called from inside a callback, that callback is the last one.
 //
 // Records and texts that are passed by address live on the caller's stack: both sides copy what
 // they keep before the call or callback returns.
+//
+// States. What a call leads to, by what came before it; numbers are reported states, "done" is
+// `seek_done`, and 3 may come between any two of them:
+//
+//                  no load, or stopped  loading           loaded           finished (9)     failed
+//   load           2 .. 4               2 .. 4            2 .. 4           2 .. 4           2 .. 4
+//   start          refused; stopped:    after 4: 5        5                5, from the      refused
+//                  2 .. 4 5                                                beginning
+//   pause          refused              after 4: 6        6                6                refused
+//   stop           1                    1                 1                1                1
+//   seek           refused              after 4: 7 done,  7 done, then     7 done 6         refused
+//                                       then 5 or 6       5 or 6
+//   set_play_rate  refused              after 4: rate     rate reported    rate reported    refused
+//                                       reported
+//   select_track   refused              refused           tracks reported  tracks reported  refused
+//   get_position   fails                fails             the position     the duration     fails
+//
+// - A state that was the last one reported is not reported again: a second `stop` succeeds and
+//   reports nothing. Of `start` and `pause` while loading the later one counts: start and pause
+//   lead to 4 and 6, without 5.
+// - `load`, `stop`, `destroy` and an error end the load before them. What it had left to report is
+//   dropped, `seek_done` of an accepted seek included. A `load` without a `stop` does not report 1.
+// - `start` after `stop` loads the last URL again and plays it from its beginning.
+// - `start` after 9 plays from the beginning, at a negative rate from the end, without `seek_done`.
+//   A seek after 9 leaves the player paused at its target.
+// - After an error no state is reported. `stop` reports 1, and another load may begin.
+// - Selecting the track that is in use succeeds and is reported like any other selection.
+// - The rate is 1.0 when a load begins. Volume, rectangle and the settings that come before a load
+//   stay until they are set again. Subtitle files that were added end with their load.
 #ifndef PLATFORM_INCLUDE_VEXA_MEDIA_ENGINE_H_
 #define PLATFORM_INCLUDE_VEXA_MEDIA_ENGINE_H_
 
@@ -140,7 +170,8 @@ struct VexaMediaPlayerTextCue_t {
   uint32_t size;  // Unit: bytes.
 };
 
-// The receiver of a player's reports; `context` comes back as every callback's first argument.
+// The receiver of a player's reports; `context` comes back as every callback's first argument and
+// is never null.
 // Eleven pointer-sized words, copied by the engine at registration.
 struct VexaMediaPlayerCallbacks {
   void* context;
@@ -251,7 +282,7 @@ int vexa_media_player_destroy(VexaMediaPlayerHandle player);
 int vexa_media_player_register_callback(VexaMediaPlayerHandle player,
                                         const VexaMediaPlayerCallbacks* callbacks);
 
-// --- What is remembered until the next load ---
+// --- What takes effect with the next load, and stays until it is set again ---
 
 // HTTP proxy as a URL, for every request of the player. Remembered before `load`.
 int vexa_media_player_set_proxy(VexaMediaPlayerHandle player, const char* proxy);
@@ -267,7 +298,7 @@ int vexa_media_player_set_loop(VexaMediaPlayerHandle player, int count);
 int vexa_media_player_set_device_config(VexaMediaPlayerHandle player, const char* audio_lang,
                                         int audio_description, const char* sub_lang);
 
-// Whether subtitles are shown (1) or not (0).
+// Whether the engine draws subtitles (1) or not (0). Cues of text tracks are reported either way.
 int vexa_media_player_enable_subtitle(VexaMediaPlayerHandle player, int on);
 
 // The viewer's age for parental control. Unit: years; 0 is a value like any other.
@@ -280,7 +311,8 @@ int vexa_media_player_set_font_path(VexaMediaPlayerHandle player, const char* pa
 
 // Begins to load `url`; must return at once. Reports state 2, then metadata and tracks, then state
 // 4, or the error callback. Never starts to play by itself; a `start` before state 4 is remembered.
-// On failure: a null or empty URL, or one that cannot be opened at all; the player stays as it was.
+// On failure: a null or empty URL, and the player stays as it was. What is found out about a URL
+// later, a missing file or a server that refuses, comes by the error callback.
 int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url);
 
 // Plays, now or as soon as the load allows. State 5 follows when playback runs.
@@ -289,16 +321,18 @@ int vexa_media_player_start(VexaMediaPlayerHandle player);
 // Holds the picture. State 6 follows.
 int vexa_media_player_pause(VexaMediaPlayerHandle player);
 
-// Ends playback, rewinds and allows another load. State 1 follows.
+// Ends playback and rewinds. State 1 follows, and nothing plays and nothing is known after it.
 int vexa_media_player_stop(VexaMediaPlayerHandle player);
 
 // Moves playback to `milliseconds` from the start of the media; must return without waiting.
-// Unit: milliseconds, unlike position and duration.
+// Unit: milliseconds, unlike position and duration. A target beyond the end goes to the end; one
+// below 0 and one that is no number are refused.
 // On failure: the position is unchanged and `seek_done` must not be called.
 int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds);
 
 // Sets the speed as a factor: 1.0 normal, 0.5 half, -1.0 backwards. `start_rate_changed` reports
-// the rate that is in force afterwards. On failure: the rate is unchanged and not reported.
+// the rate that is in force afterwards; what was decoded before it may still play at the old one.
+// On failure (rate 0, or one that the engine cannot play): the rate is unchanged and not reported.
 int vexa_media_player_set_play_rate(VexaMediaPlayerHandle player, double rate);
 
 // Unit: percent, 0 to 100. A value outside is refused.
@@ -326,7 +360,8 @@ int vexa_media_player_get_start_date(VexaMediaPlayerHandle player, double* one);
 // --- Picture ---
 
 // Stretches the picture into `rect`: the library has already fitted it, bars included. All four
-// values 0 hide the picture. Remembered when it comes before there is a picture.
+// values 0 hide the picture. Remembered when it comes before there is a picture; until the first
+// one the picture fills the plane.
 // Must copy `rect`. `one` is always 1.
 int vexa_media_player_set_video_rect(VexaMediaPlayerHandle player, const VexaRect* rect, int one);
 
@@ -357,7 +392,8 @@ int vexa_media_player_select_subtitle_by_url(VexaMediaPlayerHandle player, const
 
 // --- Content protection ---
 
-// Binds the player to a session of a DRM system. Must copy the `session_size` bytes.
+// Binds the player to a session of a DRM system, whose handle comes as a number. Must copy the
+// `session_size` bytes.
 int vexa_media_player_set_drm_system(VexaMediaPlayerHandle player, uintptr_t drm_system,
                                      const void* session, int session_size);
 

@@ -1,12 +1,36 @@
 // The MSE engine: playback of elementary-stream frames that the browser has demultiplexed.
 //
 // The same rules as for the URL engine hold. Results: 0 is success, everything else failure, and
-// on failure no out-parameter is written. A null handle, and one that was destroyed, is answered
-// with failure. Callbacks come from one thread per player, one at a time, never from inside a call
-// of this header and never after `vexa_mse_player_destroy` has returned. Records passed by address
-// live on the caller's stack and are copied during the call.
+// on failure no out-parameter is written. A null handle, and one that was destroyed, is refused.
+// Callbacks come from one thread per player, one at a time, never from inside a call of this header
+// and never after `vexa_mse_player_destroy` has returned. Records passed by address live on the
+// caller's stack and are copied during the call.
+// Called from another thread, destroy waits until the callback in progress has returned; it is the
+// one call that waits. Called from inside a callback, that callback is the last one.
 //
 // A process may use this engine without ever calling `vexa_media_init`: set up lazily.
+//
+// States. What a call leads to; numbers are reported states:
+//
+//                  nothing fed           frames queued         after `end_of_stream`
+//   start          2 when frames come    2                     nothing, until it goes on
+//   pause          3                     3                     3
+//   stop           1                     1, queue dropped      1
+//   seek           position = target     queue dropped,        2 again when it goes on
+//                                        position = target
+//   append_frame   queued                queued, or refused    plays on
+//                                        when the queue is full
+//   get_position   fails                 the position          the position
+//
+// - A state that was the last one reported is not reported again: a second `stop` succeeds and
+//   reports nothing.
+// - After `stop` the position is unknown, nothing is queued and the streams are described again;
+//   frames and `start` begin again. Volume and rectangle stay.
+// - `seek` reports nothing by itself. Its target is the position at once, also before the first
+//   frame of the new place.
+// - `end_of_stream` comes once for frames that were marked. Frames after it play on, and can be
+//   marked again: it comes again.
+// - A stream that fails is reported by `error`; the other one plays on.
 #ifndef PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_
 #define PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_
 
@@ -26,7 +50,9 @@ enum VexaMsePlayerState_e : int32_t {
 };
 
 enum VexaMsePlayerBufferState_e : int32_t {
-  // Enough is queued to play: the browser may rest. Once per fill; other values are not told.
+  // Enough is queued to play: the browser may stop appending. Reported once per refill, when every
+  // stream has some seconds (two by this project's platforms) or a queue is full, and again only
+  // after a queue has run low. No other value is reported.
   VEXA_MSE_PLAYER_BUFFER_ENOUGH = 1,
 };
 
@@ -61,12 +87,12 @@ struct VexaMseFrame {
 };
 
 // The receiver of a player's reports. Six pointer-sized words, copied at registration. Any callback
-// may be null: the library leaves `error` out.
+// may be null: the library leaves `error` out. `context` is never null.
 struct VexaMsePlayerCallbacks {
   void* context;
   void (*state_changed)(void* context, VexaMsePlayerState_e state);
   void (*error)(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error);
-  // The first picture of the player is on screen.
+  // The first picture of the player is on screen: once, and never before a frame was fed.
   void (*first_frame_rendered)(void* context);
   void (*buffer_state)(void* context, VexaMsePlayerBufferState_e state);
   // Every queued frame has been played after the end was marked.
@@ -96,8 +122,7 @@ extern "C" {
 // Creates a player and writes its handle. On failure: `*player` may hold anything.
 int vexa_mse_player_create(VexaMsePlayerHandle* player);
 
-// Must not deliver a callback after it has returned. Must accept any state, and a call from inside
-// one of the player's callbacks.
+// Must not deliver a callback after it has returned. Must accept any state.
 int vexa_mse_player_destroy(VexaMsePlayerHandle player);
 
 // Must copy the record before it returns. The library does not look at the result.
@@ -123,7 +148,8 @@ int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume);
 // Unit: seconds. Unknown is a failure, never 0.
 int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds);
 
-// Describes a stream, before its first frame and whenever it changes. `codec` is the engine's id:
+// Describes a stream, before its first frame and whenever it changes: what is queued plays out as
+// it was described before, the frames that follow are of the new kind. `codec` is the engine's id:
 // a VexaMseCodec_e. Unit: `freq` in hertz.
 // On failure: an id that the engine does not play.
 int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int codec, int freq, int channels);
