@@ -22,11 +22,12 @@ constexpr char kLogLevel[] = "browser_media_log_level";
 constexpr char kEngineLog[] = "vmp_config_gst_debug_config";
 constexpr char kUserAgent[] = "UserAgent";
 constexpr char kProxy[] = "MediaplayerProxy";
+constexpr char kHeaders[] = "HttpHeaders";  // joined by '|'
 
-constexpr const char* kKeys[] = {
-    kProxy,      kUserAgent,   "PrefAudLang",         "PrefSubLang",
-    "ADEnabled", "SubEnabled", "ParentalRating",      "force_load_change_source",
-    kLogLevel,   kEngineLog,   "vmp_config_log_level"};
+constexpr const char* kKeys[] = {kProxy,        kUserAgent,       kHeaders,
+                                 "PrefAudLang", "PrefSubLang",    "ADEnabled",
+                                 "SubEnabled",  "ParentalRating", "force_load_change_source",
+                                 kLogLevel,     kEngineLog,       "vmp_config_log_level"};
 
 [[noreturn]] void fail(const std::string& path) {
   throw std::system_error(errno, std::generic_category(), path);
@@ -124,6 +125,13 @@ Configuration::Configuration(const ConfigurationOptions& options) {
   }
   if (!options.proxy.empty()) {
     append(kProxy, options.proxy);
+  }
+  std::string headers;
+  for (const std::string& header : options.headers) {
+    headers += (headers.empty() ? "" : "|") + header;
+  }
+  if (!headers.empty()) {
+    append(kHeaders, headers);
   }
   if (options.log_level) {
     append(kLogLevel, std::to_string(*options.log_level));

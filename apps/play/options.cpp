@@ -88,6 +88,20 @@ std::string checkLine(const std::string& text) {
   return is_line ? "" : "it holds control characters";
 }
 
+// "Name: value", as a request carries it.
+std::string checkHeader(const std::string& text) {
+  constexpr std::string_view kMarks = "!#$%&'*+-.^_`~";
+  const size_t colon = text.find(':');
+  const auto is_in_name = [&](unsigned char c) {
+    return std::isalnum(c) != 0 || kMarks.find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  if (colon == std::string::npos || colon == 0 ||
+      !std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), is_in_name)) {
+    return "not NAME: VALUE: " + text;
+  }
+  return text.find('|') == std::string::npos ? checkLine(text) : "it holds a '|': " + text;
+}
+
 // A level for everything, or the framework's own list of categories and levels.
 std::string checkEngineLog(const std::string& text) {
   constexpr size_t kMaxText = 127;  // of the configuration key
@@ -170,6 +184,11 @@ void addConfigurationOptions(CLI::App* app, ConfigurationOptions* options) {
   app->add_option("--proxy", options->proxy, "Proxy for HTTP requests")
       ->check(CLI::Validator(checkLine, ""))
       ->type_name("URL");
+  app->add_option("--header", options->headers, "A header of HTTP requests; more than once")
+      ->check(CLI::Validator(checkHeader, ""))
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("NAME:VALUE");
   app->add_option("--log-level", options->log_level,
                   "Media log on standard error: 0 none, 1 errors, 2 information, 3 all")
       ->check(inRange(0, 3))

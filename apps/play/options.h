@@ -25,6 +25,7 @@ struct ConfigurationOptions {
   std::string engine_log;  // debug categories and levels, as the framework writes them
   std::string user_agent;
   std::string proxy;
+  std::vector<std::string> headers;  // each "Name: value"
 };
 
 // What is selected and applied when the media is there.

@@ -25,16 +25,18 @@ TOOLS = {"vexa-play": PROGRAM, "vexa-logctl": os.environ["VEXA_LOGCTL"],
          "package_cenc.py": TREE / "scripts/package_cenc.py"}
 
 
-def run(*command, seconds=20, **options):
+def run(*command, seconds=20, display=None, **options):
+    variables = environment() if display is None else dict(environment(), DISPLAY=display)
     options.setdefault("stdin", subprocess.DEVNULL)
     options.setdefault("stdout", subprocess.PIPE)
     return subprocess.run([str(part) for part in command], stderr=subprocess.PIPE, text=True,
-                          timeout=seconds, check=False, env=environment(), **options)
+                          timeout=seconds, check=False, env=variables, **options)
 
 
 @contextlib.contextmanager
 def proxy():
-    """A proxy that answers every request with a clip; gives its URL and the requested URLs."""
+    """A proxy that answers every request with a clip; gives its URL and the requests: URL and
+    headers."""
     requested = []
     clip = (MEDIA / "clip.ts").read_bytes()
 
@@ -43,7 +45,7 @@ def proxy():
             pass
 
         def do_GET(self):
-            requested.append(self.path)
+            requested.append((self.path, self.headers["X-Test"], self.headers["X-Two"]))
             self.send_response(200)
             self.send_header("Content-Length", str(len(clip)))
             self.end_headers()
@@ -109,14 +111,15 @@ class ProgramTest(unittest.TestCase):
 
     # Requests.
 
-    def test_user_agent_and_proxy_reach_the_server(self):
+    def test_user_agent_proxy_and_headers_reach_the_server(self):
         base, log = self.enterContext(nginx())
         play(base + "short.mp4", "--user-agent", "Tester/2 (x=y)", "--stop-after", 0)
         wait_for(lambda: "/short.mp4|Tester/2 (x=y)" in log.read_text(), "user agent in the log")
         with proxy() as (url, requested):
-            done = play("http://nowhere.invalid/clip.ts", "--proxy", url, "--stop-after", 0.2)
+            done = play("http://nowhere.invalid/clip.ts", "--proxy", url, "--header",
+                        "X-Test: a:b", "--header", "X-Two:c", "--stop-after", 0.2)
             self.assertEqual(done.status, 0, done)
-            self.assertEqual(set(requested), {"http://nowhere.invalid/clip.ts"})
+            self.assertEqual(set(requested), {("http://nowhere.invalid/clip.ts", "a:b", "c")})
 
     def test_volume_keys_and_key_help(self):
         with Interactive(MEDIA / "long.mp4", "--mute", "--volume", 50, screen=True) as program:
@@ -152,6 +155,11 @@ class ProgramTest(unittest.TestCase):
         done = play(base + "broken/x.mp4")
         self.assertEqual(done.status, 1)
         self.assertRegex(done.err, r"vexa-play: the engine says: .*Internal Server Error")
+
+    def test_display_that_cannot_be_reached_is_named(self):
+        done = run(PROGRAM, MEDIA / "short.mp4", "--stop-after", 0, display=":4711")
+        self.assertEqual(done.returncode, 0, done)
+        self.assertIn("no window can be opened on the display :4711", done.stderr)
 
     def test_full_disk_is_a_failure_and_a_closed_pipe_is_none(self):
         with open("/dev/full", "wb") as full:
@@ -196,7 +204,7 @@ class ProgramTest(unittest.TestCase):
                       "--mse --loop 2 x": "--loop", "x --subtitle nothere.srt": "nothere.srt",
                       "- -": "once", "--start 5 --end 5 x": "--end", "--engine-log ten x": "ten",
                       "--user-agent a\nb x": "control characters",
-                      "--bogus x": "bogus", "--window 1,2,3 x": "1,2,3", "--rate 0 x": "0",
+                      "--bogus x": "bogus", "--header novalue x": "novalue", "--window 1,2,3 x": "1,2,3", "--rate 0 x": "0",
                       "--events xml x": "xml"}
         cases = {"vexa-play": play_cases, "vexa-logctl": {"foo": "foo", "": "command"},
                  "vexa-licence-server": {"--port 99999": "99999", "--delay -1": "-1"},

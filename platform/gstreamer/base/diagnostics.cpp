@@ -14,6 +14,7 @@ GstDebugCategory* debug_category = nullptr;
 
 namespace {
 
+constexpr int kWarningSeverity = 1;
 constexpr int kErrorSeverity = 2;
 
 struct LastError {
@@ -40,9 +41,9 @@ void keep(const std::string& words) {
   last.words = words;
 }
 
-void log(const std::string& line) {
-  if (logging::GetMinLogLevel() <= kErrorSeverity) {
-    logging::LogMessage(__FILE__, __LINE__, kErrorSeverity).stream() << line;
+void log(const std::string& line, int severity = kErrorSeverity) {
+  if (logging::GetMinLogLevel() <= severity) {
+    logging::LogMessage(__FILE__, __LINE__, severity).stream() << line;
   }
 }
 
@@ -82,6 +83,8 @@ void noteError(const std::string& words) {
   keep(line);
   log(line);
 }
+
+void noteWarning(const std::string& words) { log(oneLine(words), kWarningSeverity); }
 
 void dumpGraph(GstElement* pipeline, const char* moment) {
   GST_DEBUG_BIN_TO_DOT_FILE_WITH_TS(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, moment);

@@ -19,6 +19,9 @@ void noteError(GstMessage* message);
 // The same for a failure that no message of the framework stands for.
 void noteError(const std::string& words);
 
+// Logs something that playback goes on without. Thread: any.
+void noteWarning(const std::string& words);
+
 // Writes the graph of `pipeline` to a file where GST_DEBUG_DUMP_DOT_DIR is set; `moment` is part of
 // its name. Thread: any.
 void dumpGraph(GstElement* pipeline, const char* moment);

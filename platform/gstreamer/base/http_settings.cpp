@@ -16,6 +16,14 @@ void applyHttpSettings(GstElement* source, const HttpSettings& settings) {
   if (!settings.proxy.empty() && hasProperty(source, "proxy")) {
     g_object_set(source, "proxy", settings.proxy.c_str(), nullptr);
   }
+  if (!settings.headers.empty() && hasProperty(source, "extra-headers")) {
+    GstStructure* headers = gst_structure_new_empty("extra-headers");
+    for (const auto& [name, value] : settings.headers) {
+      gst_structure_set(headers, name.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
+    }
+    g_object_set(source, "extra-headers", headers, nullptr);
+    gst_structure_free(headers);
+  }
   if (hasProperty(source, "proxy") && hasProperty(source, "timeout")) {
     g_object_set(source, "timeout", kHttpTimeoutSeconds, nullptr);
   }

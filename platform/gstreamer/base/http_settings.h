@@ -3,6 +3,8 @@
 #define PLATFORM_GSTREAMER_BASE_HTTP_SETTINGS_H_
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gstreamer/base/gst_ref.h"
 
@@ -12,6 +14,7 @@ namespace vexa_gst {
 struct HttpSettings {
   std::string user_agent;
   std::string proxy;
+  std::vector<std::pair<std::string, std::string>> headers;  // name and value
 };
 
 // Applies `settings` to a source element; one that knows none of them stays as it is.

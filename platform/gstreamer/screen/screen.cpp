@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/screen/screen_image.h"
 #include "platform/gstreamer/screen/screen_reader.h"
 #include "vexa_screen.h"
@@ -70,6 +71,8 @@ GstRef<GstElement> makeWindow() {
   }
   if (gst_element_set_state(window.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
     gst_element_set_state(window.get(), GST_STATE_NULL);
+    noteWarning(std::string("no window can be opened on the display ") + display +
+                ": the video is not shown");
     return nullptr;
   }
   return window;

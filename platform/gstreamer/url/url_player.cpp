@@ -8,6 +8,7 @@
 #include "platform/gstreamer/base/framework.h"
 #include "platform/gstreamer/base/protection.h"
 #include "platform/gstreamer/system/fonts.h"
+#include "platform/gstreamer/system/http_headers.h"
 
 namespace vexa_gst {
 
@@ -131,6 +132,7 @@ bool UrlPlayer::load(const char* url) {
   if (uri.empty()) {
     return false;
   }
+  auto headers = configuredHttpHeaders();
   vexa::MutexLock lock(mutex_);
   // The devices of the old pipeline are free before the new one opens them.
   while (load_ != nullptr && !is_shut_down_) {
@@ -140,6 +142,7 @@ bool UrlPlayer::load(const char* url) {
     lock.lock();
   }
   uri_ = uri;
+  settings_.http.headers = std::move(headers);
   return beginLoad();
 }
 
