@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "log/media_log.h"
 
@@ -59,6 +60,44 @@ std::string keyOf(const std::string& line, const std::string& place) {
   return key;
 }
 
+// The checked lines of a file, read once, so that it may be a pipe.
+std::string readFile(const std::string& path, bool* has_level) {
+  std::ifstream file(path);
+  std::string text;
+  int number = 0;
+  for (std::string line; std::getline(file, line);) {
+    *has_level |= keyOf(line, path + ":" + std::to_string(++number)) == kLogLevel;
+    text += line + '\n';
+  }
+  if (!file.eof()) {
+    fail(path);
+  }
+  return text;
+}
+
+// The lines that the options stand for.
+std::string linesOf(const ConfigurationOptions& options) {
+  std::string headers;
+  for (const std::string& header : options.headers) {
+    headers += (headers.empty() ? "" : "|") + header;
+  }
+  const bool is_level = options.engine_log.find(':') == std::string::npos;
+  const bool has_engine_log = !options.engine_log.empty();
+  const std::pair<const char*, std::string> lines[] = {
+      {kEngineLog, has_engine_log && is_level ? "*:" + options.engine_log : options.engine_log},
+      {kUserAgent, options.user_agent},
+      {kProxy, options.proxy},
+      {kHeaders, headers},
+      {kLogLevel, options.log_level ? std::to_string(*options.log_level) : ""}};
+  std::string text;
+  for (const auto& [key, value] : lines) {
+    if (!value.empty()) {
+      text += std::string(key) + '=' + value + '\n';
+    }
+  }
+  return text;
+}
+
 // Writes all of `text` into a new file and returns its path.
 std::string writeCopy(const std::string& text) {
   std::string path = std::filesystem::temp_directory_path() / "vexa-play-XXXXXX";
@@ -96,53 +135,19 @@ std::string configurationHelp() {
 
 Configuration::Configuration(const ConfigurationOptions& options) {
   const char* const inherited = std::getenv(kVariable);
-  const std::string path = !options.file.empty()  ? options.file
-                           : inherited != nullptr ? inherited
-                                                  : "";
-  std::string text;
-  bool has_level = false;
-  if (!path.empty()) {
-    // Read once, so that it may be a pipe.
-    std::ifstream file(path);
-    int number = 0;
-    for (std::string line; std::getline(file, line);) {
-      has_level |= keyOf(line, path + ":" + std::to_string(++number)) == kLogLevel;
-      text += line + '\n';
-    }
-    if (!file.eof()) {
-      fail(path);
-    }
+  std::string path = options.file;
+  if (path.empty() && inherited != nullptr) {
+    path = inherited;
   }
-  const auto append = [&text](const char* key, const std::string& value) {
-    text += std::string(key) + '=' + value + '\n';
-  };
-  const bool is_level_only = options.engine_log.find(':') == std::string::npos;
-  if (!options.engine_log.empty()) {
-    append(kEngineLog, (is_level_only ? "*:" : "") + options.engine_log);
-  }
-  if (!options.user_agent.empty()) {
-    append(kUserAgent, options.user_agent);
-  }
-  if (!options.proxy.empty()) {
-    append(kProxy, options.proxy);
-  }
-  std::string headers;
-  for (const std::string& header : options.headers) {
-    headers += (headers.empty() ? "" : "|") + header;
-  }
-  if (!headers.empty()) {
-    append(kHeaders, headers);
-  }
-  if (options.log_level) {
-    append(kLogLevel, std::to_string(*options.log_level));
-  }
+  bool has_level = options.log_level.has_value();
+  const std::string text = (path.empty() ? "" : readFile(path, &has_level)) + linesOf(options);
   if (text.empty()) {
     return;
   }
   copy_ = writeCopy(text);
   setenv(kVariable, copy_.c_str(), 1);
   // A browser reads the level at its start; one that is not there would be an error.
-  if (options.log_level || has_level) {
+  if (has_level) {
     reset_media_log();
   }
 }

@@ -10,9 +10,12 @@
 namespace play {
 namespace {
 
-// Unit: seconds.
-constexpr double kSmallStep = 5;
-constexpr double kLargeStep = 60;
+struct SeekKey {
+  int key;
+  double seconds;
+};
+constexpr SeekKey kSeekKeys[] = {{kKeyLeft, -5}, {kKeyRight, 5}, {kKeyDown, -60}, {kKeyUp, 60}};
+
 constexpr int kVolumeStep = 5;  // Unit: percent
 constexpr int kFullVolume = 100;
 
@@ -25,21 +28,14 @@ Controls::Controls(Host* host, const Playback* playback, View* view, int volume,
     : host_(host), playback_(playback), view_(view), volume_(volume), is_muted_(is_muted) {}
 
 Controls::Request Controls::onKey(int key) {
+  for (const SeekKey& row : kSeekKeys) {
+    if (row.key == key) {
+      seekBy(row.seconds);
+    }
+  }
   switch (key) {
     case ' ':
       togglePause();
-      break;
-    case kKeyLeft:
-      seekBy(-kSmallStep);
-      break;
-    case kKeyRight:
-      seekBy(kSmallStep);
-      break;
-    case kKeyDown:
-      seekBy(-kLargeStep);
-      break;
-    case kKeyUp:
-      seekBy(kLargeStep);
       break;
     case '+':
       changeRate(1);

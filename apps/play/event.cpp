@@ -163,6 +163,36 @@ std::string valuesOf(const Event& event) {
   return {};
 }
 
+// The values of events that are not the player's own state.
+void addHostValues(const Event& event, Json::Value* out) {
+  Json::Value& json = *out;
+  switch (event.kind) {
+    case EventKind::kDrmInitData:
+      json["type"] = event.a;
+      json["data"] = hex(event.text);
+      break;
+    case EventKind::kDrmMessage:
+      json["id"] = event.id;
+      json["kind"] = event.text;
+      break;
+    case EventKind::kDrmResult:
+      json["id"] = event.id;
+      json["code"] = event.a;
+      json["document"] = event.text;
+      break;
+    case EventKind::kDisplay:
+      json["source"] = sourceName(event.a);
+      break;
+    case EventKind::kFed:
+      json["frames"] = event.a;
+      json["refused"] = event.b;
+      json["longest_call"] = event.seconds;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 EventQueue::EventQueue() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -228,30 +258,8 @@ Json::Value toJson(const Event& event) {
       json["width"] = event.a;
       json["height"] = event.b;
       break;
-    case EventKind::kDrmInitData:
-      json["type"] = event.a;
-      json["data"] = hex(event.text);
-      break;
-    case EventKind::kDrmMessage:
-      json["id"] = event.id;
-      json["kind"] = event.text;
-      break;
-    case EventKind::kDrmResult:
-      json["id"] = event.id;
-      json["code"] = event.a;
-      json["document"] = event.text;
-      break;
-    case EventKind::kDisplay:
-      json["source"] = sourceName(event.a);
-      break;
-    case EventKind::kFed:
-      json["frames"] = event.a;
-      json["refused"] = event.b;
-      json["longest_call"] = event.seconds;
-      break;
-    case EventKind::kLoaded:
-    case EventKind::kFirstFrame:
-    case EventKind::kComplete:
+    default:
+      addHostValues(event, &json);
       break;
   }
   return json;

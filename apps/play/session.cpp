@@ -8,14 +8,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "apps/play/optional_platform.h"
 #include "apps/play/stop_signals.h"
 #include "interface/media_player_listener.h"
-#include "vexa_diagnostics.h"
-#include "vexa_screen.h"
-
-// Optional parts of the contract: a platform without them still links.
-#pragma weak vexa_screen_save_png
-#pragma weak vexa_diagnostics_last_error
 
 namespace play {
 namespace {
@@ -219,7 +214,7 @@ void Session::react(const Event& event) {
       onDrmResult(event);
       break;
     case EventKind::kError:
-      failByEngine(event.a);
+      fail(engineFailure(event.a, playback_.is_protected && !options_.drm.on));
       break;
     default:
       break;
@@ -355,15 +350,9 @@ void Session::finish() {
 }
 
 void Session::takeSnapshot() {
-  const char* const path = options_.snapshot.c_str();
-  if (vexa_screen_save_png != nullptr && vexa_screen_save_png(path) == 0) {
-    return;
+  if (!saveScreen(options_.snapshot)) {
+    ending_->exit_status = 1;
   }
-  const char* const reason = vexa_screen_save_png == nullptr
-                                 ? "the platform has no screen to look at, for"
-                                 : "cannot write the screen to";
-  std::fprintf(stderr, "vexa-play: %s %s\n", reason, path);
-  ending_->exit_status = 1;
 }
 
 // The stop is reported from another thread: a browser that destroys at once does not get the
@@ -407,22 +396,6 @@ void Session::fail(const std::string& sentence) {
   std::fprintf(stderr, "%svexa-play: cannot play '%s': %s\n", line_start,
                printable(media_.url).c_str(), sentence.c_str());
   end({1, "error", false});
-}
-
-// A code of the contract stands for many causes: the engine's own words follow, where the platform
-// offers them.
-void Session::failByEngine(int error) {
-  std::string sentence = errorSentence(error);
-  sentence += " (error " + std::to_string(error) + ")";
-  char words[512];
-  if (vexa_diagnostics_last_error != nullptr &&
-      vexa_diagnostics_last_error(words, sizeof words) == 0) {
-    sentence += std::string("\nvexa-play: the engine says: ") + printable(words);
-  }
-  if (playback_.is_protected && !options_.drm.on) {
-    sentence += "\nvexa-play: the stream is protected: try --drm";
-  }
-  fail(sentence);
 }
 
 void Session::expect(int result, const char* option) {

@@ -54,7 +54,6 @@ class Session {
   void end(const Ending& ending);
   // Ends the run with a sentence on standard error.
   void fail(const std::string& sentence);
-  void failByEngine(int error);
   // Says on standard error that an option has no effect; playback goes on.
   void expect(int result, const char* option);
 
