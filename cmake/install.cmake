@@ -1,7 +1,6 @@
 # What goes onto a box (runtime), to whoever builds against the library (development), to whoever
 # develops without a box (simulator), and onto a PC (tools).
 include(CMakePackageConfigHelpers)
-include(GNUInstallDirs)
 
 set(headers_dir ${CMAKE_INSTALL_INCLUDEDIR}/mediaplayer_adaptor)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/MediaplayerAdaptor)
@@ -12,6 +11,14 @@ target_include_directories(mediaplayer_adaptor_headers INTERFACE
 set_target_properties(mediaplayer_adaptor_headers PROPERTIES EXPORT_NAME headers)
 set_target_properties(mediaplayer_adaptor PROPERTIES EXPORT_NAME adaptor)
 set_target_properties(vexa_platform_sim PROPERTIES EXPORT_NAME platform_sim)
+
+# Libraries lie next to each other, and find what they need there.
+foreach(library IN ITEMS mediaplayer_adaptor vexa_platform_sim vexa_platform_gstreamer
+    mediaplayer_adaptor_trace)
+  if(TARGET ${library})
+    set_target_properties(${library} PROPERTIES INSTALL_RPATH "")
+  endif()
+endforeach()
 
 # Browsers open the library by its unversioned name, so that the link belongs to the runtime.
 install(TARGETS mediaplayer_adaptor EXPORT adaptor_targets
@@ -69,4 +76,10 @@ if(TARGET vexa_platform_gstreamer)
     DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
+install(PROGRAMS scripts/package_cenc.py
+  DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vexa-package-cenc COMPONENT tools)
+install(DIRECTORY platform/skeleton
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mediaplayer_adaptor COMPONENT development)
+
+include(cmake/manuals.cmake)
 include(cmake/packages.cmake)

@@ -7,22 +7,43 @@ set(development libmediaplayer-adaptor-dev)
 set(simulator libmediaplayer-adaptor-sim)
 set(tools mediaplayer-adaptor-tools)
 set(CPACK_COMPONENTS_ALL runtime development simulator tools)
+# Debian has the text of the licence.
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+  "Copyright: the authors of mediaplayer_adaptor\n\n"
+  "License: Apache-2.0\n"
+  "On Debian systems the text of the Apache License, Version 2.0, is in\n"
+  "/usr/share/common-licenses/Apache-2.0.\n")
+
+# Debian's own log of versions; what has changed stands in CHANGELOG.md.
+string(TIMESTAMP now "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${PROJECT_BINARY_DIR}/changelog
+  "mediaplayer-adaptor (${PROJECT_VERSION}) stable; urgency=low\n\n"
+  "  * Release ${PROJECT_VERSION}; see CHANGELOG.md.\n\n -- ${ADAPTOR_MAINTAINER}  ${now}\n")
+execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/changelog)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} upper)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${${component}})
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${${component}}
-    RENAME copyright COMPONENT ${component})
+  install(FILES ${PROJECT_BINARY_DIR}/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${${component}} COMPONENT ${component})
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${${component}} COMPONENT ${component})
 endforeach()
+
+install(FILES README.md CHANGELOG.md docs/browser-integration.md docs/porting.md docs/logging.md
+  docs/errors.md docs/environment.md docs/design.md docs/mse.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${development} COMPONENT development)
+install(FILES docs/platform-check.md docs/drm.md docs/trace.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${tools} COMPONENT tools)
 
 # What the packages need of each other has this very version; the rest is read from the binaries.
 set(same "(= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtime} ${same}")
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS "${development} ${same}")
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${runtime} ${same}, ${simulator} ${same}")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${runtime} ${same}")
 if(ADAPTOR_GSTREAMER)  # plugins that the platform asks for by name, and the licence server
   string(APPEND CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
     ", gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad"
-    ", gstreamer1.0-libav, gstreamer1.0-x, python3")
+    ", gstreamer1.0-libav, gstreamer1.0-x, python3, python3-cryptography")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}
@@ -38,7 +59,12 @@ endif()
 # Whoever builds a package against the library gets the dependency on the runtime from here.
 file(WRITE ${PROJECT_BINARY_DIR}/shlibs
   "libmediaplayer_adaptor 0 ${runtime} (>= ${PROJECT_VERSION})\n")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/shlibs)
+# Packages with libraries have the loader's cache renewed.
+file(WRITE ${PROJECT_BINARY_DIR}/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_BINARY_DIR}/shlibs ${PROJECT_BINARY_DIR}/triggers)
+set(CPACK_DEBIAN_SIMULATOR_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/triggers)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/triggers)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "media player adaptation library for television browsers

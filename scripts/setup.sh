@@ -14,7 +14,7 @@ play_packages="
 browse_packages="libwebkit2gtk-4.1-dev xvfb python3"
 # Tests, the checks of the code, and the benchmarks, which are checked as well.
 test_packages="
-  libgtest-dev nginx-light python3 python3-cryptography abigail-tools valgrind
+  libgtest-dev nginx-light python3 python3-cryptography abigail-tools valgrind help2man lintian
   clang clang-format-14 clang-tidy-14 libbenchmark-dev libspdlog-dev
   g++-arm-linux-gnueabihf qemu-user mmdebstrap"
 

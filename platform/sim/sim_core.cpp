@@ -56,7 +56,18 @@ void forgetValues() {
   }
 }
 
-[[maybe_unused]] const bool values_forgotten = (forgetValues(), true);
+// What a program without a simulator's knobs begins with.
+void beginAsRequested() {
+  forgetValues();
+  const char* const wanted = getenv("VEXA_SIM_BEHAVIOUR");
+  const std::string name = wanted != nullptr ? wanted : "";
+  if (name == "automatic" || name == "real-time") {
+    state().behaviour = name == "automatic" ? Behaviour::kAutomatic : Behaviour::kRealTime;
+    state().values.duration = 3;
+  }
+}
+
+[[maybe_unused]] const bool has_begun = (beginAsRequested(), true);
 
 bool inContract(const std::string& function) {
   return function == "vexa_mas_config_get_string" || function == "vexa_mas_config_get_int" ||

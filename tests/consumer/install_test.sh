@@ -30,6 +30,37 @@ c++ -std=c++17 $(pkg-config --cflags mediaplayer_adaptor) "$here/consumer.cpp" \
 LD_LIBRARY_PATH=$libdir "$work/by-pkg-config"
 echo "built and run by pkg-config"
 
+# The programs of the page for browsers, as they stand there: without a platform at link time.
+page=$here/../../docs/browser-integration.md
+for program in host media; do
+  awk -v want="$program.cpp:" '$0 == want { found = 1 } found && /^```$/ { exit }
+    found && inside { print } found && /^```cpp$/ { inside = 1 }' "$page" > "$work/$program.cpp"
+  test -s "$work/$program.cpp"
+done
+c++ -std=c++17 "$work/host.cpp" -ldl -o "$work/host"
+# shellcheck disable=SC2046
+c++ -std=c++17 -shared -fPIC "$work/media.cpp" \
+  $(pkg-config --cflags --libs mediaplayer_adaptor) -pthread -o "$work/media.so"
+VEXA_SIM_BEHAVIOUR=real-time LD_LIBRARY_PATH=$libdir \
+  "$work/host" "$libdir/libvexa_platform_sim.so" "$work/media.so" any:url > "$work/events"
+for event in "display VOD" loaded "first frame" complete "display DTV"; do
+  grep -qx "$event" "$work/events" || { cat "$work/events"; echo "no $event"; exit 1; }
+done
+# And linked as a program, which a platform joins when it starts.
+# shellcheck disable=SC2046
+c++ -std=c++17 -x c++ - $(pkg-config --cflags --libs mediaplayer_adaptor) -o "$work/linked" << 'END'
+#include "interface/media_player.h"
+int main() { return vexa::IMediaPlayer::create(0, vexa::LOAD_TYPE_URL) == nullptr; }
+END
+LD_PRELOAD=$libdir/libvexa_platform_sim.so LD_LIBRARY_PATH=$libdir "$work/linked"
+echo "the browser's side built and run"
+
+# The skeleton builds from where it was installed.
+cmake -S "$prefix/share/mediaplayer_adaptor/skeleton" -B "$work/skeleton" \
+  -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$work/skeleton" > /dev/null
+echo "the skeleton built"
+
 # Nothing that the library keeps to itself is installed, and no header needs a file that is not.
 if grep -rl 'vmp/' "$prefix/include"; then
   echo "an installed header includes a private one"

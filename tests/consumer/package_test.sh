@@ -31,15 +31,15 @@ same=" \\(= ${version//./\\.}\\)"
 unpack libmediaplayer-adaptor0 'libjsoncpp[0-9]+ .*' 'libxml2 .*' 'libstdc\+\+6 .*'
 unpack libmediaplayer-adaptor-dev "libmediaplayer-adaptor0$same"
 unpack libmediaplayer-adaptor-sim "libmediaplayer-adaptor-dev$same"
-unpack mediaplayer-adaptor-tools "libmediaplayer-adaptor0$same" "libmediaplayer-adaptor-sim$same"
+unpack mediaplayer-adaptor-tools "libmediaplayer-adaptor0$same"
 
 # The runtime goes onto boxes: the library by its three names and nothing else.
 so=libmediaplayer_adaptor.so
-held=$(find "$work/libmediaplayer-adaptor0" ! -type d ! -name copyright -printf '%f\n' |
+held=$(find "$work/libmediaplayer-adaptor0" ! -type d ! -path '*/doc/*' -printf '%f\n' |
   sort | xargs)
 [ "$held" = "$so $so.0 $so.$version" ] || fail "the runtime holds $held"
 if { find "$work" -path "$work/made" -prune -o -type f -exec readelf -WSd {} + || true; } \
-  2> /dev/null | grep -E 'R(UN)?PATH|\.debug_info'; then
+  2> /dev/null | grep -E 'RPATH|RUNPATH.*\[/|\.debug_info'; then
   fail "a program or library still knows where it was built"
 fi
 
@@ -59,9 +59,23 @@ cp -a "$work/libmediaplayer-adaptor-sim/usr" "$prefix/"
 find_it -DWANTED=simulator > "$work/log" 2>&1 || { cat "$work/log"; fail "simulator not found"; }
 
 cp -a "$work/mediaplayer-adaptor-tools/usr" "$prefix/"
-LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name libmediaplayer_adaptor.so)")
-export LD_LIBRARY_PATH
+# Programs find the libraries from where they lie.
 for tool in "$prefix"/usr/bin/*; do
   "$tool" --help > "$work/log" 2>&1 || { cat "$work/log"; fail "$tool does not start"; }
 done
 "$prefix/usr/bin/vexa-platform-check" --list > /dev/null
+
+# Under the machine's triplet, unless the build was told another folder.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$libdir" ] || libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+[ -e "$prefix/usr/$libdir/libmediaplayer_adaptor.so" ] || fail "no library in $libdir"
+for manual in vexa-play vexa-platform-check; do
+  [ -z "$(command -v help2man)" ] || [ -s "$prefix/usr/share/man/man1/$manual.1.gz" ] ||
+    fail "no manual page of $manual"
+done
+if command -v lintian > /dev/null; then
+  # Whoever builds packages names the maintainer.
+  lintian --fail-on error --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog \
+    --tag-display-limit 0 "$work"/made/*.deb > "$work/log" 2>&1 ||
+    { grep '^E:' "$work/log"; fail "lintian finds errors"; }
+fi
