@@ -55,18 +55,19 @@ bool holdsSocket(const fs::path& process, const std::string& target) {
 
 std::string processName(uint16_t port) {
   const std::string inode = inodeOf(port);
+  const std::string socket = "socket:[" + inode + "]";
   std::error_code error;
   for (fs::directory_iterator entry("/proc", error), end; !inode.empty() && !error && entry != end;
        entry.increment(error)) {
     const std::string pid = entry->path().filename();
     if (!std::all_of(pid.begin(), pid.end(),
                      [](unsigned char c) { return std::isdigit(c) != 0; }) ||
-        !holdsSocket(entry->path(), "socket:[" + inode + "]")) {
+        !holdsSocket(entry->path(), socket)) {
       continue;
     }
     std::string name;
     std::getline(std::ifstream(entry->path() / "comm"), name);
-    return name + " (process " + pid + ")";
+    return name.append(" (process ").append(pid).append(")");
   }
   return "127.0.0.1:" + std::to_string(port);
 }

@@ -53,7 +53,7 @@ std::string keyOf(const std::string& line, const std::string& place) {
     std::fprintf(stderr, "vexa-play: %s: not a line of key=value\n", place.c_str());
     return {};
   }
-  const std::string key = trim(text.substr(0, equals));
+  std::string key = trim(text.substr(0, equals));
   if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
     std::fprintf(stderr, "vexa-play: %s: unknown key '%s'\n", place.c_str(), key.c_str());
   }

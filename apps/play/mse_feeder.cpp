@@ -22,7 +22,7 @@ MseFeeder::MseFeeder(vexa::IMediaPlayer* player)
     : player_(player), sink_(player->attachMSEDataSink()) {}
 
 std::string MseFeeder::open(const std::string& file) {
-  const std::string trouble = demuxer_.open(file);
+  std::string trouble = demuxer_.open(file);
   if (!trouble.empty()) {
     return trouble;
   }

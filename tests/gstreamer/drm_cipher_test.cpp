@@ -21,6 +21,9 @@ Bytes fromHex(const std::string& text) {
   return bytes;
 }
 
+constexpr auto kCenc = SampleProtection::Scheme::kCenc;
+constexpr auto kCbcs = SampleProtection::Scheme::kCbcs;
+
 // NIST SP 800-38A: F.5.1 CTR-AES128 and F.2.1 CBC-AES128, the first two blocks.
 const Bytes kKey = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
 const Bytes kPlain = fromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
@@ -61,8 +64,6 @@ Bytes cut(const Bytes& bytes, size_t first, size_t last) {
 
 TEST(DrmCipher, DecryptsTheProtectedPartsOnly) {
   const Bytes clear(5, 0xEE);
-  const auto kCenc = SampleProtection::Scheme::kCenc;
-  const auto kCbcs = SampleProtection::Scheme::kCbcs;
   struct Case {
     const char* name;
     SampleProtection protection;
@@ -102,8 +103,7 @@ TEST(DrmCipher, RefusesSubsamplesBeyondTheSample) {
                                           {{16, 16}, {0, 1}}, {{1, SIZE_MAX}}, {{SIZE_MAX, 1}}};
   for (const auto& subsamples : cases) {
     Bytes sample = kCtr;
-    EXPECT_FALSE(decryptSample(arrayOf<ContentKey>(kKey),
-                               protectionOf(SampleProtection::Scheme::kCenc, subsamples),
+    EXPECT_FALSE(decryptSample(arrayOf<ContentKey>(kKey), protectionOf(kCenc, subsamples),
                                sample.data(), sample.size()))
         << subsamples.front().clear << "," << subsamples.front().encrypted;
   }

@@ -17,7 +17,7 @@ std::string elementsOf(const std::string& document) {
   for (const XmlElement& element : *elements) {
     all += element.path;
     for (const auto& [name, value] : element.attributes) {
-      all += "[" + name + "=" + value + "]";
+      all.append("[").append(name).append("=").append(value).append("]");
     }
     all += "{" + element.text + "}";
   }

@@ -39,7 +39,7 @@ std::shared_ptr<DrmSystem> DrmSystem::create(void* user_data, const VexaDrmCallb
   if (client == nullptr) {
     return nullptr;
   }
-  const std::shared_ptr<DrmSystem> system(new DrmSystem(user_data, callbacks, std::move(client)));
+  std::shared_ptr<DrmSystem> system(new DrmSystem(user_data, callbacks, std::move(client)));
   try {
     system->thread_ = std::thread([system] { system->run(); });
   } catch (const std::system_error&) {
