@@ -9,6 +9,7 @@ import pathlib
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import tempfile
 import threading
@@ -155,6 +156,23 @@ class ProgramTest(unittest.TestCase):
         done = play(base + "broken/x.mp4")
         self.assertEqual(done.status, 1)
         self.assertRegex(done.err, r"vexa-play: the engine says: .*Internal Server Error")
+
+    def test_refused_certificate_is_named(self):
+        key, certificate = self.folder / "key", self.folder / "certificate"
+        made = run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                   "-subj", "/CN=other.example", "-keyout", key, "-out", certificate)
+        self.assertEqual(made.returncode, 0, made)
+        server = http.server.HTTPServer(("127.0.0.1", 0), http.server.BaseHTTPRequestHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificate, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        server.handle_error = lambda *_: None
+        threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        done = play(f"https://127.0.0.1:{server.server_port}/x.mp4")
+        self.assertEqual(done.one("onError")["error"], 1, done)
+        self.assertRegex(done.err, "the engine says: .*Unacceptable TLS certificate")
 
     def test_display_that_cannot_be_reached_is_named(self):
         done = run(PROGRAM, MEDIA / "short.mp4", "--stop-after", 0, display=":4711")

@@ -1,6 +1,7 @@
 #include "platform/gstreamer/base/diagnostics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/logging.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kWarningSeverity = 1;
 constexpr int kErrorSeverity = 2;
+constexpr char kReason[] = "vexa-reason";  // data of an element
+constexpr char kHttpCategory[] = "souphttpsrc";
 
 struct LastError {
   vexa::Mutex mutex;
@@ -47,10 +50,33 @@ void log(const std::string& line, int severity = kErrorSeverity) {
   }
 }
 
-// The element's own sentence: the last line of a debug text, after the place in the source.
-std::string reasonOf(const std::string& debug) {
+// What the debug log has shown, else the element's own sentence: the last line of a debug text,
+// after the place in the source.
+std::string reasonOf(GstObject* source, const std::string& debug) {
+  if (source != nullptr) {
+    const auto* known = static_cast<const char*>(g_object_get_data(G_OBJECT(source), kReason));
+    if (known != nullptr) {
+      return known;
+    }
+  }
   const std::size_t line = debug.rfind('\n');
   return line == std::string::npos ? std::string() : debug.substr(line + 1);
+}
+
+// Every line of the framework's debug log that a threshold lets through. The message is formatted
+// only for the one function whose lines matter.
+void onDebugLine(GstDebugCategory* category, GstDebugLevel /*level*/, const gchar* /*file*/,
+                 const gchar* function, gint /*line*/, GObject* object, GstDebugMessage* message,
+                 gpointer /*data*/) {
+  constexpr char kPrefix[] = "Sending message failed: ";
+  if (object == nullptr || std::strcmp(function, "_session_send_cb") != 0 ||
+      std::strcmp(gst_debug_category_get_name(category), kHttpCategory) != 0) {
+    return;
+  }
+  const gchar* text = gst_debug_message_get(message);
+  if (text != nullptr && g_str_has_prefix(text, kPrefix)) {
+    g_object_set_data_full(object, kReason, g_strdup(text + sizeof kPrefix - 1), g_free);
+  }
 }
 
 // The kind of element, which says more than its name.
@@ -68,7 +94,7 @@ void noteError(GstMessage* message) {
   gst_message_parse_error(message, &raw_error, &raw_debug);
   GstRef<GError> error(raw_error);
   const std::string debug = takeText(raw_debug);
-  const std::string reason = reasonOf(debug);
+  const std::string reason = reasonOf(GST_MESSAGE_SRC(message), debug);
   std::string words = kindOf(GST_MESSAGE_SRC(message)) + ": " + error->message;
   if (!reason.empty() && reason != error->message) {
     words += " " + reason;
@@ -82,6 +108,16 @@ void noteError(const std::string& words) {
   const std::string line = oneLine(words);
   keep(line);
   log(line);
+}
+
+void watchHttpFailures() {
+  if (std::getenv("GST_DEBUG") != nullptr) {
+    return;
+  }
+  // It would print what is meant for the other function only.
+  gst_debug_remove_log_function(gst_debug_log_default);
+  gst_debug_add_log_function(onDebugLine, nullptr, nullptr);
+  gst_debug_set_threshold_for_name(kHttpCategory, GST_LEVEL_DEBUG);
 }
 
 void noteWarning(const std::string& words) { log(oneLine(words), kWarningSeverity); }

@@ -19,6 +19,11 @@ void noteError(GstMessage* message);
 // The same for a failure that no message of the framework stands for.
 void noteError(const std::string& words);
 
+// Lets `noteError` know why a request has failed (name, connection, certificate), which the HTTP
+// source writes into its debug log only. Without effect where GST_DEBUG asks for that log.
+// Thread: any, once, after `gst_init`.
+void watchHttpFailures();
+
 // Logs something that playback goes on without. Thread: any.
 void noteWarning(const std::string& words);
 

@@ -54,6 +54,7 @@ bool ensureFramework() {
       return false;
     }
     GST_DEBUG_CATEGORY_INIT(debug_category, "vexa", 0, "players of the media adaptation platform");
+    watchHttpFailures();
     return true;
   }();
   return ready;
@@ -70,11 +71,9 @@ bool configureFramework(const VexaMediaInitParam& param) {
   static std::once_flag redirected;
   std::call_once(redirected, [&param] {
     FILE* log = param.log_path == nullptr ? nullptr : openLog(param.log_path);
-    if (log == nullptr) {
-      return;
-    }
+    // Without the file it is the framework's own function, which may have been removed before.
     gst_debug_remove_log_function(gst_debug_log_default);
-    gst_debug_add_log_function(writeLogLine, log, nullptr);
+    gst_debug_add_log_function(log == nullptr ? gst_debug_log_default : writeLogLine, log, nullptr);
   });
   const int level = CLAMP(param.log_level, GST_LEVEL_NONE, GST_LEVEL_MEMDUMP);
   gst_debug_set_active(TRUE);
