@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -110,49 +109,13 @@ std::string formatted(const char* format, va_list arguments) {
   return text;
 }
 
-// --- Guarded memory ---
-
-struct Region {
-  const unsigned char* map;
-  const unsigned char* edge;  // the inaccessible page
-  std::size_t page;
-  const char* what;
-};
-// Read by a signal handler: an array that does not move, filled before its count grows.
-std::array<Region, 4096> regions;
-std::atomic<std::size_t> region_count{0};
-
-void onFault(int signal, siginfo_t* info, void*) {
-  const auto* at = static_cast<const unsigned char*>(info->si_addr);
-  for (std::size_t i = 0; i < region_count; ++i) {
-    const Region& r = regions[i];
-    if (at >= r.map && at < r.edge + r.page) {
-      const char* how = at >= r.edge ? " was overrun" : " was used after the call had returned";
-      char line[256] = {kFailMark};
-      strncat(line, r.what, sizeof(line) - 64);
-      strcat(line, how);
-      const int to = verdict_pipe < 0 ? STDOUT_FILENO : verdict_pipe;
-      _exit(write(to, line, strlen(line)) < 0 ? 1 : 0);
-    }
-  }
-  ::signal(signal, SIG_DFL);  // the fault happens again and is fatal
-}
-
 // --- The process of a rule ---
-
-void catchFaults() {
-  struct sigaction action = {};
-  action.sa_sigaction = onFault;
-  action.sa_flags = SA_SIGINFO;
-  sigaction(SIGSEGV, &action, nullptr);
-  sigaction(SIGBUS, &action, nullptr);
-}
 
 void openOrFail(const Options& options) {
   is_rule_thread = true;
   const std::string complaint = openPlatform(options.platform);
   if (!complaint.empty()) {
-    fail("%s", complaint.c_str());
+    end(kFailMark, complaint);
   }
 }
 
@@ -295,6 +258,22 @@ void skip(const char* format, ...) {
   end(kSkipMark, formatted(format, arguments));
 }
 
+void endByFault(const char* what, const char* how) {
+  char line[256] = {kFailMark};
+  strncat(line, what, sizeof(line) - 64);
+  strcat(line, how);
+  const int to = verdict_pipe < 0 ? STDOUT_FILENO : verdict_pipe;
+  _exit(write(to, line, strlen(line)) < 0 ? 1 : 0);
+}
+
+void noteReport(const Report& report) {
+  if (progress != nullptr) {
+    progress->recent[progress->count % Progress::kRecent] = {report.kind, report.value,
+                                                             report.number};
+    ++progress->count;
+  }
+}
+
 void noteCall(const char* name) {
   if (progress != nullptr) {
     (is_rule_thread ? progress->call : progress->inside_call) = name;
@@ -338,122 +317,6 @@ void runRules(const std::vector<Rule>& rules, const Options& options,
       report(reported, *outcomes[reported]);
     }
   }
-}
-
-GuardedBuffer::GuardedBuffer(const char* what, const void* bytes, std::size_t size)
-    : size_(size), region_(region_count) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t room = (size + page - 1) / page * page;
-  void* map =
-      mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (map == MAP_FAILED || region_ == regions.size()) {
-    skip("no memory for %s", what);
-  }
-  auto* const edge = static_cast<unsigned char*>(map) + room;
-  mprotect(edge, page, PROT_NONE);
-  start_ = edge - size;
-  if (bytes != nullptr) {
-    memcpy(start_, bytes, size);
-  }
-  Region& region = regions[region_];
-  region.map = static_cast<unsigned char*>(map);
-  region.edge = edge;
-  region.page = page;
-  region.what = what;
-  ++region_count;
-}
-
-void GuardedBuffer::revoke() {
-  const Region& region = regions[region_];
-  mprotect(const_cast<unsigned char*>(region.map),
-           static_cast<std::size_t>(region.edge - region.map), PROT_NONE);
-}
-
-void Reports::add(Kind kind, int value, double number) {
-  if (++inside_ > 1) {
-    overlapped_ = true;
-  }
-  const Report report{kind, value, number, std::this_thread::get_id(), now()};
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reports_.push_back(report);
-    if (progress != nullptr) {
-      progress->recent[progress->count % Progress::kRecent] = {kind, value, number};
-      ++progress->count;
-    }
-  }
-  changed_.notify_all();
-  if (on_report) {
-    on_report(report);
-  }
-  --inside_;
-}
-
-std::size_t Reports::find(Kind kind, int value, std::size_t count) const {
-  std::size_t i = 0;
-  for (; i < reports_.size(); ++i) {
-    const bool wanted =
-        reports_[i].kind == kind && (value == kAnyValue || reports_[i].value == value);
-    if (wanted && --count == 0) {
-      break;
-    }
-  }
-  return i;
-}
-
-std::size_t Reports::await(const char* what, Kind kind, int value, std::size_t count,
-                           milliseconds deadline) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  std::size_t found = 0;
-  const bool came = changed_.wait_for(lock, deadline, [&] {
-    found = find(kind, value, count);
-    return found < reports_.size();
-  });
-  if (!came) {
-    fail("%s did not come", what);
-  }
-  return found;
-}
-
-void Reports::expectNone(const char* what, Kind kind, int value, std::size_t allowed,
-                         milliseconds time) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (changed_.wait_for(lock, time,
-                        [&] { return find(kind, value, allowed + 1) < reports_.size(); })) {
-    fail("%s came%s", what, allowed > 0 ? " once too often" : "");
-  }
-}
-
-std::vector<Report> Reports::all() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return reports_;
-}
-
-std::size_t Reports::count(Kind kind, int value) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<std::size_t>(
-      std::count_if(reports_.begin(), reports_.end(), [&](const Report& report) {
-        return report.kind == kind && (value == kAnyValue || report.value == value);
-      }));
-}
-
-void expectNoneOnThisThread(const Reports& reports) {
-  for (const Report& report : reports.all()) {
-    expect(report.thread != std::this_thread::get_id(), "a callback came from inside a call");
-  }
-}
-
-void expectOneThread(const Reports& reports) {
-  std::thread::id one;
-  for (const Report& report : reports.all()) {
-    // What comes on the caller's thread breaks another rule.
-    if (report.thread == std::this_thread::get_id()) {
-      continue;
-    }
-    expect(one == std::thread::id() || one == report.thread, "callbacks came from two threads");
-    one = report.thread;
-  }
-  expect(one != std::thread::id(), "no callback came");
 }
 
 void elapse(milliseconds time) { std::this_thread::sleep_for(time); }

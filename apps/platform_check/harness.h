@@ -185,8 +185,16 @@ class Reports {
 void expectOneThread(const Reports& reports);
 void expectNoneOnThisThread(const Reports& reports);
 
-// For platform.cpp: the call that the present thread is in; null: none.
+// --- For this program's own parts ---
+
+// The call that the present thread is in; null: none.
 void noteCall(const char* name);
+void noteReport(const Report& report);
+
+// Has the process watch guarded buffers; ends it for one that was touched. Both are called once a
+// process, the second one from a signal handler.
+void catchFaults();
+[[noreturn]] void endByFault(const char* what, const char* how);
 
 void elapse(milliseconds time);
 inline Time now() { return std::chrono::steady_clock::now(); }

@@ -109,55 +109,70 @@ void addInputs(CLI::App* app, check::Options* options) {
   app->add_option("--config-int", options->config_int, "key of an integer in the receiver's store");
 }
 
+struct CommandLine {
+  check::Options options;
+  check::Selection selection;
+  bool listing = false;
+  bool no_fork = false;
+  bool strict = false;
+};
+
+void addChoices(CLI::App* app, CommandLine* line) {
+  app->add_option("--area", line->selection.areas,
+                  "url, mse, drm, config: only rules of these areas")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"url", "mse", "drm", "config"}));
+  app->add_option("--only", line->selection.only, "NAME,...: only these rules")->delimiter(',');
+  app->add_option("--deadline", line->options.deadline, "seconds that a rule may take")
+      ->check(CLI::Range(1, 3600));
+  app->add_option("--jobs", line->options.jobs, "rules that run at a time")
+      ->check(CLI::Range(1, 64));
+  app->add_flag("--no-fork", line->no_fork,
+                "run in one process, for a debugger, up to the first failure");
+  app->add_flag("--strict", line->strict, "a skipped rule counts as broken");
+  app->add_flag("--list", line->listing, "print number, name, area and text of each rule");
+}
+
+// The exit status.
+int checkPlatform(CommandLine line, const std::vector<check::Rule>& rules) {
+  if (line.options.platform.empty()) {
+    return refuse("--platform is required");
+  }
+  line.options.fork = !line.no_fork;
+  const check::Outcome opened = check::runApart(line.options, [] {});
+  if (opened.verdict != check::Verdict::kPass) {
+    return refuse(opened.why);
+  }
+  const std::string complaint = check::complaintAboutInputs(line.options);
+  return complaint.empty() ? run(rules, line.options, line.strict) : refuse(complaint);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<check::Rule> all = check::allRules();
-  check::Options options;
-  check::Selection selection;
-  bool listing = false, no_fork = false, strict = false;
-
+  CommandLine line;
   CLI::App app("Holds a platform against the contract that the media library expects of it.",
                kProgram);
   app.footer(kFooter);
-  app.add_option("--platform", options.platform, "the platform's library, such as ./libbox.so");
-  addInputs(&app, &options);
-  app.add_option("--area", selection.areas, "url, mse, drm, config: only rules of these areas")
-      ->delimiter(',')
-      ->check(CLI::IsMember({"url", "mse", "drm", "config"}));
-  app.add_option("--only", selection.only, "NAME,...: only these rules")->delimiter(',');
-  app.add_option("--deadline", options.deadline, "seconds that a rule may take")
-      ->check(CLI::Range(1, 3600));
-  app.add_option("--jobs", options.jobs, "rules that run at a time")->check(CLI::Range(1, 64));
-  app.add_flag("--no-fork", no_fork, "run in one process, for a debugger, up to the first failure");
-  app.add_flag("--strict", strict, "a skipped rule counts as broken");
-  app.add_flag("--list", listing, "print number, name, area and text of each rule");
+  app.add_option("--platform", line.options.platform,
+                 "the platform's library, such as ./libbox.so");
+  addInputs(&app, &line.options);
+  addChoices(&app, &line);
   app.set_version_flag("--version", std::string(kProgram) + " " ADAPTOR_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) {
-      return app.exit(error);
-    }
-    return refuse(error.what());
+    return error.get_exit_code() == 0 ? app.exit(error) : refuse(error.what());
   }
   std::string complaint;
-  const std::vector<check::Rule> rules = check::select(all, selection, &complaint);
+  const std::vector<check::Rule> rules = check::select(all, line.selection, &complaint);
   if (!complaint.empty()) {
     return refuse(complaint);
   }
-  if (listing) {
+  if (line.listing) {
     list(rules);
     return 0;
   }
-  if (options.platform.empty()) {
-    return refuse("--platform is required");
-  }
-  options.fork = !no_fork;
-  const check::Outcome opened = check::runApart(options, [] {});
-  if (opened.verdict != check::Verdict::kPass) {
-    return refuse(opened.why);
-  }
-  complaint = check::complaintAboutInputs(options);
-  return complaint.empty() ? run(rules, options, strict) : refuse(complaint);
+  return checkPlatform(line, rules);
 }

@@ -16,19 +16,29 @@ from concurrent.futures import ThreadPoolExecutor
 AFTER_THE_END = {"loop", "seek-finished", "start-finished", "pause-finished", "position-finished"}
 DEPENDENT = {
     "end": AFTER_THE_END,
-    "seek-states": AFTER_THE_END | {"seek-loading"},
+    "position": {"seek-unit", "rate", "seek-beyond", "position-finished", "duration-unit"},
     "duration-unit": AFTER_THE_END | {"end", "seek-beyond"},
-    "seek-finished": {"seek-states"},
+    "load-still": None,  # every rule that plays: a start changes nothing
+    "load-returns": {"calls-quick", "silent-load"},
+    "load-order": {"video-size"},
+    "start-remembered": {"start-stopped"},
     "stop": {"stop-idle", "stop-twice", "stop-loading", "stop-ends", "start-stopped", "error-after",
              "silent-stop"},
+    "stop-loading": {"silent-stop", "error-after"},
     "pause": {"pause-loading", "seek-states", "calls-quick"},
-    "rate": {"rate-refused", "error-after"},
-    "error": {"error-after"},
-    "load-still": None,  # every rule that plays: a start changes nothing
     "seek-done": {"seek-loading", "seek-states"} | AFTER_THE_END,
-    "load-order": {"video-size"},
+    "seek-refused": {"seek-odd", "transport-idle"},
+    "seek-states": AFTER_THE_END | {"seek-loading"},
+    "seek-finished": {"seek-states"},
+    "rate": {"rate-refused", "error-after"},
+    "error": None,  # a state that does not belong there, in every load
+    "calls-quick": {"silent-stop", "silent-load", "silent-calls"},
+    "track-record": {"track-selected", "track-select", "track-select-again", "track-unselect"},
     "track-selected": {"track-select", "track-select-again", "track-unselect"},
     "track-select": {"track-select-again", "track-unselect"},
+    "url-unknown": {"stop-ends"},
+    "mse-unknown": {"mse-stopped"},
+    "mse-first-frame": {"mse-frame-awaited"},
     "mse-full": {"mse-enough", "mse-seek-drops", "mse-stop-drops"},
     "mse-seek-drops": {"mse-seek-unit", "mse-seek-position"},
     "mse-stop-drops": {"mse-stopped", "mse-stop-twice"},
@@ -40,7 +50,7 @@ DEPENDENT = {
 VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/order",
             "calls-quick/stop", "calls-quick/load"]
 OTHERS = 12
-PLATFORMS_AT_A_TIME = 8
+PLATFORMS_AT_A_TIME = 20
 
 
 def run(command, fault, names):

@@ -266,7 +266,9 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
 
 int vexa_media_player_start(VexaMediaPlayerHandle player) {
   broken::touchKept();
-  if (breaks("start-remembered") && isLiving(player) && !isLoaded(player)) {
+  const bool is_loading = traceOf(player).loaded_once && !traceOf(player).failed &&
+                          isLiving(player) && !isLoaded(player);
+  if (breaks("start-remembered") && is_loading) {
     return sim::kDone;
   }
   Trace& trace = traceOf(player);
@@ -298,11 +300,12 @@ int vexa_media_player_pause(VexaMediaPlayerHandle player) {
     real<vexa_media_player_pause>(__func__)(player);
     return agree(player == nullptr ? "url-null-handle" : "url-destroyed-handle", sim::kRefused);
   }
-  if (breaks("pause")) {
+  if (breaks("pause") && isLoaded(player)) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_PAUSED, On::kDispatcher);
     return sim::kDone;
   }
-  const bool is_lost = (breaks("pause-loading") && !isLoaded(player) && !traceOf(player).failed) ||
+  const bool is_lost = (breaks("pause-loading") && traceOf(player).loaded_once &&
+                        !isLoaded(player) && !traceOf(player).failed) ||
                        (breaks("pause-finished") && traceOf(player).finished);
   return is_lost ? sim::kDone : real<vexa_media_player_pause>(__func__)(player);
 }
