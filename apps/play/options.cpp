@@ -122,6 +122,16 @@ bool hasScheme(const std::string& text) {
          std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), is_in_scheme);
 }
 
+std::string checkMedia(const std::string& text) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (text.compare(0, scheme.size(), scheme) == 0 &&
+        (text.size() == scheme.size() || text[scheme.size()] == '/')) {
+      return "no server in " + text;
+    }
+  }
+  return {};
+}
+
 // The path of an argument that is not a URL; `file:PATH` is one, too.
 std::string pathOf(const std::string& text) {
   constexpr std::string_view kFile = "file:";
@@ -247,6 +257,7 @@ void addOptions(CLI::App* app, Options* options, Texts* texts) {
   vexa::addVersion(app);
   app->add_option("url", texts->media, "URLs or paths of the media, '-' for standard input")
       ->required()
+      ->check(CLI::Validator(checkMedia, ""))
       ->type_name("URL");
   app->add_option("--events", texts->events, "A line per event: plain text, or a JSON object")
       ->check(CLI::IsMember({"plain", "json"}).description(""))

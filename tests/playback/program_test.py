@@ -220,7 +220,7 @@ class ProgramTest(unittest.TestCase):
     def test_usage_errors_name_the_program_and_the_mistake(self):
         play_cases = {"": "url", "--volume 101 x": "0 to 100: 101", "--loop -5 x": "-5",
                       "--mse --loop 2 x": "--loop", "x --subtitle nothere.srt": "nothere.srt",
-                      "- -": "once", "--start 5 --end 5 x": "--end", "--engine-log ten x": "ten",
+                      "- -": "once", "http:///x": "no server", "--start 5 --end 5 x": "--end", "--engine-log ten x": "ten",
                       "--user-agent a\nb x": "control characters",
                       "--bogus x": "bogus", "--header novalue x": "novalue", "--window 1,2,3 x": "1,2,3", "--rate 0 x": "0",
                       "--events xml x": "xml"}
