@@ -261,7 +261,7 @@ void skip(const char* format, ...) {
 void endByFault(const char* what, const char* how) {
   char line[256] = {kFailMark};
   strncat(line, what, sizeof(line) - 64);
-  strcat(line, how);
+  strncat(line, how, sizeof(line) - strlen(line) - 1);
   const int to = verdict_pipe < 0 ? STDOUT_FILENO : verdict_pipe;
   _exit(write(to, line, strlen(line)) < 0 ? 1 : 0);
 }

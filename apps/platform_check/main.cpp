@@ -75,18 +75,18 @@ int run(const std::vector<check::Rule>& rules, const check::Options& options, bo
   printf("1..%zu\n", rules.size());
   Tally tally;
   std::size_t next = 0;
-  const auto skipUntil = [&](const char* name) {
+  const auto skip_until = [&](const char* name) {
     for (; next < rules.size() && rules[next].text.name != name; ++next) {
       tally.add(next + 1, rules[next],
                 {check::Verdict::kSkip, not_applicable[rules[next].text.area]});
     }
   };
   check::runRules(running, options, [&](std::size_t i, const check::Outcome& outcome) {
-    skipUntil(running[i].text.name);
+    skip_until(running[i].text.name);
     tally.add(next + 1, rules[next], outcome);
     ++next;
   });
-  skipUntil(nullptr);
+  skip_until(nullptr);
   tally.print();
   const bool is_kept = tally.count(check::Verdict::kFail) == 0 &&
                        (!strict || tally.count(check::Verdict::kSkip) == 0);

@@ -5,7 +5,7 @@
 namespace check {
 namespace {
 
-constexpr std::size_t kMostFrames = 25 * 180;  // a queue of three minutes has no bound
+constexpr std::size_t kMostFrames = std::size_t{25} * 180;  // a queue of three minutes has no bound
 constexpr std::size_t kMostBytes = 256u << 20;
 
 Reports& to(void* context) { return *static_cast<Reports*>(context); }

@@ -161,13 +161,13 @@ std::string whyNotApplicable(Area area, const Options& options) {
 std::string complaintAboutInputs(const Options& options) {
   for (const auto& [option, url] :
        {std::pair("--media", options.media), std::pair("--tracks", options.tracks)}) {
-    const std::string complaint = complaintAboutFile(option, url);
+    std::string complaint = complaintAboutFile(option, url);
     if (!complaint.empty()) {
       return complaint;
     }
   }
   if (!options.h264.empty()) {
-    const std::string complaint = complaintAboutFrames(options.h264);
+    std::string complaint = complaintAboutFrames(options.h264);
     if (!complaint.empty()) {
       return complaint;
     }

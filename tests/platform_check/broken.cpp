@@ -118,7 +118,7 @@ extern "C" int vexa_screen_read(unsigned char* rgba, unsigned int* serial, VexaR
   for (int y = 0; y < 720; ++y) {
     for (int x = 0; x < 1280; ++x) {
       const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-      memset(rgba + 4 * (y * 1280 + x), inside ? 255 : 0, 4);
+      memset(rgba + std::size_t{4} * static_cast<std::size_t>(y * 1280 + x), inside ? 255 : 0, 4);
     }
   }
   *serial = broken::shown_serial;

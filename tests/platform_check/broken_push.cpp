@@ -84,7 +84,7 @@ int vexa_mse_player_start(VexaMsePlayerHandle player) {
     sim::deliverMseFirstFrame(player, On::kDispatcher);
   }
   if (result == 0 && breaks("mse-null-callback") && to.buffer_state == nullptr) {
-    to.buffer_state(to.context, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
+    to.buffer_state(to.context, VEXA_MSE_PLAYER_BUFFER_ENOUGH);  // NOLINT: its crash is the fault
   }
   return result;
 }

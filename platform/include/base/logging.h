@@ -1,9 +1,10 @@
 // The browser's base logging, as far as the library uses it.
 //
-// A box replaces this header and its implementation by the browser's own, which the build finds with
-// ADAPTOR_LOGGING_INCLUDE_DIR; the library needs no more than what stands here. It keeps LogMessage
-// objects on its stack: built against a header that is not the browser's, it overruns them. The MSE player and the DRM agent write all their lines at severity 0 and
-// only while the minimum level is below 1.
+// A box replaces this header and its implementation by the browser's own, which the build finds
+// with ADAPTOR_LOGGING_INCLUDE_DIR; the library needs no more than what stands here. It keeps
+// LogMessage objects on its stack: built against a header that is not the browser's, it overruns
+// them. The MSE player and the DRM agent write all their lines at severity 0 and only while the
+// minimum level is below 1.
 #ifndef PLATFORM_INCLUDE_BASE_LOGGING_H_
 #define PLATFORM_INCLUDE_BASE_LOGGING_H_
 
