@@ -71,9 +71,9 @@ void encodeReadParam(Encoder& out, int32_t type, const void* data);
 void encodeKeys(Encoder& out, int count, const VexaDrmKeyID_t* ids,
                 const VexaDrmKeyStatus_e* statuses);
 
-// The places of a table of callbacks that are not null, as bits.
+// A table of callbacks: the places that are not null, as bits, and its context.
 template <typename Table>
-int64_t placesOf(const Table& table) {
+void encodeTable(Encoder& out, const Table& table, const void* context) {
   constexpr std::size_t kPlaces = sizeof(Table) / sizeof(void*);
   void* places[kPlaces];
   memcpy(places, &table, sizeof(table));
@@ -81,7 +81,9 @@ int64_t placesOf(const Table& table) {
   for (std::size_t i = 0; i < kPlaces; ++i) {
     bits |= static_cast<int64_t>(places[i] != nullptr) << i;
   }
-  return bits;
+  out.group(2);
+  out.integer(bits);
+  out.address(addressOf(context));
 }
 
 template <typename Text>
@@ -140,9 +142,9 @@ void encodeIn(Encoder& out, const Policy& policy, const Arguments& arguments) {
                     std::get<kIndex + 1>(arguments));
   } else if constexpr (kParam.kind == kCallbacks) {
     if constexpr (std::is_pointer_v<Argument>) {
-      argument != nullptr ? out.integer(placesOf(*argument)) : out.none();
+      argument != nullptr ? encodeTable(out, *argument, argument->context) : out.none();
     } else {
-      out.integer(placesOf(argument));
+      encodeTable(out, argument, nullptr);  // its context is a parameter of its own
     }
   } else if constexpr (kParam.kind == kOutLength) {
     argument != nullptr ? out.integer(*argument) : out.none();

@@ -39,7 +39,7 @@ enum Kind : uint8_t {
   kRecord,       // a record with a row in kRecords; `ref` is that row
   kKeyStatuses,  // const VexaDrmKeyID_t*; `ref` is the count, the statuses follow
   kParamData,    // const void* by the parameter type `ref`; the size follows
-  kCallbacks,    // a table of callbacks: bit n for a place n that is not null
+  kCallbacks,    // a table of callbacks: which places are not null, and its context
   // What the callee writes; recorded when the call has returned.
   kOutInt,           // int*, unsigned int*, int&
   kOutReal,          // double*

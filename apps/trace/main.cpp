@@ -43,6 +43,18 @@ void addShow(CLI::App* app) {
   command->callback([] { status = trace::show(options); });
 }
 
+void addReplay(CLI::App* app) {
+  static std::string file;
+  CLI::App* const command =
+      app->add_subcommand("replay", "run the library again as recorded, and compare");
+  command->footer(
+      "The browser's calls are made again, and the engine answers and reports, in the recorded\n"
+      "order. What the library asks, reports, returns and logs is compared; the first difference\n"
+      "is printed with what stands around it.");
+  command->add_option("FILE", file, "a trace")->required();
+  command->callback([] { status = trace::replay(file); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +63,7 @@ int main(int argc, char** argv) {
   app.footer(kFooter);
   addRecord(&app);
   addShow(&app);
+  addReplay(&app);
   try {
     app.parse(argc, argv);
     return status;

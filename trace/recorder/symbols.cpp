@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -15,28 +14,6 @@ namespace {
 std::mutex find_mutex;
 std::atomic<uintptr_t> library_begin{0};
 std::atomic<uintptr_t> library_end{0};
-
-struct Search {
-  uintptr_t place;
-  Module found;
-};
-
-int visitModule(dl_phdr_info* info, std::size_t, void* data) {
-  auto* const search = static_cast<Search*>(data);
-  Module module = {UINTPTR_MAX, 0};
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
-      const uintptr_t begin = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
-      module.begin = std::min(module.begin, begin);
-      module.end = std::max(module.end, begin + info->dlpi_phdr[i].p_memsz);
-    }
-  }
-  if (search->place < module.begin || search->place >= module.end) {
-    return 0;
-  }
-  search->found = module;
-  return 1;
-}
 
 int collectName(dl_phdr_info* info, std::size_t, void* data) {
   static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
@@ -68,12 +45,6 @@ void* findAnywhere(const char* symbol) {
 }
 
 }  // namespace
-
-Module moduleOf(const void* address) {
-  Search search = {reinterpret_cast<uintptr_t>(address), {}};
-  dl_iterate_phdr(&visitModule, &search);
-  return search.found;
-}
 
 void RealFunction::set(void* address) {
   const std::lock_guard<std::mutex> lock(find_mutex);

@@ -5,20 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "trace/module.h"
+
 namespace trace {
-
-// The addresses of a loaded object's code and data; empty: of none.
-struct Module {
-  uintptr_t begin = 0;
-  uintptr_t end = 0;
-  bool holds(const void* address) const {
-    const auto place = reinterpret_cast<uintptr_t>(address);
-    return place >= begin && place < end;
-  }
-};
-
-// The object that `address` lies in.
-Module moduleOf(const void* address);
 
 // The dynamic loader's own dlsym, which this library stands in front of, too.
 void* plainDlsym(void* handle, const char* symbol);
