@@ -32,7 +32,7 @@ struct ShowOptions {
 };
 int show(const ShowOptions& options);
 
-int check(const std::string& file, bool list);
+int check(const std::string& file);
 int exportHtml(const std::string& file, const std::string& output);
 int exportPerfetto(const std::string& file, const std::string& output);
 int diff(const std::string& file, const std::string& other);

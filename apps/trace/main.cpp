@@ -43,6 +43,16 @@ void addShow(CLI::App* app) {
   command->callback([] { status = trace::show(options); });
 }
 
+void addCheck(CLI::App* app) {
+  static std::string file;
+  CLI::App* const command = app->add_subcommand("check", "hold engine and browser against rules");
+  command->footer(
+      "A line for each breach: time, thread, rule. The engine's rules have the names that\n"
+      "vexa-platform-check --list prints; the browser's duties begin with \"browser-\".");
+  command->add_option("FILE", file, "a trace")->required();
+  command->callback([] { status = trace::check(file); });
+}
+
 void addReplay(CLI::App* app) {
   static std::string file;
   CLI::App* const command =
@@ -63,6 +73,7 @@ int main(int argc, char** argv) {
   app.footer(kFooter);
   addRecord(&app);
   addShow(&app);
+  addCheck(&app);
   addReplay(&app);
   try {
     app.parse(argc, argv);

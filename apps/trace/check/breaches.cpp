@@ -1,0 +1,141 @@
+#include "apps/trace/check/breaches.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "apps/trace/commands.h"
+
+namespace trace {
+namespace {
+
+using LifeKind = EngineLife::Kind;
+
+bool beginsWith(std::string_view text, std::string_view beginning) {
+  return text.substr(0, beginning.size()) == beginning;
+}
+
+LifeKind kindOf(std::string_view name) {
+  if (beginsWith(name, "vexa_mse_player_") || beginsWith(name, "VexaMse")) {
+    return LifeKind::kMse;
+  }
+  return beginsWith(name, "vexa_drm_") || beginsWith(name, "VexaDrm") ? LifeKind::kDrm : LifeKind::kUrl;
+}
+
+}  // namespace
+
+Evidence::Evidence(const Account& account) : account_(account) {
+  for (std::size_t i = 0; i < trace().events.size(); ++i) {
+    collect(i);
+  }
+}
+
+double Evidence::duration(std::size_t at) const {
+  const uint32_t end = event(at).partner;
+  return end != Event::kNoEvent ? seconds(end) - seconds(at) : 0;
+}
+
+bool Evidence::isInside(std::size_t at, Side side) const {
+  for (uint32_t i = event(at).parent; i != Event::kNoEvent; i = event(i).parent) {
+    if (event(i).side() == side) {
+      return true;
+    }
+  }
+  return false;
+}
+
+EngineLife* Evidence::living(LifeKind kind, uint64_t handle) {
+  for (auto life = lives_.rbegin(); life != lives_.rend(); ++life) {
+    if (life->kind == kind && life->handle == handle) {
+      return &*life;
+    }
+  }
+  return nullptr;
+}
+
+EngineLife* Evidence::byContext(LifeKind kind, uint64_t context) {
+  for (auto life = lives_.rbegin(); life != lives_.rend(); ++life) {
+    if (life->kind == kind && life->context == context) {
+      return &*life;
+    }
+  }
+  return nullptr;
+}
+
+void Evidence::collect(std::size_t at) {
+  const Event& record = event(at);
+  const LifeKind kind = kindOf(record.row().name);
+  const std::string_view called = operation(at);
+  const std::vector<const Value*> values = trace().valuesOf(record);
+  if (record.side() == Side::kCallback && record.phase == Phase::kEnter && !values.empty()) {
+    if (EngineLife* const life = byContext(kind, values[0]->address)) {
+      life->callbacks.push_back(at);
+    }
+    return;
+  }
+  if (record.side() != Side::kEngine) {
+    return;
+  }
+  if (record.phase == Phase::kLeave && beginsWith(called, "create") && account_.succeeded(at)) {
+    const Value* const made = account_.written(at, kind == LifeKind::kDrm ? "system" : "player");
+    if (made != nullptr && made->type == Value::Type::kAddress) {
+      lives_.push_back({kind, made->address, 0, at, Event::kNoEvent, {}, {}});
+      if (kind == LifeKind::kDrm && record.partner != Event::kNoEvent) {
+        lives_.back().context = account_.parameter(record.partner, "user_data")->address;
+      }
+    }
+    return;
+  }
+  const std::size_t enter = record.phase == Phase::kEnter ? at : record.partner;
+  if (enter == Event::kNoEvent || record.row().params[0].kind != kObject) {
+    return;
+  }
+  const uint64_t handle = trace().valuesOf(event(enter))[0]->address;
+  EngineLife* const life = living(kind, handle);
+  if (life == nullptr) {
+    return;
+  }
+  if (record.phase == Phase::kEnter) {
+    life->calls.push_back(at);
+    if (called == "register_callback") {
+      const auto table = trace().inside(*account_.parameter(at, "callbacks"));
+      life->context = table.size() == 2 ? table[1]->address : 0;
+    }
+  } else if (beginsWith(called, "destroy") && account_.succeeded(at)) {
+    life->destroyed = at;
+  }
+}
+
+std::vector<Breach> findBreaches(const Account& account) {
+  Evidence evidence(account);
+  checkCalls(evidence);
+  checkThreads(evidence);
+  checkUrlPlayers(evidence);
+  checkMsePlayers(evidence);
+  checkDrm(evidence);
+  checkBrowser(evidence);
+  std::vector<Breach> breaches = std::move(evidence.breaches());
+  std::stable_sort(breaches.begin(), breaches.end(),
+                   [](const Breach& a, const Breach& b) { return a.event < b.event; });
+  return breaches;
+}
+
+int check(const std::string& file) {
+  const Trace trace = Trace::load(file);
+  const Account account(trace);
+  const std::vector<Breach> breaches = findBreaches(account);
+  for (const Breach& breach : breaches) {
+    const Event& event = trace.events[breach.event];
+    printf("%s %u %s: %s\n    %s%s\n", account.time(breach.event).c_str(),
+           trace.threads[event.thread].id, breach.rule, breach.why.c_str(),
+           event.phase == Phase::kLeave ? std::string(operationOf(event.row())).c_str()
+                                        : account.call(breach.event).c_str(),
+           event.phase == Phase::kLeave       ? account.result(breach.event).c_str()
+           : event.partner != Event::kNoEvent ? account.result(event.partner).c_str()
+                                              : "");
+  }
+  printf("%zu records, %zu breaches%s\n", trace.events.size(), breaches.size(),
+         trace.begins_late ? "; the beginning has been written over" : "");
+  return breaches.empty() ? kExitOk : kExitFound;
+}
+
+}  // namespace trace
