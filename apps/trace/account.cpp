@@ -268,6 +268,13 @@ std::string Account::show(const Param& param, const Value& value, std::size_t ev
   if (value.type == Value::Type::kAddress) {
     return nameOf(param.of, value.address, event);
   }
+  if (param.kind == kPlayerId) {
+    for (const PlayerLife& life : players_) {
+      if (static_cast<int32_t>(life.address) == value.integer) {
+        return life.name;
+      }
+    }
+  }
   if (value.type != Value::Type::kGroup) {
     return textOf(value);
   }
@@ -279,7 +286,9 @@ std::string Account::show(const Param& param, const Value& value, std::size_t ev
     if (row != nullptr && i < std::size(row->fields) && row->fields[i] != nullptr) {
       text += std::string(row->fields[i]) + "=";
     }
-    text += textOf(*each);
+    text += param.kind == kCallbacks && each->type == Value::Type::kAddress
+                ? nameOf(Class::kPlayer, each->address, event)
+                : textOf(*each);
     ++i;
   }
   return text + "}";

@@ -53,6 +53,35 @@ void addCheck(CLI::App* app) {
   command->callback([] { status = trace::check(file); });
 }
 
+void addExport(CLI::App* app) {
+  static std::string file, html, perfetto;
+  CLI::App* const command = app->add_subcommand("export", "write a page or a file for viewers");
+  command->add_option("FILE", file, "a trace")->required();
+  CLI::Option_group* const formats = command->add_option_group("format");
+  formats->add_option("--html", html, "a page that needs nothing else")->type_name("FILE");
+  formats->add_option("--perfetto", perfetto, "trace-event JSON")->type_name("FILE");
+  formats->require_option(1, 2);
+  command->callback([] {
+    if (!html.empty()) {
+      status = trace::exportHtml(file, html);
+    }
+    if (!perfetto.empty()) {
+      status = trace::exportPerfetto(file, perfetto);
+    }
+  });
+}
+
+void addDiff(CLI::App* app) {
+  static std::string file, other;
+  CLI::App* const command = app->add_subcommand("diff", "compare the same film on two boxes");
+  command->footer(
+      "For each player the first record that differs, and the longest waits that do. Lines of the\n"
+      "logs and questions of the position are left out.");
+  command->add_option("A", file, "a trace")->required();
+  command->add_option("B", other, "another one")->required();
+  command->callback([] { status = trace::diff(file, other); });
+}
+
 void addReplay(CLI::App* app) {
   static std::string file;
   CLI::App* const command =
@@ -74,6 +103,8 @@ int main(int argc, char** argv) {
   addRecord(&app);
   addShow(&app);
   addCheck(&app);
+  addExport(&app);
+  addDiff(&app);
   addReplay(&app);
   try {
     app.parse(argc, argv);

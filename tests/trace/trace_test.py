@@ -2,6 +2,7 @@
 
 Usage: trace_test.py VEXA_TRACE TRACE_FILM LOAD_TEST LIBRARY [TEST...]"""
 
+import json
 import os
 import re
 import signal
@@ -102,6 +103,47 @@ class Recording(unittest.TestCase):
             process.stdout.close()
         self.assertRegex(run(PROGRAM, "show", self.trace), r"player1\.play\(\)  \[\d+ us\]")
         self.assertTrue(os.path.exists(folder))
+
+    def test_every_film_is_replayed_and_keeps_the_rules(self):
+        for film in FILMS:
+            with self.subTest(film):
+                self.record(FILM, film)
+                self.assertIn("no difference", run(PROGRAM, "replay", self.trace))
+                self.assertIn(" 0 breaches", run(PROGRAM, "check", self.trace))
+
+    def test_a_changed_record_is_the_difference(self):
+        self.record(FILM, "film")
+        with open(self.trace, "rb") as file:
+            content = file.read()
+        url = b"http://film.example/clip.mp4"
+        at = content.rindex(url)  # what the engine was asked for
+        with open(self.trace, "wb") as file:
+            file.write(content[:at] + url[:-1] + b"5" + content[at + len(url):])
+        said = run(PROGRAM, "replay", self.trace, status=1)
+        self.assertRegex(said, r"  > .*engine1\.load\(url=\"http://film.example/clip.mp5\"\)")
+        self.assertRegex(said, r"instead: .*clip\.mp4")
+
+    def test_the_exports_have_every_call(self):
+        self.record(FILM, "film")
+        page, viewer = self.trace + ".html", self.trace + ".json"
+        run(PROGRAM, "export", self.trace, "--html", page, "--perfetto", viewer)
+        with open(viewer, encoding="utf-8") as file:
+            events = json.load(file)["traceEvents"]
+        self.assertIn("vexa_media_player_seek", [event["name"] for event in events])
+        with open(page, encoding="utf-8") as file:
+            text = file.read()
+        data = json.loads(re.search(r'application/json">(.*?)</script>', text, re.S).group(1))
+        self.assertIn("PLAYING", [state for _, state in data["players"][0]["states"]])
+        self.assertTrue([text for text in data["texts"] if "engine1.seek" in text])
+
+    def test_two_films_differ_where_they_do(self):
+        self.record(FILM, "film")
+        other = self.trace + ".other"
+        os.rename(self.trace, other)
+        self.record(FILM, "reload")
+        self.assertRegex(run(PROGRAM, "diff", other, self.trace, status=1),
+                         r"  < .*getDuration\(\) = 0")
+        run(PROGRAM, "diff", other, other)
 
     def test_the_status_of_the_command_is_handed_on(self):
         run(PROGRAM, "record", "-o", self.trace, "sh", "-c", "exit 7", status=7)
