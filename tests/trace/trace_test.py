@@ -40,7 +40,7 @@ class Recording(unittest.TestCase):
         for line in (r"browser  -> player1\.seek\(seconds=12\.5\)",
                      r"engine   =>   engine1\.seek\(milliseconds=12500\) = 0",
                      r"callback <= player1\.seek_done\(\)",
-                     r"listener <-   listener1\.onSeekComplete\(player=-?\d+, seconds=12\.5\)",
+                     r"listener <-   listener1\.onSeekComplete\(player=player1, seconds=12\.5\)",
                      r"get_duration\(\) = 0 seconds=100", r"log .*vmp_impl_.*seconds: 12\.5",
                      r"getTrackByIndex\(type=1, index=0\).*", r"level is 2"):
             self.assertRegex(shown, line)
