@@ -18,7 +18,6 @@ struct RecordOptions {
   std::string limit;
   std::string secrets;
   bool frames = false;
-  bool guard = false;
   std::vector<std::string> command;
 };
 int record(const RecordOptions& options);

@@ -75,8 +75,7 @@ void setEnvironment(const RecordOptions& options, const fs::path& recorder,
   const std::pair<const char*, std::string> settings[] = {
       {"VEXA_TRACE_LIMIT", options.limit},
       {"VEXA_TRACE_SECRETS", options.secrets},
-      {"VEXA_TRACE_FRAMES", options.frames ? "1" : ""},
-      {"VEXA_TRACE_GUARD", options.guard ? "1" : ""}};
+      {"VEXA_TRACE_FRAMES", options.frames ? "1" : ""}};
   for (const auto& [name, value] : settings) {
     if (!value.empty()) {
       setenv(name, value.c_str(), 1);
