@@ -82,12 +82,11 @@ class SeekState {
     }
   }
 
-  // The target of the pending seek. Unit: seconds. Asked many times a second, nearly always without
-  // one: then no lock is taken.
-  std::optional<double> target() const VEXA_EXCLUDES(mutex_) {
-    if (!pending_.load()) {
-      return std::nullopt;
-    }
+  // Read many times a second, nearly always without a seek: then no lock is taken.
+  bool isPending() const { return pending_.load(); }
+
+  // The target of the pending seek. Unit: seconds. Out of line: it would weigh on every position.
+  [[gnu::noinline, gnu::cold]] std::optional<double> target() const VEXA_EXCLUDES(mutex_) {
     const MutexLock lock(mutex_);
     return pending_.load() ? std::optional<double>(target_) : std::nullopt;
   }

@@ -68,9 +68,11 @@ int VmpImpl::getCurrentPosition(double* seconds) {
   if (seconds == nullptr) {
     return kFailed;
   }
-  if (const std::optional<double> target = seek_.target()) {
-    *seconds = *target;
-    return kOk;
+  if (seek_.isPending()) {
+    if (const std::optional<double> target = seek_.target()) {
+      *seconds = *target;
+      return kOk;
+    }
   }
   const VexaMediaPlayerHandle engine = engine_.load();
   if (engine == nullptr) {
