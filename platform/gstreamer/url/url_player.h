@@ -102,7 +102,7 @@ class UrlPlayer : public std::enable_shared_from_this<UrlPlayer> {
   PlayerSettings settings_ VEXA_GUARDED_BY(mutex_);
   std::string uri_ VEXA_GUARDED_BY(mutex_);  // of the latest load; `start` after `stop` needs it
   // Null before the first load and after `stop`.
-  std::shared_ptr<Load> load_ VEXA_GUARDED_BY(mutex_) VEXA_PT_GUARDED_BY(mutex_);
+  std::shared_ptr<Load> load_ VEXA_GUARDED_BY(mutex_);
   SharedTeardown teardown_ VEXA_GUARDED_BY(mutex_);  // the latest one
 };
 
