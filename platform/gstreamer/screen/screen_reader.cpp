@@ -27,10 +27,18 @@ VexaRect onScreen(const VexaRect& rect) {
   return {left, top, right - left, bottom - top};
 }
 
-GstVideoInfo screenInfo() {
+constexpr int kPixelBytes = 4;
+constexpr int kRowBytes = kScreenWidth * kPixelBytes;
+
+// A part of the screen as a picture of its own, whose rows lie in the screen's.
+GstVideoInfo partInfo(const VexaRect& part) {
   GstVideoInfo info;
   gst_video_info_init(&info);
-  gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGBA, kScreenWidth, kScreenHeight);
+  gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGBA, static_cast<guint>(part.w),
+                            static_cast<guint>(part.h));
+  GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) = kRowBytes;
+  GST_VIDEO_INFO_SIZE(&info) =
+      static_cast<gsize>(part.h - 1) * kRowBytes + static_cast<gsize>(part.w) * kPixelBytes;
   return info;
 }
 
@@ -82,29 +90,32 @@ bool ScreenReader::prepareConverter(GstSample* sample, const VexaRect& rect) {
       equal(rect, converter_rect_)) {
     return true;
   }
-  GstVideoInfo screen = screenInfo();
-  screen.fps_n = info.fps_n;  // the converter insists on equal ones
-  screen.fps_d = info.fps_d;
+  // Beyond its own part a converter leaves what it has computed last: it gets no more than that.
+  GstVideoInfo part = partInfo(onScreen(rect));
+  part.fps_n = info.fps_n;  // the converter insists on equal ones
+  part.fps_d = info.fps_d;
   GstStructure* options = placementOptions(rect, info);
-  gst_structure_set(options, GST_VIDEO_CONVERTER_OPT_FILL_BORDER, G_TYPE_BOOLEAN, FALSE, nullptr);
-  converter_.reset(gst_video_converter_new(&info, &screen, options));
+  gst_structure_set(options, GST_VIDEO_CONVERTER_OPT_DEST_X, G_TYPE_INT, 0,
+                    GST_VIDEO_CONVERTER_OPT_DEST_Y, G_TYPE_INT, 0, nullptr);
+  converter_.reset(gst_video_converter_new(&info, &part, options));
   picture_info_ = info;
   converter_rect_ = rect;
   return converter_ != nullptr;
 }
 
 bool ScreenReader::convert(GstBuffer* picture, unsigned char* rgba) {
-  GstVideoInfo screen_info = screenInfo();
-  const gsize size = GST_VIDEO_INFO_SIZE(&screen_info);
-  GstRef<GstBuffer> screen(
-      gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_NO_SHARE, rgba, size, 0, size, nullptr, nullptr));
+  const VexaRect part = onScreen(rect_);
+  GstVideoInfo part_info = partInfo(part);
+  const gsize size = GST_VIDEO_INFO_SIZE(&part_info);
+  unsigned char* const first = rgba + part.y * kRowBytes + part.x * kPixelBytes;
+  GstRef<GstBuffer> screen(gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_NO_SHARE, first, size, 0,
+                                                       size, nullptr, nullptr));
   GstVideoFrame from;
   GstVideoFrame to;
   if (gst_video_frame_map(&from, &picture_info_, picture, GST_MAP_READ) == FALSE) {
     return false;
   }
-  const bool mapped =
-      gst_video_frame_map(&to, &screen_info, screen.get(), GST_MAP_READWRITE) != FALSE;
+  const bool mapped = gst_video_frame_map(&to, &part_info, screen.get(), GST_MAP_WRITE) != FALSE;
   if (mapped) {
     gst_video_converter_frame(converter_.get(), &from, &to);
     gst_video_frame_unmap(&to);

@@ -16,6 +16,7 @@ const TYPES = /^(video\/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|aud
 const test = uncurry(RegExp.prototype.test);
 const slice = uncurry(String.prototype.slice);
 const indexOf = uncurry(String.prototype.indexOf);
+const split = uncurry(String.prototype.split);
 const match = uncurry(String.prototype.match);
 
 // ---- components ----
@@ -55,10 +56,11 @@ shared.components = { __proto__: null, AVComponent, AVVideoComponent, AVAudioCom
 // "srclang:eng src: http://..." names a subtitle file; several are separated by commas.
 function subtitleFiles(text) {
   const files = [];
-  for (const part of text.split(/,\s*(?=srclang\s*:)/i)) {
-    const found = match(part, /srclang\s*:\s*(\S+)\s+src\s*:\s*(\S+)/i);
+  const parts = split(text, /,\s*(?=srclang\s*:)/i);
+  for (let i = 0; i < parts.length; ++i) {
+    const found = match(parts[i], /srclang\s*:\s*(\S+)\s+src\s*:\s*(\S+)/i);
     if (found) {
-      files.push({ url: shared.resolve(found[2]), language: found[1], label: found[1] });
+      files[files.length] = { url: shared.resolve(found[2]), language: found[1], label: found[1] };
     }
   }
   return files;
@@ -82,7 +84,7 @@ function readParams(element) {
         break;
     }
   }
-  return [loop < 0 ? 1 : loop, toJson(files)];
+  return { loop: loop < 0 ? 1 : loop, files: toJson(files) };
 }
 
 // ---- the object behind an element ----
@@ -140,7 +142,7 @@ class AvObject {
   play(speed) {
     this.readAttribute();
     const factor = speed === undefined ? 1 : Number(speed);
-    const [loop, files] = readParams(this.element);
+    const { loop, files } = readParams(this.element);
     native.avSetOptions(this.id, loop, files);
     this.place();
     const accepted = native.avPlay(this.id, factor);
@@ -161,7 +163,7 @@ class AvObject {
     });
   }
   place() {
-    const [x, y, width, height] = plane.placeOf(this.element);
+    const { x, y, width, height } = plane.placeOf(this.element);
     native.avSetWindow(this.id, x, y, width, height);
   }
 

@@ -17,6 +17,11 @@ const putImageData = uncurry(CanvasRenderingContext2D.prototype.putImageData);
 const querySelectorAll = uncurry(Document.prototype.querySelectorAll);
 const bodyOf = getter(Document.prototype, 'body');
 const rootOf = getter(Document.prototype, 'documentElement');
+const documentOf = getter(Node.prototype, 'ownerDocument');
+const viewOf = getter(Document.prototype, 'defaultView');
+const styleOf = getter(HTMLElement.prototype, 'style');
+const setProperty = uncurry(CSSStyleDeclaration.prototype.setProperty);
+const isFrame = window !== window.top;
 const test = uncurry(RegExp.prototype.test);
 // A list of { element, place(x, y, width, height, inDocument), next }.
 let tracked = null;
@@ -28,20 +33,50 @@ let pixels = null;
 const changed = new Int32Array(4);
 let ticks = 0;
 
+// Where the document begins on the screen: that of a frame lies in its page's. A page of another
+// origin does not say where; then the frame counts as one at the corner.
+let left = 0;
+let top = 0;
+function placeDocument() {
+  let x = 0;
+  let y = 0;
+  for (let frame = frameOf(window); frame; frame = frameOf(viewOf(documentOf(frame)))) {
+    const box = boundingRect(frame);
+    x += box.left + frame.clientLeft;
+    y += box.top + frame.clientTop;
+  }
+  if (round(x) !== left || round(y) !== top) {
+    left = round(x);
+    top = round(y);
+    const style = styleOf(rootOf(document));
+    setProperty(style, '--vexa-x', `${-left}px`);
+    setProperty(style, '--vexa-y', `${-top}px`);
+  }
+}
+function frameOf(view) {
+  try {
+    return view.frameElement;
+  } catch (error) {
+    return null;
+  }
+}
+
 // Where an element lies on the screen; empty when it cannot be seen.
 function placeOf(element) {
   if (!isConnected(element) || getComputedStyle(element).visibility !== 'visible') {
-    return [0, 0, 0, 0];
+    return { x: 0, y: 0, width: 0, height: 0 };
   }
   const box = boundingRect(element);
-  return [round(box.left), round(box.top), round(box.width), round(box.height)];
+  return {
+    x: round(box.left) + left, y: round(box.top) + top, width: round(box.width), height: round(box.height),
+  };
 }
 
 function placeAll() {
   // A place function may change the list, whose rows do not change.
   for (let row = tracked; row !== null; row = row.next) {
     const { element, place } = row;
-    const [x, y, width, height] = placeOf(element);
+    const { x, y, width, height } = placeOf(element);
     place(x, y, width, height, isConnected(element));
   }
 }
@@ -83,6 +118,9 @@ function tick() {
   }
   for (let row = tickers; row !== null; row = row.next) {
     row.run();
+  }
+  if (isFrame) {
+    placeDocument();
   }
   placeAll();
   if (canvas === null) {
