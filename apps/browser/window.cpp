@@ -90,6 +90,11 @@ void onEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
+    g_error_free(error);
+    done({"null", {}});  // a function, or another value that JSON cannot carry
+    return;
+  }
   if (value == nullptr) {
     done(failure(error));
     return;

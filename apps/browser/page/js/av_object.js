@@ -20,10 +20,11 @@ const split = uncurry(String.prototype.split);
 const match = uncurry(String.prototype.match);
 
 // ---- components ----
+// Constructors by default iterate over their arguments, which pages may break.
 class AVComponent {}
-class AVVideoComponent extends AVComponent {}
-class AVAudioComponent extends AVComponent {}
-class AVSubtitleComponent extends AVComponent {}
+class AVVideoComponent extends AVComponent { constructor() { super(); } }
+class AVAudioComponent extends AVComponent { constructor() { super(); } }
+class AVSubtitleComponent extends AVComponent { constructor() { super(); } }
 const CLASSES = [AVVideoComponent, AVAudioComponent, AVSubtitleComponent];
 const indexes = new WeakMap();  // component -> index of its track
 const { weakGet, weakSet } = shared.intrinsics;

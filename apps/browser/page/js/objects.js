@@ -121,6 +121,7 @@ shared.objectOf = (element) => {
 
 // An array with the `item` of the DOM's collections.
 class Collection extends Array {
+  constructor() { super(); }  // the one by default iterates, which pages may break
   item(index) { return this[index] === undefined ? null : this[index]; }
   static get [Symbol.species]() { return Array; }
 }

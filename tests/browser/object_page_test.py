@@ -1,0 +1,366 @@
+"""Drives vexa-browser with pages of its own: media, objects, keys, pictures, and rough treatment."""
+
+import contextlib
+import functools
+import http.server
+import os
+import pathlib
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "scripts"))
+import browser_driver  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+PAGES = pathlib.Path(__file__).with_name("pages")
+LIMIT = 30  # seconds, for whatever has to happen
+
+RED, BLUE, WHITE, BLACK = (255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
+BAR_1, BAR_2 = (192, 192, 192), (192, 192, 0)  # the first bars of the tuner's first two channels
+
+
+def make_clip(path):
+    """Four seconds of red with two sounds."""
+    subprocess.run(
+        ["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+         "color=red:size=640x360:rate=25:duration=4"] +
+        [word for language in ("eng", "deu") for word in
+         ("-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4")] +
+        ["-map", "0", "-map", "1", "-map", "2", "-metadata:s:a:0", "language=eng",
+         "-metadata:s:a:1", "language=deu", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+         "yuv420p", "-g", "25", "-c:a", "aac", "-movflags", "+faststart", str(path)], check=True)
+
+
+def read_png(path):
+    """The rows of an 8-bit RGB or RGBA picture without interlacing, as (bytes a pixel, rows)."""
+    data = pathlib.Path(path).read_bytes()
+    at, packed, header = 8, b"", None
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            packed += body
+        at += 12 + size
+    width, height, _, colour = header[:4]
+    step = {2: 3, 6: 4}[colour]
+    raw = zlib.decompress(packed)
+    rows, last = [], bytearray(width * step)
+    for y in range(height):
+        start = y * (width * step + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + width * step])
+        for x in range(len(row) if kind else 0):
+            left = row[x - step] if x >= step else 0
+            up = last[x]
+            corner = last[x - step] if x >= step else 0
+            if kind == 1:
+                guess = left
+            elif kind == 2:
+                guess = up
+            elif kind == 3:
+                guess = (left + up) // 2
+            else:
+                guess = min((left, up, corner), key=lambda one: abs(left + up - corner - one))
+            row[x] = (row[x] + guess) & 255
+        rows.append(row)
+        last = row
+    return step, rows
+
+
+class BrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.stack = contextlib.ExitStack()
+        cls.folder = pathlib.Path(cls.stack.enter_context(tempfile.TemporaryDirectory()))
+        for page in PAGES.iterdir():
+            shutil.copy(page, cls.folder)
+        make_clip(cls.folder / "red.mp4")
+        handler = type("Handler", (browser_driver.Handler,), {"extensions_map": {
+            **browser_driver.Handler.extensions_map, ".cehtml": "application/ce-html+xml"}})
+        server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(handler, directory=str(cls.folder)))
+        server.handle_error = lambda *_: None  # a page that is left closes its connections
+        cls.stack.callback(server.server_close)
+        cls.stack.callback(server.shutdown)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        cls.base = f"http://127.0.0.1:{server.server_port}/"
+        display = cls.stack.enter_context(browser_driver.Display())
+        cls.browser = browser_driver.Browser(PROGRAM, display)
+        cls.stack.callback(cls.browser.close)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stack.close()
+
+    def load(self, page):
+        self.assertTrue(self.browser.command("load " + self.base + page))
+
+    def js(self, code):
+        return self.browser.js(code)
+
+    def wait(self, code):
+        value = self.browser.wait(code, LIMIT)
+        self.assertIsNotNone(value, f"{code} did not come true; log: {self.js('log')}")
+        return value
+
+    def wait_for_colour(self, x, y, colour):
+        """Waits until the shown picture has the colour there, but for the loss of video coding."""
+        image = self.folder / "shot.png"
+        end = time.monotonic() + LIMIT
+        while True:
+            self.assertTrue(self.browser.command(f"shot {image}"))
+            step, rows = read_png(image)
+            seen = tuple(rows[y][x * step:x * step + 3])
+            if all(abs(a - b) <= 12 for a, b in zip(seen, colour)):
+                return
+            self.assertLess(time.monotonic(), end, f"{seen} at {x},{y} instead of {colour}")
+            time.sleep(0.05)
+
+    def page_process(self):
+        """The web process's id."""
+        children = pathlib.Path(f"/proc/{self.browser._process.pid}/task").glob("*/children")
+        for child in " ".join(path.read_text() for path in children).split():
+            if "WebKitWebProcess" in pathlib.Path(f"/proc/{child}/cmdline").read_text():
+                return int(child)
+        return None
+
+    def threads(self):
+        return len(os.listdir(f"/proc/{self.page_process()}/task"))
+
+    # --- The A/V object ---
+
+    def test_av_object_reports_its_states_in_order(self):
+        self.load("av.html")
+        self.assertEqual(self.js("[v.playState, v.speed, v.error === undefined, v.width, "
+                                 "v.playTime === undefined]"), [0, 0, True, 640, True])
+        self.assertTrue(self.js("v.play(1)"))
+        self.wait("v.playState == 1")
+        self.assertEqual(self.js("take()"), ["state 3", "event 3", "speed 1", "state 1", "event 1"])
+        self.assertEqual(self.js("[v.playTime, v.speed]"), [4000, 1])
+        self.assertTrue(self.js("v.play(0)"))
+        self.wait("v.playState == 2")
+        self.assertTrue(self.js("v.seek(2000)"))
+        self.wait("log.indexOf('position 2000') >= 0 && v.playState == 2")
+        self.assertEqual(self.js("v.playPosition"), 2000)
+        self.assertFalse(self.js("v.seek(4001)"))
+        self.assertTrue(self.js("take(), v.play(1)"))
+        self.wait("v.playState == 5")
+        self.assertEqual(self.js("take()"),
+                         ["speed 1", "state 1", "event 1", "speed 0", "state 5", "event 5"])
+        self.assertTrue(self.js("v.stop()"))
+        self.wait("log.indexOf('event 0') >= 0")
+
+    def test_pictures_lie_where_the_page_puts_them(self):
+        self.load("av.html")
+        self.wait_for_colour(20, 20, BAR_1)
+        self.js("v.play(1)")
+        self.wait("v.playState == 1")
+        self.js("v.play(0)")
+        self.wait_for_colour(120, 100, RED)
+        for x, y, colour in ((350, 230, BLUE), (90, 100, BLACK), (730, 430, RED), (750, 430, BLACK)):
+            self.wait_for_colour(x, y, colour)
+        self.js("v.style.left = '400px'")
+        self.wait_for_colour(1030, 100, RED)
+        self.wait_for_colour(120, 100, BLACK)
+        self.js("v.setFullScreen(true)")
+        self.wait_for_colour(5, 5, RED)
+        self.wait_for_colour(350, 230, BLUE)
+        self.js("document.body.style.background = '#fff'; v.setFullScreen(false)")
+        self.wait_for_colour(5, 5, WHITE)
+        self.js("v.stop()")
+        self.wait_for_colour(1030, 100, WHITE)
+        self.js("document.body.style.background = ''")
+        self.wait_for_colour(20, 20, BAR_1)
+
+    def test_components_are_listed_and_selected(self):
+        self.load("av.html")
+        self.assertEqual(self.js("v.getComponents(1).length"), 0)
+        self.js("v.play(1)")
+        self.wait("v.playState == 1")
+        self.assertEqual(self.js("var a = v.getComponents(v.COMPONENT_TYPE_AUDIO);"
+                                 "[a.length, a[0].language, a.item(1).language, a.item(2)]"),
+                         [2, "eng", "deu", None])
+        self.js("v.onSelectedComponentChanged = function (t) { log.push('selected ' + t); };"
+                "v.selectComponent(a[1])")
+        self.wait("v.getCurrentActiveComponents(1)[0].language == 'deu'")
+        self.wait("log.indexOf('selected 1') >= 0")
+        self.assertEqual(self.js("[v.setVolume(50), v.getVolume(), v.setVolume(101)]"),
+                         [True, 50, False])
+
+    def test_media_that_cannot_be_played_is_an_error(self):
+        self.load("av.html")
+        for url, error in (("http://127.0.0.1:1/x.mp4", 1), ("missing.mp4", 6), ("av.html", 0),
+                           ("file:///etc/hostname", 5)):
+            with self.subTest(url):
+                self.js(f"take(); v.data = '{url}'; v.play(1)")
+                self.wait("v.playState == 6")
+                self.assertEqual(self.js("v.error"), error)
+
+    def test_a_queued_url_follows(self):
+        self.load("av.html")
+        self.js("v.play(1)")
+        self.wait("v.playState == 1")
+        self.assertEqual(self.js("[v.queue('red.mp4?2'), v.queue('red.mp4?3')]"), [True, False])
+        self.js("take(), v.seek(3500)")
+        self.wait("log.filter(function (e) { return e == 'event 3'; }).length && v.playState == 1")
+        self.assertEqual(self.js("v.data"), self.base + "red.mp4?2")
+        self.assertNotIn("state 5", self.js("log"))
+
+    # --- Other objects ---
+
+    def test_broadcast_yields_to_a_player_and_comes_back(self):
+        self.load("broadcast.html")
+        self.assertEqual(self.js("b.bindToCurrentChannel().name"), "Channel 1")
+        self.wait("b.playState == 2")
+        self.wait_for_colour(650, 10, BAR_1)
+        self.wait_for_colour(600, 10, BLACK)
+        self.js("take(); b.nextChannel()")
+        self.wait("log.indexOf('channel Channel 2') >= 0")
+        self.wait_for_colour(650, 10, BAR_2)
+        self.js("b.setChannel({ onid: 9, tsid: 9, sid: 9 })")
+        self.wait("log.indexOf('no channel 5') >= 0")
+        self.js("var v = document.getElementById('v'); v.play(1)")
+        self.wait("b.playState == 1 && v.playState == 1")
+        self.wait_for_colour(10, 10, RED)
+        self.js("v.stop()")
+        self.wait("b.playState == 2")
+        self.js("b.release()")
+        self.wait("b.playState == 0 && b.currentChannel === null")
+        self.wait_for_colour(10, 10, BAR_2)
+
+    def test_drm_results_come_to_each_message(self):
+        self.load("av.html")
+        self.js("var d = document.getElementById('drm'); d.onDRMMessageResult = "
+                "function (id, text, code) { log.push(id + ' ' + code); }")
+        ids = self.js("[d.sendDRMMessage('unknown', '<a/>', 'urn:dvb:casystemid:19219'), "
+                      "d.sendDRMMessage('application/vnd.ms-playready.initiator+xml', '<a/>', 'x')]")
+        self.assertEqual(len(set(ids)), 2)
+        self.wait("log.length == 2")
+        self.assertEqual(self.js("log"), [ids[0] + " 3", ids[1] + " 5"])
+
+    def test_keys_reach_a_page_that_asked_for_them(self):
+        self.load("av.html")
+        self.assertEqual(self.js("[VK_RED, KeyEvent.VK_ENTER, typeof VK_0]"), [403, 13, "number"])
+        self.assertTrue(self.browser.command("key VK_PLAY"))
+        self.assertTrue(self.browser.command("key 461"))
+        self.js("document.getElementById('manager').getOwnerApplication(document)"
+                ".privateData.keyset.setValue(1)")
+        self.assertTrue(self.browser.command("key VK_RED"))
+        self.assertFalse(self.browser.command("key VK_GREEN"))
+        self.assertEqual(self.js("log"), ["key 415", "key 461", "key 403"])
+
+    def test_hidden_applications_show_the_tuner(self):
+        self.load("video.html")
+        self.js("var m = oipfObjectFactory.createApplicationManagerObject();"
+                "m.getOwnerApplication(document).hide()")
+        self.wait_for_colour(20, 20, BAR_1)
+        self.js("m.getOwnerApplication(document).show()")
+        self.wait_for_colour(20, 20, WHITE)
+
+    def test_documents_of_hbbtv_types_are_shown(self):
+        self.load("application.cehtml")
+        self.assertEqual(self.js("[document.contentType, document.createElement('p').namespaceURI]"),
+                         ["application/ce-html+xml", "http://www.w3.org/1999/xhtml"])
+        self.js("var log = []; var v = document.getElementById('v'); v.play(1)")
+        self.wait("v.playState == 1")
+
+    def test_media_elements_play_urls(self):
+        self.load("video.html")
+        self.wait("v.readyState == 4")
+        self.assertEqual(self.js("[v.duration, v.videoWidth, v.paused, v instanceof HTMLVideoElement]"),
+                         [4, 640, True, True])
+        self.js("v.play().then(function () { log.push('resolved'); }); 1")
+        self.wait("v.currentTime > 0.2")
+        self.wait_for_colour(120, 100, RED)
+        self.wait_for_colour(90, 100, WHITE)
+        self.js("v.currentTime = 3.5")
+        self.wait("v.ended")
+        self.assertEqual(self.js("log"), [
+            "loadstart", "loadedmetadata", "loadeddata", "canplay", "play", "playing", "resolved",
+            "seeking", "seeked", "playing", "pause", "ended"])
+        self.js("take(); v.src = 'missing.mp4'")
+        self.wait("!!v.error")
+        self.assertEqual(self.js("v.error.code"), 4)
+
+    # --- Rough treatment ---
+
+    def test_handlers_may_stop_throw_and_remove(self):
+        self.load("av.html")
+        self.js("watch(v, 's'); v.onPlaySpeedChanged = function () { throw new Error('rough'); };"
+                "v.onReadyToPlay = function () { v.onReadyToPlay = null; v.stop(); v.play(1); };"
+                "v.play(1)")
+        self.wait("v.playState == 1")
+        self.js("var x = make(); x.onPlayStateChange = function (s) { if (s == 1) {"
+                "log.push('inside'); x.stop(); document.getElementById('more').innerHTML = ''; } };"
+                "x.play(1)")
+        self.wait("log.indexOf('inside') >= 0")
+        self.assertEqual(self.js("x.playState"), 0)
+
+    def test_pages_that_replace_globals_do_not_break_objects(self):
+        self.load("av.html")
+        self.js("Promise = JSON.parse = JSON.stringify = null; WeakMap.prototype.get = Map = null;"
+                "Array.prototype[Symbol.iterator] = function () { log.push('leak'); };"
+                "Function.prototype.call = function () { log.push('leak'); }; var x = make(); x.play(1)")
+        self.wait("x.playState == 1 && x.getComponents(1).length == 2")
+        self.assertEqual(self.js("log"), [])
+
+    def test_objects_that_go_leave_no_player(self):
+        self.load("av.html")
+        self.js("v.play(1)")
+        self.wait("v.playState == 1")
+        self.js("v.stop()")
+        self.wait("v.playState == 0")
+        before = self.threads()
+        self.js("for (var i = 0; i < 50; ++i) { var x = document.createElement('object');"
+                "x.type = 'video/mp4'; x.data = 'red.mp4';"
+                "document.getElementById('more').appendChild(x); if (i % 10 == 0) { x.play(1); } }"
+                "var frame = document.createElement('iframe'); frame.src = 'av.html';"
+                "document.body.appendChild(frame)")
+        self.wait("!!frame.contentWindow.v")
+        self.js("frame.contentWindow.v.play(1)")
+        self.wait("x = document.querySelectorAll('#more object')[40], x.playState == 1 && "
+                  "frame.contentWindow.v.playState == 1")
+        self.assertGreater(self.threads(), before)
+        self.js("var copy = x.cloneNode(true); document.body.appendChild(copy);"
+                "document.getElementById('more').innerHTML = ''; document.body.removeChild(frame)")
+        end = time.monotonic() + LIMIT
+        while self.threads() > before + 3:  # those of a pool may stay
+            self.assertLess(time.monotonic(), end, f"{self.threads()} threads, {before} before")
+            time.sleep(0.1)
+        self.assertEqual(self.js("copy.playState"), 0)
+        self.wait("!copy.hasAttribute('vexa-presenting')")
+
+    def test_page_changes_while_playing_end_the_players(self):
+        for _ in range(5):
+            self.load("av.html")
+            self.js("v.play(1)")
+        self.wait("v.playState == 1")
+        self.load("video.html")
+        self.js("document.body.style.background = 'transparent'; v.removeAttribute('src'); v.load()")
+        self.wait_for_colour(20, 20, BAR_1)
+
+    def test_z_a_crash_of_the_page_process_is_survived(self):
+        self.load("av.html")
+        os.kill(self.page_process(), signal.SIGKILL)
+        end = time.monotonic() + LIMIT
+        while True:
+            with contextlib.suppress(RuntimeError):
+                self.load("av.html")
+                break
+            self.assertLess(time.monotonic(), end, "the browser did not recover")
+        self.js("v.play(1)")
+        self.wait("v.playState == 1")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
