@@ -11,7 +11,7 @@ play_packages="
   gstreamer1.0-x libcurl4-openssl-dev libssl-dev libfontconfig-dev
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg fonts-dejavu-core ca-certificates"
 # vexa-browser, and a display where there is none.
-browse_packages="libwebkit2gtk-4.1-dev xvfb python3"
+browse_packages="libwebkit2gtk-4.1-dev xvfb python3 python3-cryptography"
 # Tests, the checks of the code, and the benchmarks, which are checked as well.
 test_packages="
   libgtest-dev nginx-light python3 python3-cryptography abigail-tools valgrind help2man lintian
