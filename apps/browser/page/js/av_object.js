@@ -14,6 +14,7 @@ const DRM_SYSTEM = 'urn:dvb:casystemid:19219';
 
 const TYPES = /^(video\/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|audio\/[\w.+-]+|application\/(dash\+xml|vnd\.apple\.mpegurl|x-mpegurl|vnd\.ms-sstr\+xml|mp4))$/;
 const test = uncurry(RegExp.prototype.test);
+const deref = uncurry(shared.intrinsics.WeakRef.prototype.deref);
 const slice = uncurry(String.prototype.slice);
 const indexOf = uncurry(String.prototype.indexOf);
 const split = uncurry(String.prototype.split);
@@ -89,6 +90,7 @@ function readParams(element) {
 }
 
 // ---- the object behind an element ----
+const active = { __proto__: null };  // objects with a player, by id
 class AvObject {
   constructor(element) {
     this.element = element;
@@ -101,9 +103,9 @@ class AvObject {
     this.wasInDocument = false;
     this.persist = false;
     this.protection = '';
-    const weak = new WeakRef(this);  // the list of handlers must not keep the element
+    const weak = new shared.intrinsics.WeakRef(this);  // the list of handlers must not keep the element
     shared.on(this.id, (name, a, b, text) => {
-      const object = weak.deref();
+      const object = deref(weak);
       if (object) {
         object.onNative(name, a, b, text);
       }
@@ -113,9 +115,8 @@ class AvObject {
   }
 
   end() {
-    this.live = null;
     plane.present(this.element, false);
-    plane.untrack(this.element);
+    this.untrack();
     shared.off(this.id);
     native.release(this.id);
   }
@@ -153,8 +154,9 @@ class AvObject {
     return accepted;
   }
 
-  // While it is tracked, the element is kept, and so is this object with its events.
+  // An element that plays is kept with its object, in its document or not.
   track() {
+    active[this.id] = this;
     plane.track(this.element, (x, y, width, height, inDocument) => {
       native.avSetWindow(this.id, x, y, width, height);
       if (this.wasInDocument && !inDocument && !this.persist) {
@@ -162,6 +164,10 @@ class AvObject {
       }
       this.wasInDocument = inDocument;
     });
+  }
+  untrack() {
+    delete active[this.id];
+    plane.untrack(this.element);
   }
   place() {
     const { x, y, width, height } = plane.placeOf(this.element);
@@ -233,7 +239,7 @@ class AvObject {
     notify(this.element, 'PlayStateChange', [state, error], 'PlayStateChange', { state, error });
     const now = this.state;
     if (now === STOPPED || now === ERROR) {
-      plane.untrack(this.element);
+      this.untrack();
     }
   }
 

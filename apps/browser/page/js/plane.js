@@ -6,6 +6,7 @@
 const {
   requestAnimationFrame, setAttribute, removeAttribute, hasAttribute, boundingRect, isConnected,
   getComputedStyle, uncurry, getter, ImageData, Math: { round }, weakGet, weakSet, WeakMap,
+  WeakRef,
 } = shared.intrinsics;
 const document = window.document;
 const WIDTH = 1280, HEIGHT = 720;
@@ -13,6 +14,7 @@ const STYLE_TICKS = 15;  // the page's background is looked at four times a seco
 const ENGINE_CANVAS = /-webkit-canvas/;
 const TRANSPARENT = /^(transparent|rgba\(.*, 0\))$/;
 
+const deref = uncurry(WeakRef.prototype.deref);
 const putImageData = uncurry(CanvasRenderingContext2D.prototype.putImageData);
 const querySelectorAll = uncurry(Document.prototype.querySelectorAll);
 const bodyOf = getter(Document.prototype, 'body');
@@ -23,8 +25,10 @@ const styleOf = getter(HTMLElement.prototype, 'style');
 const setProperty = uncurry(CSSStyleDeclaration.prototype.setProperty);
 const isFrame = window !== window.top;
 const test = uncurry(RegExp.prototype.test);
-// A list of { element, place(x, y, width, height, inDocument), next }.
+// Elements that are tracked, as a list of { ref, next }, and their functions. Neither keeps an
+// element that the page has lost.
 let tracked = null;
+const places = new WeakMap();
 const presenting = new WeakMap();
 
 let canvas = null;
@@ -75,10 +79,25 @@ function placeOf(element) {
 function placeAll() {
   // A place function may change the list, whose rows do not change.
   for (let row = tracked; row !== null; row = row.next) {
-    const { element, place } = row;
-    const { x, y, width, height } = placeOf(element);
-    place(x, y, width, height, isConnected(element));
+    const element = deref(row.ref);
+    const placeElement = element && weakGet(places, element);
+    if (placeElement) {
+      const { x, y, width, height } = placeOf(element);
+      placeElement(x, y, width, height, isConnected(element));
+    }
   }
+}
+
+// The list without an element, and without those that are gone.
+function others(than) {
+  let kept = null;
+  for (let row = tracked; row !== null; row = row.next) {
+    const element = deref(row.ref);
+    if (element && element !== than) {
+      kept = { __proto__: null, ref: row.ref, next: kept };
+    }
+  }
+  return kept;
 }
 
 // A page without a background of its own shows the plane. The style sheet's rule for the root
@@ -139,19 +158,15 @@ shared.atTick = (run) => { tickers = { __proto__: null, run, next: tickers }; };
 
 shared.plane = {
   __proto__: null,
-  // Calls place(x, y, width, height, inDocument) once a frame, beginning with the next.
+  // Calls place(x, y, width, height, inDocument) once a frame, beginning with the next, while the
+  // element lives.
   track(element, place) {
-    shared.plane.untrack(element);
-    tracked = { __proto__: null, element, place, next: tracked };
+    weakSet(places, element, place);
+    tracked = { __proto__: null, ref: new WeakRef(element), next: others(element) };
   },
   untrack(element) {
-    let others = null;
-    for (let row = tracked; row !== null; row = row.next) {
-      if (row.element !== element) {
-        others = { __proto__: null, element: row.element, place: row.place, next: others };
-      }
-    }
-    tracked = others;
+    weakSet(places, element, null);
+    tracked = others(element);
   },
   // Makes an element a hole to the plane, or closes it.
   present(element, on) {

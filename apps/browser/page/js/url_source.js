@@ -2,7 +2,8 @@
 // for each load, whose states are understood natively (url_media.h).
 (function (native, shared) {
 'use strict';
-const { parseJson, uncurry, Number } = shared.intrinsics;
+const { parseJson, uncurry, Number, WeakRef } = shared.intrinsics;
+const deref = uncurry(WeakRef.prototype.deref);
 const split = uncurry(String.prototype.split);
 const VTTCue = window.VTTCue;
 const { TextTrack, AudioTrack, VideoTrack } = shared.tracks;
@@ -31,7 +32,15 @@ class UrlSource {
   open(media) {
     this.media = media;
     this.id = native.urlCreate();
-    shared.on(this.id, (name, a, b, text) => this.onNative(name, a, b, text));
+    // The list of handlers must not keep an element that the page has lost.
+    const weak = new WeakRef(this);
+    shared.on(this.id, (name, a, b, text) => {
+      const source = deref(weak);
+      if (source) {
+        source.onNative(name, a, b, text);
+      }
+    });
+    shared.releaseWith(media.element, this.id);
     native.urlOpen(this.id, this.url);
     if (!media.paused) {
       native.urlPlay(this.id);
