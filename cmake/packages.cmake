@@ -6,7 +6,11 @@ set(runtime libmediaplayer-adaptor0)
 set(development libmediaplayer-adaptor-dev)
 set(simulator libmediaplayer-adaptor-sim)
 set(tools mediaplayer-adaptor-tools)
+set(browser mediaplayer-adaptor-browser)
 set(CPACK_COMPONENTS_ALL runtime development simulator tools)
+if(TARGET vexa-browser)
+  list(APPEND CPACK_COMPONENTS_ALL browser)
+endif()
 # Debian has the text of the licence.
 file(WRITE ${PROJECT_BINARY_DIR}/copyright
   "Copyright: the authors of mediaplayer_adaptor\n\n"
@@ -45,6 +49,7 @@ if(ADAPTOR_GSTREAMER)  # plugins that the platform asks for by name, and the lic
     ", gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad"
     ", gstreamer1.0-libav, gstreamer1.0-x, python3, python3-cryptography")
 endif()
+set(CPACK_DEBIAN_BROWSER_PACKAGE_DEPENDS "${tools} ${same}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}
   ${PROJECT_BINARY_DIR}/platform/gstreamer ${PROJECT_BINARY_DIR}/platform/sim)
@@ -88,6 +93,10 @@ vexa-platform-check holds a media engine against the contract, vexa-logctl
 switches the log of a running browser's modules. On a PC vexa-play plays media
 as a browser would, on a GStreamer engine, and vexa-licence-server answers its
 DRM requests with keys in the clear.")
+set(CPACK_DEBIAN_BROWSER_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_BROWSER_DESCRIPTION "small television browser over the media player adaptation library
+vexa-browser shows pages for televisions (HbbTV) on a PC. Their media objects,
+DRM agent and Media Source Extensions are those of the library.")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT ${ADAPTOR_MAINTAINER})
