@@ -38,6 +38,8 @@ install(FILES README.md CHANGELOG.md docs/browser-integration.md docs/porting.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${development} COMPONENT development)
 install(FILES docs/platform-check.md docs/drm.md docs/trace.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${tools} COMPONENT tools)
+install(FILES docs/browser.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${browser} COMPONENT browser)
 
 # What the packages need of each other has this very version; the rest is read from the binaries.
 set(same "(= ${PROJECT_VERSION})")

@@ -32,6 +32,9 @@ unpack libmediaplayer-adaptor0 'libjsoncpp[0-9]+ .*' 'libxml2 .*' 'libstdc\+\+6 
 unpack libmediaplayer-adaptor-dev "libmediaplayer-adaptor0$same"
 unpack libmediaplayer-adaptor-sim "libmediaplayer-adaptor-dev$same"
 unpack mediaplayer-adaptor-tools "libmediaplayer-adaptor0$same"
+if [ -e "$build/apps/browser/vexa-browser" ]; then
+  unpack mediaplayer-adaptor-browser "mediaplayer-adaptor-tools$same" 'libwebkit2gtk-4\.1-0 .*'
+fi
 
 # The runtime goes onto boxes: the library by its three names and nothing else.
 so=libmediaplayer_adaptor.so
@@ -59,6 +62,8 @@ cp -a "$work/libmediaplayer-adaptor-sim/usr" "$prefix/"
 find_it -DWANTED=simulator > "$work/log" 2>&1 || { cat "$work/log"; fail "simulator not found"; }
 
 cp -a "$work/mediaplayer-adaptor-tools/usr" "$prefix/"
+[ ! -d "$work/mediaplayer-adaptor-browser" ] ||
+  cp -a "$work/mediaplayer-adaptor-browser/usr" "$prefix/"
 # Programs find the libraries from where they lie.
 for tool in "$prefix"/usr/bin/*; do
   "$tool" --help > "$work/log" 2>&1 || { cat "$work/log"; fail "$tool does not start"; }
