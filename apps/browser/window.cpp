@@ -53,7 +53,7 @@ Done takeDone(gpointer data) {
 }
 
 Outcome failure(GError* error) {
-  const Outcome outcome{{}, error->message};
+  Outcome outcome{{}, error->message};
   g_error_free(error);
   return outcome;
 }

@@ -89,9 +89,12 @@ TEST(PageDrmAgentTest, RightsHeadersAreFoundAtBothAlignments) {
 
 class TunerTest : public testing::Test {
  protected:
-  unsigned char* pixel(int x, int y) { return pixels.data() + 4 * (y * kTunerWidth + x); }
+  unsigned char* pixel(int x, int y) {
+    return pixels.data() + ptrdiff_t{4} * (y * kTunerWidth + x);
+  }
 
-  std::vector<unsigned char> pixels = std::vector<unsigned char>(4 * kTunerWidth * kTunerHeight);
+  std::vector<unsigned char> pixels =
+      std::vector<unsigned char>(size_t{4} * kTunerWidth * kTunerHeight);
   unsigned int serial = 0;
   VexaRect changed{};
 };

@@ -49,6 +49,7 @@ void onDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* fram
 
 // `options`: a dictionary; "events" (boolean) asks for every event of listeners and pages, "config"
 // (text) names the configuration of the platform.
+// NOLINTNEXTLINE(readability-identifier-naming): the name that WebKit looks for
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, GVariant* options) {
   using namespace browser;

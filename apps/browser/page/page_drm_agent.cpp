@@ -85,7 +85,7 @@ bool PageDrmAgent::isReady() {
 std::string PageDrmAgent::send(DocumentRoom* room, int id, const std::string& type,
                                const std::string& message, const std::string& system) {
   begin();
-  const std::string message_id = std::to_string(next_id_++);
+  std::string message_id = std::to_string(next_id_++);
   messages_.push_back({message_id, room, id, type, message, system});
   sendNext();
   return message_id;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -32,7 +33,7 @@ VexaRect fill(unsigned char* rgba, const VexaRect& rect, const Colour& colour) {
   const int bottom =
       static_cast<int>(std::clamp<int64_t>(int64_t{rect.y} + rect.h, top, kTunerHeight));
   for (int y = top; y < bottom; ++y) {
-    unsigned char* pixel = rgba + 4 * (y * kTunerWidth + left);
+    unsigned char* pixel = rgba + ptrdiff_t{4} * (ptrdiff_t{y} * kTunerWidth + left);
     for (int x = left; x < right; ++x, pixel += 4) {
       std::memcpy(pixel, colour.data(), colour.size());
     }

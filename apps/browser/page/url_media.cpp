@@ -89,7 +89,7 @@ std::vector<double> UrlMedia::range(vexa::ParamType type) const {
 std::vector<double> UrlMedia::buffered() const { return range(vexa::E_PARAM_TYPE_BUFFERED); }
 
 std::vector<double> UrlMedia::seekable() const {
-  const std::vector<double> ends = range(vexa::E_PARAM_TYPE_SEEKABLE_RANGE);
+  std::vector<double> ends = range(vexa::E_PARAM_TYPE_SEEKABLE_RANGE);
   if (ends.empty() && loaded_ && duration_ > 0) {
     return {0, duration_};
   }

@@ -1,6 +1,7 @@
 #include "platform/gstreamer/screen/screen_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gstreamer/screen/screen.h"
@@ -45,7 +46,7 @@ GstVideoInfo partInfo(const VexaRect& part) {
 void paintBlack(unsigned char* rgba) {
   constexpr uint32_t kOpaqueBlack = GUINT32_FROM_LE(0xFF000000u);
   auto* pixels = reinterpret_cast<uint32_t*>(rgba);
-  std::fill(pixels, pixels + kScreenWidth * kScreenHeight, kOpaqueBlack);
+  std::fill_n(pixels, kScreenWidth * kScreenHeight, kOpaqueBlack);
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ bool ScreenReader::convert(GstBuffer* picture, unsigned char* rgba) {
   const VexaRect part = onScreen(rect_);
   GstVideoInfo part_info = partInfo(part);
   const gsize size = GST_VIDEO_INFO_SIZE(&part_info);
-  unsigned char* const first = rgba + part.y * kRowBytes + part.x * kPixelBytes;
+  unsigned char* const first =
+      rgba + ptrdiff_t{part.y} * kRowBytes + ptrdiff_t{part.x} * kPixelBytes;
   GstRef<GstBuffer> screen(gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_NO_SHARE, first, size, 0,
                                                        size, nullptr, nullptr));
   GstVideoFrame from;
