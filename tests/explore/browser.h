@@ -125,7 +125,7 @@ Program programOf(const std::string& prefix, const Script<World>& script) {
     }
     int engine = kNobody;
     if (!script.engine.empty()) {
-      engine = scheduler.spawn("engine", [&] { runSteps(world, script.engine); });
+      engine = scheduler.spawn(World::kOtherThread, [&] { runSteps(world, script.engine); });
     }
     const std::string results = runSteps(world, script.browser);
     scheduler.settle();

@@ -18,6 +18,7 @@ namespace explore {
 // The order that is being run, where a parent process can read it after a crash.
 constexpr std::size_t kMostDeviations = 512;
 struct Record {
+  uint64_t runs;  // all of them; the number of an order
   uint64_t schedules;
   uint64_t pruned;
   std::size_t deviations;

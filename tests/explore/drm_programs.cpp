@@ -36,6 +36,7 @@ class Results : public vexa::IVmpDrmAgentListener {
     demand(std::stoi(id) <= delivered, "message id",
            "id " + id + " after " + std::to_string(delivered) + " results");
     ++(code == 0 ? successes : failures);
+    last_id = id;
     if (hook) {
       hook();
     }
@@ -45,12 +46,14 @@ class Results : public vexa::IVmpDrmAgentListener {
   std::function<void()> hook;  // inside a result
   bool over = false;           // no result may come any more
   int delivered = 0;           // results that have returned
+  std::string last_id;
   int successes = 0;
   int failures = 0;
 };
 
 struct DrmWorld {
   static constexpr bool kLinearisable = false;  // two results at one moment may share an id
+  static constexpr char kOtherThread[] = "loader";
   static void prepare() {}
 
   DrmWorld() {
@@ -324,9 +327,67 @@ Group callsBack() {
   return group;
 }
 
+// The page sends from inside a result on the engine's thread and waits there until the worker has
+// delivered the result of what it has sent, under the id that it was given.
+Group awaitsInside() {
+  Group group = {"drm: results inside results", {}};
+  for (const char* kind : {"bad", "custom"}) {
+    const bool bad = kind == std::string("bad");
+    group.programs.push_back(
+        drmProgram({{acquire()},
+                    {},
+                    [bad](DrmWorld& world) {
+                      world.counts = false;
+                      world.results.hook = [&world, bad, done = false]() mutable {
+                        if (std::exchange(done, true)) {
+                          return;
+                        }
+                        const int results = world.results.successes + world.results.failures;
+                        const std::string id = world.send(bad ? "<bad/>" : kCustom);
+                        Scheduler::instance().waitUntil([&] {
+                          return world.results.successes + world.results.failures > results;
+                        });
+                        demand(world.results.last_id == id, "message id",
+                               "sent as " + id + ", answered as " + world.results.last_id);
+                      };
+                    },
+                    std::string(kind) + ", awaited, in a result"},
+                   answers()[0]));
+  }
+  return group;
+}
+
+// The worker ends the engine's system from inside a result, which waits for the engine's callback;
+// that one, in a result too, sends a message, which waits for the queue.
+Group endsAndSendsInside() {
+  Group group = {"drm: Destroy in one result, a message in another", {}};
+  for (const std::vector<DrmStep>& browser :
+       {std::vector<DrmStep>{acquire(), overrideServer()}, {overrideServer(), acquire()}}) {
+    group.programs.push_back(
+        drmProgram({browser,
+                    {},
+                    [](DrmWorld& world) {
+                      world.counts = false;
+                      world.results.hook = [&world] {
+                        const Scheduler& scheduler = Scheduler::instance();
+                        if (scheduler.nameOf(scheduler.current()) == "worker") {
+                          world.agent->Destroy();
+                        } else {
+                          world.send(kOverride);
+                        }
+                      };
+                    },
+                    "Destroy in the worker's result, override in the engine's"},
+                   answers()[0]));
+  }
+  return group;
+}
+
 }  // namespace
 
-std::vector<Group> drmGroups() { return {pairs(), callsBack()}; }
+std::vector<Group> drmGroups() {
+  return {pairs(), callsBack(), awaitsInside(), endsAndSendsInside()};
+}
 
 Group randomDrmGroup(uint64_t seed, int count) {
   Group group = {"drm: at random", {}};

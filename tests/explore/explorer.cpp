@@ -116,8 +116,12 @@ void exploreInChild(const Program& program, const Limits& limits) {
     serial = serialOutcomes(program);
   }
   std::set<std::string> outcomes;
+  bool is_last = false;
   const auto runWith = [&](Chooser& chooser) {
     ++shared->record.schedules;
+    if (++shared->record.runs == limits.last) {
+      is_last = true;
+    }
     const std::string outcome = runOnce(program, chooser, {});
     outcomes.insert(outcome);
     if (program.linearisable) {
@@ -140,7 +144,7 @@ void exploreInChild(const Program& program, const Limits& limits) {
       }
       chooser.begin();
       runWith(chooser);
-    } while (chooser.next());
+    } while (!is_last && chooser.next());
   }
   shared->outcomes = outcomes.size();
 }
@@ -228,6 +232,20 @@ class Printer : public Tracer {
   std::unordered_map<uint64_t, std::size_t> labels_;
 };
 
+// Without the questions whether a line of the log is wanted.
+std::string withoutNoise(const std::string& text) {
+  std::string result;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.find("log/media_log_macros.h") == std::string::npos) {
+      result += line;
+    }
+    at = end;
+  }
+  return result;
+}
+
 }  // namespace
 
 void found(const std::string& kind, const std::string& detail) {
@@ -255,11 +273,11 @@ Outcome explore(const Program& program, const Limits& limits) {
   outcome.serial = memory->serial;
   outcome.outcomes = memory->outcomes;
   outcome.complete = memory->complete;
+  outcome.schedule = scheduleOf(*memory);
+  outcome.number = memory->record.runs;
   if (status != 0) {
     const bool known = WIFEXITED(status) && WEXITSTATUS(status) == kExitFound;
-    outcome.fault = known ? memory->fault : crashOf(status, output);
-    outcome.schedule = scheduleOf(*memory);
-    outcome.number = memory->record.schedules;
+    outcome.fault = known ? withPlaces(memory->fault) : crashOf(status, output);
   }
   munmap(memory, sizeof(Shared));
   return outcome;
@@ -286,7 +304,7 @@ std::string replay(const Program& program, const std::string& schedule) {
     output += known ? std::string(memory->fault) + "\n" : crashOf(status, "");
   }
   munmap(memory, sizeof(Shared));
-  return withPlaces(output);
+  return withoutNoise(withPlaces(output));
 }
 
 }  // namespace explore

@@ -27,6 +27,7 @@ struct Limits {
   uint64_t random_schedules = 0;  // that many orders at random instead, by `seed`
   uint64_t seed = 1;
   bool prunes = true;  // cuts what happened in the same dependence before
+  uint64_t last = 0;   // ends with the run of this number, whose order it returns; 0: none
 };
 
 // What a program reports of one run: its results and the state that is left. Two runs are equal to
@@ -49,7 +50,7 @@ struct Outcome {
   bool complete = false;  // no limit but the bound was met
   std::string fault;      // empty: none
   std::string schedule;   // that found it, as `parseSchedule` takes it
-  uint64_t number = 0;    // of the schedule
+  uint64_t number = 0;    // of its run: the same program and limits come to it again
 };
 
 // Explores `program` in a child process, which a fault ends.

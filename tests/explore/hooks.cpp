@@ -5,13 +5,15 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "tests/explore/races.h"
 #include "tests/explore/scheduler.h"
 
 namespace {
 
 struct Function {
   const char* contract = nullptr;  // its name, if it is one of the contract's
-  bool reports = false;            // whether it is about to call back
+  bool reports = false;            // whether it calls back
+  bool ends = false;               // whether no callback comes after it
 };
 
 const Function& functionAt(void* address) {
@@ -22,6 +24,7 @@ const Function& functionAt(void* address) {
       info.dli_saddr == address) {
     if (strncmp(info.dli_sname, "vexa_", 5) == 0) {
       entry->second.contract = info.dli_sname;
+      entry->second.ends = strstr(info.dli_sname, "_destroy") != nullptr;
     }
     entry->second.reports = strstr(info.dli_sname, "Dispatcher7deliver") != nullptr;
   }
@@ -43,8 +46,15 @@ void __cyg_profile_func_enter(void* address, void*) {
 }
 
 void __cyg_profile_func_exit(void* address, void*) {
-  if (functionAt(address).contract != nullptr) {
+  const Function& function = functionAt(address);
+  if (function.contract != nullptr) {
     explore::Scheduler::instance().engineLeft();
+  }
+  if (function.reports) {
+    explore::callbackEnded();
+  }
+  if (function.ends) {
+    explore::callbacksAwaited();
   }
 }
 

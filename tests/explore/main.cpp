@@ -28,7 +28,8 @@ something goes wrong is printed step by step.
   --seed S       where the random programs begin; 1 if not given
   --jobs N       processes at once; the number of processors if not given
   --list         prints the names of the programs
-  --replay S     runs one program in the order S and prints its steps
+  --replay S     runs one program in the order S and prints its steps; S is a schedule, or the
+                 number of one within the same bound
   --help         this text
 
 Exit status: 0 nothing found, 1 a fault found, 2 wrong usage.
@@ -189,6 +190,17 @@ bool exploreGroup(const explore::Group& group, const Options& options, uint64_t*
   return clean;
 }
 
+// A schedule, also where its number is given.
+std::string scheduleFor(const explore::Program& program, const Options& options) {
+  if (options.replay.find_first_not_of("0123456789") != std::string::npos) {
+    return options.replay;
+  }
+  explore::Limits limits;
+  limits.bound = options.bound;
+  limits.last = strtoull(options.replay.c_str(), nullptr, 10);
+  return limits.last == 0 ? "0" : explore::explore(program, limits).schedule;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,7 +216,7 @@ int main(int argc, char** argv) {
       for (const explore::Program& program : group.programs) {
         printf("%s\n", program.name.c_str());
         if (!options.replay.empty()) {
-          printf("%s", explore::replay(program, options.replay).c_str());
+          printf("%s", explore::replay(program, scheduleFor(program, options)).c_str());
         }
       }
     } else {

@@ -18,6 +18,7 @@ constexpr unsigned int kEnd = 0x80000000U;
 
 struct MseWorld {
   static constexpr bool kLinearisable = true;
+  static constexpr char kOtherThread[] = "engine";
   static void prepare() {}
 
   MseWorld() {

@@ -1,5 +1,7 @@
 #include "tests/explore/scheduler.h"
 
+#include "tests/explore/races.h"
+
 #include <cxxabi.h>
 #include <link.h>
 
@@ -72,7 +74,24 @@ void Scheduler::trace(const std::string& line) {
   }
 }
 
-bool Scheduler::onStack(const void* address) const { return self().context.contains(address); }
+bool Scheduler::isOwn(const void* address) const {
+  const auto* const block = static_cast<const char*>(locals().block);
+  const auto* const at = static_cast<const char*>(address);
+  return self().context.contains(address) || (at >= block && at < block + locals().fresh.size());
+}
+
+void Scheduler::acquire(const Clock& released) {
+  Clock& clock = self().clock;
+  for (std::size_t i = 0; i < kMostFibers; ++i) {
+    clock[i] = std::max(clock[i], released[i]);
+  }
+}
+
+// The one who releases begins a new time of its own.
+void Scheduler::release(Clock& released) {
+  released = self().clock;
+  ++self().clock[static_cast<std::size_t>(current_)];
+}
 
 // --- A run ---
 
@@ -127,7 +146,9 @@ void Scheduler::run(const std::function<void()>& program, Chooser* chooser, cons
   current_ = first.id;
   chooser_ = chooser;
   restoreLocals(first);
+  watch(true);
   host_.switchTo(first.context);
+  watch(false);
   chooser_ = nullptr;
   endRun();
 }

@@ -123,8 +123,8 @@ class Scheduler {
 
   // Comes before an operation on `object`: another thread may go on first.
   void visible(Object& object, Kind kind);
-  // Comes with the operation. `acquire`, `release`: whether it orders what happens around it.
-  void executed(Object& object, Kind kind, bool acquire, bool release);
+  // Comes with the operation. `acquires`, `releases`: whether it orders what happens around it.
+  void executed(Object& object, Kind kind, bool acquires, bool releases);
 
   void lock(Object& object, Owner& owner, Kind kind = Kind::kLock);
   bool tryLock(Object& object, Owner& owner);
@@ -160,7 +160,11 @@ class Scheduler {
   // --- For the detector of races ---
 
   const Clock& clock() const { return fibers_[static_cast<std::size_t>(current_)]->clock; }
-  bool onStack(const void* address) const;
+  // Whether nobody else can mean the same memory by this address: the stack, and what is local to
+  // the thread.
+  bool isOwn(const void* address) const;
+  void acquire(const Clock& released);
+  void release(Clock& released);
   uint64_t runNumber() const { return run_; }
   uint64_t nextName();
 

@@ -67,7 +67,7 @@ void Scheduler::advance(Fiber& fiber, uint64_t hash) {
   state_ += mix(salt, hash);
 }
 
-void Scheduler::executed(Object& object, Kind kind, bool acquire, bool release) {
+void Scheduler::executed(Object& object, Kind kind, bool acquires, bool releases) {
   if (!running()) {
     return;
   }
@@ -81,20 +81,17 @@ void Scheduler::executed(Object& object, Kind kind, bool acquire, bool release) 
     advance(fiber, mix(own, object.last_write_));
     object.reads_ += mix(fiber.hash, 7);
   }
-  if (acquire) {
-    for (std::size_t i = 0; i < kMostFibers; ++i) {
-      fiber.clock[i] = std::max(fiber.clock[i], object.released_[i]);
-    }
+  if (acquires) {
+    acquire(object.released_);
   }
-  if (release) {
-    if (kind == Kind::kUpdate) {
-      for (std::size_t i = 0; i < kMostFibers; ++i) {
-        object.released_[i] = std::max(fiber.clock[i], object.released_[i]);
-      }
-    } else {
-      object.released_ = fiber.clock;
+  if (releases) {
+    Clock released = {};
+    release(released);
+    for (std::size_t i = 0; i < kMostFibers; ++i) {
+      // What updates passes on what others have released.
+      const uint32_t before = kind == Kind::kUpdate ? object.released_[i] : 0;
+      object.released_[i] = std::max(released[i], before);
     }
-    ++fiber.clock[static_cast<std::size_t>(fiber.id)];
   } else if (kind == Kind::kWrite) {
     object.released_ = {};
   }
@@ -232,9 +229,7 @@ void Scheduler::join(int id) {
   }
   fiber.blocked = Blocked::kNo;
   const Fiber& other = *fibers_[static_cast<std::size_t>(id)];
-  for (std::size_t i = 0; i < kMostFibers; ++i) {
-    fiber.clock[i] = std::max(fiber.clock[i], other.clock[i]);
-  }
+  acquire(other.clock);
   advance(fiber, mix(fiber.hash, other.hash));
 }
 
@@ -327,9 +322,7 @@ void Scheduler::settle() {
     if (!idle) {
       reportStuck("deadlock");
     }
-    for (std::size_t i = 0; i < kMostFibers; ++i) {
-      fiber.clock[i] = std::max(fiber.clock[i], other->clock[i]);
-    }
+    acquire(other->clock);
   }
 }
 

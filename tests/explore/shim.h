@@ -57,7 +57,7 @@ shared_ptr<T> explored_atomic_load(const shared_ptr<T>* from) {
 }
 template <typename T, typename U>
 void explored_atomic_store(shared_ptr<T>* to, U&& value) {
-  explore::atomicStore(to, shared_ptr<T>(std::forward<U>(value)));
+  explore::atomicExchange(to, shared_ptr<T>(std::forward<U>(value)));
 }
 template <typename T, typename U>
 shared_ptr<T> explored_atomic_exchange(shared_ptr<T>* to, U&& value) {

@@ -94,16 +94,19 @@ std::map<std::string, std::string> placesOf(const std::set<std::string>& address
 
 }  // namespace
 
+std::string placeMark(const void* address) {
+  char one[32];
+  snprintf(one, sizeof(one), "%c%lx", kBegin,
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address) - programBase() - 1));
+  return one;
+}
+
 std::string callerPlace() {
   void* frames[kDepth];
   const int count = backtrace(frames, kDepth);
   std::string text;
   for (int i = 2; i < count; ++i) {
-    char one[32];
-    snprintf(
-        one, sizeof(one), "%c%lx", kBegin,
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(frames[i]) - programBase() - 1));
-    text += one;
+    text += placeMark(frames[i]);
   }
   return text;
 }
@@ -120,7 +123,7 @@ std::string withPlaces(const std::string& text) {
   bool placed = false;
   for (std::size_t at = 0; at < text.size();) {
     if (text[at] != kBegin) {
-      placed = placed && text[at] != '\n';
+      placed = false;
       result += text[at++];
       continue;
     }

@@ -6,6 +6,9 @@
 
 namespace explore {
 
+// A return address, as "@1a2b", relative to the program.
+std::string placeMark(const void* address);
+
 // The return addresses of the caller's callers, as "@1a2b@3c4d...", relative to the program.
 std::string callerPlace();
 

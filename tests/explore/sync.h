@@ -57,11 +57,11 @@ class Atomic {
   bool is_lock_free() const { return true; }
   T load(std::memory_order order = std::memory_order_seq_cst) const {
     const Operation<kOfEngine> operation(object_, Kind::kRead, order);
-    return value_;
+    return value();
   }
   void store(T value, std::memory_order order = std::memory_order_seq_cst) {
     const Operation<kOfEngine> operation(object_, Kind::kWrite, order);
-    value_ = value;
+    setValue(value);
   }
   T exchange(T value, std::memory_order order = std::memory_order_seq_cst) {
     return update(order, [&](T) { return value; });
@@ -70,11 +70,12 @@ class Atomic {
                                std::memory_order order = std::memory_order_seq_cst,
                                std::memory_order = std::memory_order_seq_cst) {
     const Operation<kOfEngine> operation(object_, Kind::kUpdate, order);
-    if (memcmp(&value_, &expected, sizeof(T)) == 0) {
-      value_ = desired;
+    const T old = value();
+    if (memcmp(&old, &expected, sizeof(T)) == 0) {
+      setValue(desired);
       return true;
     }
-    expected = value_;
+    expected = old;
     return false;
   }
   bool compare_exchange_weak(T& expected, T desired,
@@ -115,10 +116,18 @@ class Atomic {
   template <typename Change>
   T update(std::memory_order order, const Change& change) {
     const Operation<kOfEngine> operation(object_, Kind::kUpdate, order);
-    const T old = value_;
-    value_ = change(old);
+    const T old = value();
+    setValue(change(old));
     return old;
   }
+
+  // As atomic operations, so that nobody takes them for a race.
+  T value() const {
+    T value;
+    __atomic_load(&value_, &value, __ATOMIC_RELAXED);
+    return value;
+  }
+  void setValue(T value) { __atomic_store(&value_, &value, __ATOMIC_RELAXED); }
 
   mutable Object object_;
   T value_;
@@ -226,10 +235,12 @@ class Thread {
   template <typename Callable, typename... Arguments,
             typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, Thread>>>
   explicit Thread(Callable&& callable, Arguments&&... arguments)
-      : fiber_(scheduler().spawn(
-            "thread", [call = std::decay_t<Callable>(std::forward<Callable>(callable)),
-                       values = std::make_tuple(std::decay_t<Arguments>(std::forward<Arguments>(
-                           arguments))...)]() mutable { std::apply(call, std::move(values)); })) {}
+      : fiber_(scheduler().spawn(scheduler().insideEngine() ? "engine" : "thread",
+                                 [call = std::decay_t<Callable>(std::forward<Callable>(callable)),
+                                  values = std::make_tuple(std::decay_t<Arguments>(
+                                      std::forward<Arguments>(arguments))...)]() mutable {
+                                   std::apply(call, std::move(values));
+                                 })) {}
   Thread(Thread&& other) noexcept : fiber_(std::exchange(other.fiber_, kNobody)) {}
   Thread& operator=(Thread&& other) noexcept {
     if (joinable()) {
@@ -259,21 +270,17 @@ Object& objectAt(const void* address);
 
 template <typename T>
 std::shared_ptr<T> atomicLoad(const std::shared_ptr<T>* from) {
-  const Operation<false> operation(objectAt(from), Kind::kRead, std::memory_order_seq_cst);
+  scheduler().visible(objectAt(from), Kind::kRead);
+  scheduler().executed(objectAt(from), Kind::kRead, true, false);
   return *from;
 }
 
-// The old value ends after the operation, as in std::atomic_store.
-template <typename T>
-void atomicStore(std::shared_ptr<T>* to, std::shared_ptr<T> value) {
-  const Operation<false> operation(objectAt(to), Kind::kWrite, std::memory_order_seq_cst);
-  to->swap(value);
-}
-
+// Returns the old value, which so ends after the operation.
 template <typename T>
 std::shared_ptr<T> atomicExchange(std::shared_ptr<T>* to, std::shared_ptr<T> value) {
-  const Operation<false> operation(objectAt(to), Kind::kUpdate, std::memory_order_seq_cst);
+  scheduler().visible(objectAt(to), Kind::kUpdate);
   to->swap(value);
+  scheduler().executed(objectAt(to), Kind::kUpdate, true, true);
   return value;
 }
 

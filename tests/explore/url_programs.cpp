@@ -157,6 +157,7 @@ Group callsBack() {
 // Two players on the browser's thread, each with its engine: the display follows both.
 struct TwoPlayers {
   static constexpr bool kLinearisable = true;
+  static constexpr char kOtherThread[] = "engine";
   static void prepare() { UrlWorld::prepare(); }
 
   TwoPlayers() {

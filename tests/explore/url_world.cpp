@@ -10,6 +10,7 @@ namespace {
 using vexa::IMediaPlayer;
 
 constexpr double kEnginePosition = 3;
+constexpr double kElsewhere = 33;
 
 }  // namespace
 
@@ -64,9 +65,13 @@ std::string UrlWorld::observe() {
   if (!sim::players().empty()) {
     demandFittingRectangle();
   }
+  // Wherever the last seek went, the position is the engine's again once that has ended.
+  double of_engine = kEnginePosition;
+  if (automatic) {
+    sim::setPosition(kElsewhere);
+  }
   double position = -1;
   const int result = player->getCurrentPosition(&position);
-  double of_engine = kEnginePosition;
   if (automatic && !sim::players().empty() &&
       vexa_media_player_get_position(engine, &of_engine) == 0) {
     demand(position == of_engine, "position",

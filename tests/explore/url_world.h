@@ -15,6 +15,7 @@ namespace explore {
 
 struct UrlWorld {
   static constexpr bool kLinearisable = true;
+  static constexpr char kOtherThread[] = "engine";
   // The agent is asked by each load; its worker stays for the whole process.
   static void prepare();
 

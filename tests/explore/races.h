@@ -1,0 +1,30 @@
+// Finds two accesses to ordinary memory that nothing orders, in whichever order they happen to run.
+#ifndef TESTS_EXPLORE_RACES_H_
+#define TESTS_EXPLORE_RACES_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace explore {
+
+// Whether a run goes on: nothing is looked at otherwise.
+void watch(bool on);
+
+// The current thread touches `size` bytes at `address`; `place` is the return address of whoever
+// reports it. A fault, when another thread's access to them is neither before nor after it by what
+// locks, atomics and threads order, and one of the two writes.
+void accessed(const void* address, std::size_t size, bool writes, const void* place);
+
+// The bytes are no longer, or not yet, what they were.
+void forgotten(const void* address, std::size_t size);
+
+// An atomic operation that the explorer does not schedule: it orders what is around it.
+void synchronised(const void* address);
+
+// The engine has ended a callback; it returns from a call after which none comes any more.
+void callbackEnded();
+void callbacksAwaited();
+
+}  // namespace explore
+
+#endif  // TESTS_EXPLORE_RACES_H_
