@@ -89,11 +89,9 @@ __attribute__((visibility("default"))) std::size_t fwrite(const void* __restrict
 __attribute__((visibility("default"))) int pthread_cond_wait(pthread_cond_t* __restrict condition,
                                                              pthread_mutex_t* __restrict mutex) {
   using Wait = int (*)(pthread_cond_t*, pthread_mutex_t*);
-  static const auto wait = [] {
-    void* address = dlvsym(RTLD_NEXT, "pthread_cond_wait", "GLIBC_2.3.2");
-    return reinterpret_cast<Wait>(address != nullptr ? address
-                                                     : dlsym(RTLD_NEXT, "pthread_cond_wait"));
-  }();
+  // Of no particular version: a sanitizer stands in front of the C library without one, and has to
+  // see that the mutex is free meanwhile.
+  static const auto wait = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "pthread_cond_wait"));
   if (trace::Stage::exists() && trace::Stage::current().awaitTurnOfWorker(mutex)) {
     return 0;  // as woken without a reason
   }
