@@ -109,14 +109,14 @@ class ValueReader {
       case kString:
       case kCut: {
         value.type = Value::Type::kBytes;
-        value.size = from.variable();
+        value.size = sizeFrom(from, at);
         const uint64_t kept = tag == kCut ? from.variable() : value.size;
         value.bytes = from.text(kept);
         return;
       }
       case kDigest:
         value.type = Value::Type::kDigest;
-        value.size = from.variable();
+        value.size = sizeFrom(from, at);
         value.checksum = from.fixed<uint32_t>();
         return;
       case kAddress: {
@@ -141,6 +141,15 @@ class ValueReader {
   }
 
  private:
+  // No parameter of any function counts bytes beyond 32 bits.
+  static uint64_t sizeFrom(Cursor& from, std::size_t at) {
+    const uint64_t size = from.variable();
+    if (size > UINT32_MAX) {
+      damaged(at, "a size that no parameter has");
+    }
+    return size;
+  }
+
   void readGroup(Cursor& from, std::size_t depth, std::size_t at) {
     const std::size_t place = values_->size() - 1;
     const uint64_t count = from.variable();
@@ -169,7 +178,7 @@ Trace Trace::load(const std::string& path) {
   }
   std::string bytes;
   file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
+  const auto size = static_cast<std::streamsize>(file.tellg());
   if (size > 0) {
     bytes.resize(static_cast<std::size_t>(size));
     file.seekg(0);
@@ -334,7 +343,7 @@ std::vector<const Value*> Trace::valuesOf(const Event& event) const {
   std::vector<const Value*> result;
   for (std::size_t i = event.first; i < std::size_t{event.first} + event.count; ++i) {
     result.push_back(&values[i]);
-    i += values[i].type == Value::Type::kGroup ? values[i].size : 0;
+    i += values[i].groupSize();
   }
   return result;
 }
@@ -347,7 +356,7 @@ std::vector<const Value*> Trace::inside(const Value& group) const {
   const auto place = static_cast<std::size_t>(&group - values.data());
   for (std::size_t i = place + 1; i <= place + group.size; ++i) {
     result.push_back(&values[i]);
-    i += values[i].type == Value::Type::kGroup ? values[i].size : 0;
+    i += values[i].groupSize();
   }
   return result;
 }

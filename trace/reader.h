@@ -33,6 +33,9 @@ struct Value {
   uint64_t address = 0;
 
   bool isCut() const { return type == Type::kBytes && size > bytes.size(); }
+  std::size_t groupSize() const {
+    return type == Type::kGroup ? static_cast<std::size_t>(size) : 0;
+  }
 };
 
 // One record. Those of a call name each other.

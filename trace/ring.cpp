@@ -108,7 +108,7 @@ uint32_t Ring::addThread() {
 
 // The place is that of a hash table: it stays the address's own as long as the file lives.
 int64_t Ring::placeOf(uint64_t address) {
-  const std::size_t home = (address >> 4) * 0x9E3779B97F4A7C15U >> 40;
+  const auto home = static_cast<std::size_t>((address >> 4) * 0x9E3779B97F4A7C15U >> 40);
   for (std::size_t i = 0; i < kProbes; ++i) {
     const std::size_t place = (home + i) % kAddressCapacity;
     uint8_t* const entry = map_ + kAddressTable + place * kAddressEntry;

@@ -91,12 +91,13 @@ bool Objects::sameText(std::string_view recorded, std::string_view actual) {
 const char* Objects::keep(std::string_view bytes) { return kept_.emplace(bytes).first->c_str(); }
 
 const char* Objects::frame(const Value& value) {
+  const auto size = static_cast<std::size_t>(value.size);
   if (value.type == Value::Type::kBytes) {
     frame_ = std::string(value.bytes);
-    frame_.resize(value.size);
+    frame_.resize(size);
     return frame_.c_str();
   }
-  frame_.assign(value.size, '\0');
+  frame_.assign(size, '\0');
   for (std::size_t i = 0; i < std::min<std::size_t>(4, frame_.size()); ++i) {
     frame_[i] = static_cast<char>(value.checksum >> 8 * i);
   }
