@@ -2,22 +2,13 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 
-#include <cstdlib>
-#include <memory>
-
+#include "apps/browser/configuration.h"
 #include "apps/browser/options.h"
 #include "apps/browser/script_console.h"
 #include "apps/browser/window.h"
 
 namespace browser {
 namespace {
-
-// The web process inherits the environment, and reads the configuration from there.
-void passConfiguration(const Options& options) {
-  if (!options.config.empty()) {
-    setenv("VEXA_CONFIG", options.config.c_str(), 1);
-  }
-}
 
 int run(int argc, char** argv) {
   Options options;
@@ -29,7 +20,11 @@ int run(int argc, char** argv) {
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
-  passConfiguration(options);
+  const Configuration configuration(options);
+  if (!configuration.error().empty()) {
+    g_printerr("vexa-browser: %s\n", configuration.error().c_str());
+    return 1;
+  }
   Window window(options, [](const std::string& members) { printLine(members); });
   ScriptConsole console(&window, [] { gtk_main_quit(); });
   const auto begin = [&] { return options.script.empty() || console.start(options.script); };

@@ -3,6 +3,8 @@
 #include <gst/gst.h>
 #include <unistd.h>
 
+#include "log/media_log.h"
+#include "vexa_config.h"
 #include "vexa_screen.h"
 
 // A platform without a screen of its own still links.
@@ -30,6 +32,11 @@ void prepareEngine() {
   }
   // Notes of the library and the page's console would fall among the program's lines of JSON.
   dup2(STDERR_FILENO, STDOUT_FILENO);
+  // A level that is not configured would be an error.
+  int level = 0;
+  if (vexa_mas_config_get_int("browser_media_log_level", &level) == 0) {
+    reset_media_log();
+  }
 }
 
 void protectEngineRegistry() {
