@@ -18,6 +18,9 @@ PACKAGES = {
     "shaka-player@5.2.12": "package/dist/shaka-player.compiled.js",
 }
 
+# What is done with each; a column of the table.
+STEPS = ("start", "seek", "pause", "seek paused", "resume", "audio", "bitrate", "end", "live")
+
 LENGTH = 16  # of the clip. Unit: seconds
 
 PAGE = """<!DOCTYPE html><meta charset=utf-8><body style="margin:0">
@@ -141,25 +144,37 @@ def make_media(folder):
 
 def make_live(folder):
     """A live stream with a window of ten seconds; the process that goes on making it."""
-    os.makedirs(os.path.join(folder, "live"), exist_ok=True)
+    live = os.path.join(folder, "live")
+    shutil.rmtree(live, ignore_errors=True)  # the end of an earlier stream
+    os.makedirs(live)
     return ffmpeg("-re", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25",
                   "-re", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
                   "-c:a", "aac", "-t", "150", "-f", "hls", "-hls_time", "1", "-hls_list_size", "10",
                   "-hls_flags", "delete_segments", "-hls_segment_type", "fmp4",
-                  os.path.join(folder, "live", "main.m3u8"), wait=False)
+                  os.path.join(live, "main.m3u8"), wait=False)
 
 
 class Failure(Exception):
     pass
 
 
-class Player:
-    """One player on its page, step by step."""
+def row(name, *cells):
+    return f"{name:11}" + "".join(f"{cell:>{max(len(step), 5) + 2}}"
+                                  for step, cell in zip(STEPS, cells))
 
-    def __init__(self, browser, url):
+
+class Player:
+    """One player on its page, step by step. `times` has the seconds that each step took."""
+
+    def __init__(self, browser):
+        self.times = {}
+        self._begin = time.monotonic()
         self._browser = browser
-        browser.command("load " + url)
+
+    def load(self, url):
+        self._begin = time.monotonic()
+        self._browser.command("load " + url)
 
     def js(self, code):
         return self._browser.js(code)
@@ -174,6 +189,11 @@ class Player:
                             " v.videoHeight, errors.join('; ')].join(' ')")
             raise Failure(f"{what}: {state}")
 
+    def done(self, step):
+        now = time.monotonic()
+        self.times[step] = now - self._begin
+        self._begin = now
+
     def time(self):
         return self.js("v.currentTime")
 
@@ -182,31 +202,39 @@ class Player:
 
     def run(self):
         self.until("v.currentTime > 0.5", "start", 20)
+        self.done("start")
         self.act("v.currentTime = 10.4")
         if self.time() != 10.4:
             raise Failure(f"the position of a seek is {self.time()}")
         self.until("!v.seeking && v.currentTime > 10.5", "seek")
+        self.done("seek")
         self.act("v.pause()")
         self.until("v.paused", "pause")
         before = self.time()
         time.sleep(1)
         if abs(self.time() - before) > 0.1:
             raise Failure(f"paused at {before}, and now at {self.time()}")
+        self.done("pause")
         self.act("v.currentTime = 1.3")
         self.until("!v.seeking && v.currentTime == 1.3", "seek while paused")
+        self.done("seek paused")
         self.act("v.play()")
         self.until("v.currentTime > 1.8", "resume")
+        self.done("resume")
         language = self.js("audio()")
         if language:
             self.act("audio(true)")
             self.until(f"audio() !== '{language}'", "audio switch")
             self.moves_on("playing after the audio switch")
+            self.done("audio")
         self.act("video(false)")
         self.until("video() === 360", "switch to the large video")
         self.moves_on("playing after the switch to the large video", 0.5)
         self.act("video(true)")
         self.until("video() === 180", "switch to the small video", 15)
+        self.done("bitrate")
         self.until("ends === 1 && v.ended", "end", 25)
+        self.done("end")
         errors = self.js("errors.join('; ')")
         if errors:
             raise Failure("errors: " + errors)
@@ -220,6 +248,7 @@ class Player:
         moved = self.time() - begin
         if abs(moved - seconds) > 5:
             raise Failure(f"{moved:.1f} s played in {seconds} s")
+        self.done("live")
         errors = self.js("errors.join('; ')")
         if errors:
             raise Failure("errors: " + errors)
@@ -241,6 +270,8 @@ def main():
         root = serve(folder)
         cases = dict(CASES, live=("hls.min.js", HLS, "live/main.m3u8"))
         failed = 0
+        print("versions:", ", ".join(PACKAGES))
+        print(row("seconds", *STEPS), flush=True)
         for name, (script, start, manifest) in cases.items():
             if arguments.only not in (None, name):
                 continue
@@ -248,24 +279,26 @@ def main():
                 page.write(PAGE % (script, start % manifest))
             live = make_live(folder) if name == "live" else None
             browser = Browser(arguments.browser, display)
-            begin = time.monotonic()
+            player = Player(browser)
+            failure = ""
             try:
                 if live:
                     end = time.monotonic() + 20
                     playlist = os.path.join(folder, manifest)
                     while not os.path.exists(playlist) and time.monotonic() < end:
                         time.sleep(0.2)
-                player = Player(browser, root + "page.html")
+                player.load(root + "page.html")
                 player.run_live(arguments.live) if live else player.run()
-                print(f"{name}: passed in {time.monotonic() - begin:.1f} s", flush=True)
             except (Failure, Gone, RuntimeError) as error:
                 failed += 1
-                print(f"{name}: FAILED: {error}", flush=True)
+                failure = f"FAILED: {error}"
             finally:
                 browser.close()
                 if live:
                     live.kill()
                     live.wait()
+            print(row(name, *(f"{player.times[step]:.1f}" if step in player.times else "-"
+                              for step in STEPS)), failure, flush=True)
     return 1 if failed else 0
 
 

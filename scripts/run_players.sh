@@ -1,6 +1,7 @@
 #!/bin/bash
 # Plays a clip of our own through dash.js, hls.js and Shaka Player in vexa-browser: start, seeks,
-# pause, resume, a switch of the language and of the bitrate, the end; and a live stream.
+# pause, resume, a switch of the language and of the bitrate, the end; and a live stream. Prints a
+# table with the seconds of each step.
 #
 #   scripts/run_players.sh [--folder DIR] [--only NAME] [--live SECONDS]
 #
