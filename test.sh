@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds everything and runs every test; the last line is "N passed, N failed". Installs what is
-# missing first. The unit tests run plain, under the sanitizers, and as 32-bit ARM programs in an
+# Builds everything, checks the code and runs every test; the last line is "N passed, N failed".
+# Installs what is missing first. The unit tests run plain, under the sanitizers, and as 32-bit ARM programs in an
 # emulator; playback plain, and under the address sanitizer too where it is about leaks, pushed
 # media and a licence.
 set -u
@@ -25,6 +25,18 @@ run() {
     [ -f "$results/$name.xml" ] || broken=1
 }
 
+# step NAME COMMAND...: a command that counts as one test.
+step() {
+  name=$1
+  shift
+  echo "== $name"
+  if "$@"; then
+    echo "<testsuite><testcase name=\"all\" status=\"run\"/></testsuite>" >"$results/$name.xml"
+  else
+    echo "<testsuite><testcase name=\"all\" status=\"fail\"/></testsuite>" >"$results/$name.xml"
+  fi
+}
+
 # skip NAME REASON: counts as one skipped test.
 skip() {
   echo "<testsuite><testcase name=\"all\" status=\"notrun\"><skipped message=\"SKIP_STEP: $2\"/>\
@@ -40,11 +52,11 @@ case $? in
 esac
 
 # Unit tests run while the next preset builds: most of their time is waiting. One preset at a time,
-# for they share a port. What they print comes in one piece behind the builds. Of the release for
+# for they share a port. What they print comes in one piece after the builds. Of the release for
 # ARM there is the library only.
 for preset in $presets; do
   target=all
-  tests="-LE playback"
+  tests="-LE playback|browser|slow"
   [ "$preset" != armhf ] || { target=library_tests && tests="-L library"; }
   echo "== build $preset"
   if build "$preset" "$target"; then
@@ -55,10 +67,12 @@ for preset in $presets; do
     broken=1
   fi
 done
+step lint scripts/lint.sh --all
 wait
 cat "$results"/unit-*.log
 for preset in $presets; do [ -f "$results/unit-$preset.xml" ] || broken=1; done
 run playback dev -L playback -j 2
+run browser dev -L browser
 run leaks asan -R 'play\.(media|warm_up|rounds|mse\.(pause|what)|drm\.override)' -j 2
 
 sed -n 's/.*>\(The stripped library .*\)/32-bit ARM: \1/p' "$results"/unit-*.xml
