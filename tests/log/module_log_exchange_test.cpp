@@ -1,5 +1,6 @@
 // The exchange between the library and its control tool, with a tool of our own and with
 // vexa-logctl.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -42,6 +43,19 @@ bool has(const Outcome& run, const std::string& text) {
   return run.output.find(text) != std::string::npos;
 }
 
+// Whether a program that this process starts does without the socket that is bound to `local`.
+bool closesOnExec(const sockaddr_in& local) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in name = {};
+    socklen_t size = sizeof(name);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&name), &size) == 0 &&
+        name.sin_family == AF_INET && name.sin_port == local.sin_port) {
+      return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0;
+    }
+  }
+  return false;
+}
+
 class Exchange : public testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +82,9 @@ TEST(ControlThread, StartsOnRequestOnlyAndOnce) {
 
   EXPECT_EQ(vexa_log_initialize(1), 0);
   EXPECT_EQ(vexa_log_initialize(1), 0);
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_FALSE(sigismember(&after, SIGTERM)) << "the caller keeps its own signals";
   EXPECT_EQ(vexa_log_finalize(0), 0);
   EXPECT_EQ(vexa_log_finalize(1), 0);
   EXPECT_EQ(vexa_log_finalize(2), -1);
@@ -94,6 +111,7 @@ TEST_F(Exchange, IsOnTheLoopbackAddressOnly) {
   std::ifstream table("/proc/net/udp");
   const std::string sockets((std::istreambuf_iterator<char>(table)), {});
   EXPECT_NE(sockets.find(local), std::string::npos) << sockets;
+  EXPECT_TRUE(closesOnExec(library));
 }
 
 TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
