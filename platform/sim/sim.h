@@ -55,8 +55,8 @@ enum class Behaviour {
 // after the last pass of the loop, the MSE engine's end after the last frame; an MSE player plays
 // what was fed, and its queue can be full; and of the key systems only "com.microsoft.playready" is
 // known.
-// A process that is started with VEXA_SIM_BEHAVIOUR=automatic or real-time begins so, with a duration
-// of three seconds: for programs that know nothing of the simulator.
+// A process that is started with VEXA_SIM_BEHAVIOUR=automatic or real-time begins so, with a
+// duration of three seconds: for programs that know nothing of the simulator.
 void setBehaviour(Behaviour behaviour);
 
 // How the next loads of `url` end in an automatic engine: with this error instead of state 4. 0

@@ -18,7 +18,8 @@ LifeKind kindOf(std::string_view name) {
   if (beginsWith(name, "vexa_mse_player_") || beginsWith(name, "VexaMse")) {
     return LifeKind::kMse;
   }
-  return beginsWith(name, "vexa_drm_") || beginsWith(name, "VexaDrm") ? LifeKind::kDrm : LifeKind::kUrl;
+  return beginsWith(name, "vexa_drm_") || beginsWith(name, "VexaDrm") ? LifeKind::kDrm
+                                                                      : LifeKind::kUrl;
 }
 
 }  // namespace
