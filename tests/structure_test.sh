@@ -7,20 +7,7 @@ library=$2
 failed=0
 
 # For the files of each folder (the first word), the folders that they may name in an include.
-upward=$(
-  while read -r folder allowed; do
-    for file in "$folder"/*.h "$folder"/*.cpp; do
-      [ -e "$file" ] || continue
-      sed -n 's/^ *# *include *"\(.*\)".*/\1/p' "$file" | while read -r include; do
-        case $include in
-          */*) echo "${include%/*}" | grep -Eqx "$allowed" || echo "$file includes $include" ;;
-          # Without a folder: a neighbour, or what the platform offers.
-          *) [ -e "$folder/$include" ] || [ -e "platform/include/$include" ] ||
-               echo "$file includes $include" ;;
-        esac
-      done
-    done
-  done <<'FOLDERS' | grep -v '^interface/media_player\.cpp includes vmp/'
+rules=$(cat <<'FOLDERS'
 base base
 platform/include none
 platform/include/base none
@@ -33,11 +20,55 @@ vmp vmp|interface|log|base
 vmp/url vmp|vmp/url|interface|display_source|log|base
 vmp/mse vmp|vmp/mse|interface|log|base
 vmp/drm vmp|vmp/drm|interface|log|base
+trace trace|interface
+trace/recorder trace(/recorder)?|interface|display_source|log|base
+platform/gstreamer/base platform/gstreamer/base|base
+platform/gstreamer/system platform/gstreamer/system|base
+platform/gstreamer/screen platform/gstreamer/(screen|base)|base
+platform/gstreamer/url platform/gstreamer/(url|screen|system|base)|base
+platform/gstreamer/mse platform/gstreamer/(mse|screen|base)|base
+platform/gstreamer/drm platform/gstreamer/(drm|base)|base
+apps none
+apps/play apps/play|apps|interface|display_source|log
+apps/log_control apps/log_control|apps|log
+apps/platform_check apps/platform_check
+apps/trace apps/trace(/check)?|trace
+apps/trace/check apps/trace(/check)?|trace
+apps/trace/replay apps/trace(/replay)?|trace(/recorder)?|interface|display_source|log|base
+apps/browser apps/browser(/page)?
+apps/browser/page apps/browser/page(/.*)?|interface|display_source|log|base
+apps/browser/page/mse apps/browser/page(/mse)?|interface|base
 FOLDERS
+)
+upward=$(
+  echo "$rules" | while read -r folder allowed; do
+    for file in "$folder"/*.h "$folder"/*.cpp; do
+      [ -e "$file" ] || continue
+      sed -n 's/^ *# *include *"\(.*\)".*/\1/p' "$file" | while read -r include; do
+        case $include in
+          */*) echo "${include%/*}" | grep -Eqx "$allowed" || echo "$file includes $include" ;;
+          # Without a folder: a neighbour, or what the platform offers.
+          *) [ -e "$folder/$include" ] || [ -e "platform/include/$include" ] ||
+               echo "$file includes $include" ;;
+        esac
+      done
+    done
+  done | grep -v '^interface/media_player\.cpp includes vmp/'
 ) || true
 if [ -n "$upward" ]; then
   echo "includes that do not point downwards:"
   echo "$upward"
+  failed=1
+fi
+unruled=$(
+  find base log display_source interface vmp trace platform apps -name '*.h' -o -name '*.cpp' |
+    sed 's,/[^/]*$,,' | sort -u | while read -r folder; do
+      echo "$rules" | grep -q "^$folder " || echo "$folder"
+    done
+)
+if [ -n "$unruled" ]; then
+  echo "folders without a rule for their includes:"
+  echo "$unruled"
   failed=1
 fi
 if grep -ln 'include ["<]\(tests\|bench\|vmp\)/' platform/*/*.h platform/*/*.cpp platform/*/*/*.h platform/*/*/*.cpp apps/*/*.h apps/*/*.cpp; then

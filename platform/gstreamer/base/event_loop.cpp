@@ -15,7 +15,7 @@ void EventLoop::start(std::shared_ptr<void> owner, Task tick) {
 
 void EventLoop::post(Task task) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     if (stopped_) {
       return;
     }
@@ -26,7 +26,7 @@ void EventLoop::post(Task task) {
 
 void EventLoop::setTicking(bool on) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     ticking_ = on;
   }
   wake_.notify_one();
@@ -36,7 +36,7 @@ void EventLoop::stop() {
   // Tasks own messages and references: they are freed without the lock, on the way out.
   std::deque<Task> discarded;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     stopped_ = true;
     discarded.swap(tasks_);
   }
@@ -53,7 +53,7 @@ void EventLoop::stop() {
 
 void EventLoop::run(const Task& tick) {
   auto next_tick = std::chrono::steady_clock::now() + kTickPeriod;
-  std::unique_lock<std::mutex> lock(mutex_);
+  vexa::MutexLock lock(mutex_);
   while (!stopped_) {
     if (!tasks_.empty()) {
       Task task = std::move(tasks_.front());
@@ -63,9 +63,9 @@ void EventLoop::run(const Task& tick) {
       task = nullptr;
       lock.lock();
     } else if (!ticking_) {
-      wake_.wait(lock);
+      wake_.wait(mutex_);
     } else {
-      wake_.wait_until(lock, next_tick);
+      wake_.waitUntil(mutex_, next_tick);
     }
     if (stopped_ || !ticking_ || std::chrono::steady_clock::now() < next_tick) {
       continue;

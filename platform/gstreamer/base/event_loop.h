@@ -2,12 +2,12 @@
 #ifndef PLATFORM_GSTREAMER_BASE_EVENT_LOOP_H_
 #define PLATFORM_GSTREAMER_BASE_EVENT_LOOP_H_
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace vexa_gst {
 
@@ -42,11 +42,11 @@ class EventLoop {
  private:
   void run(const Task& tick);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  bool ticking_ = false;
-  bool stopped_ = false;
+  vexa::Mutex mutex_;
+  vexa::ConditionVariable wake_;
+  std::deque<Task> tasks_ VEXA_GUARDED_BY(mutex_);
+  bool ticking_ VEXA_GUARDED_BY(mutex_) = false;
+  bool stopped_ VEXA_GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -12,8 +12,8 @@ namespace vexa_gst {
 bool ensureFramework();
 
 // Applies the debug configuration of `param`. The framework's log goes to the file that the record
-// names, but only when somebody asked for more than the default: a playback that nobody debugs
-// leaves no file behind.
+// names, but only when more than the default was requested: a playback that is not debugged leaves
+// no file.
 bool configureFramework(const VexaMediaInitParam& param);
 
 // The URI of what a URL or a plain path names. Empty when it is neither.

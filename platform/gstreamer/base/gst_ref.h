@@ -37,7 +37,7 @@ inline std::string takeText(gchar* text) {
   return owner ? std::string(owner.get()) : std::string();
 }
 
-// True when elements made by the factory `name` answer to a property of that name.
+// True when `element` has a property `name`.
 inline bool hasProperty(GstElement* element, const char* name) {
   return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
 }

@@ -14,7 +14,7 @@ struct Protection {
   // Makes the decryptor known to automatic plugging. After `gst_init`; repeated calls do nothing.
   void (*register_decryptor)();
 
-  // Whether the system behind the handle `drm_system` has that session open.
+  // Whether the system of the handle `drm_system` has that session open.
   bool (*has_session)(uintptr_t drm_system, const void* session, int session_size);
 
   // The page's licence server and custom data, which replace those of the media's header; empty

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
+
+#include "base/mutex.h"
 
 namespace vexa_gst {
 
@@ -16,7 +17,7 @@ template <typename Player>
 class Registry {
  public:
   void* add(std::shared_ptr<Player> player) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     void* handle = reinterpret_cast<void*>(next_);
     next_ += kStep;
     players_.emplace(handle, std::move(player));
@@ -24,14 +25,14 @@ class Registry {
   }
 
   std::shared_ptr<Player> find(void* handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     auto found = players_.find(handle);
     return found == players_.end() ? nullptr : found->second;
   }
 
   // The player leaves the map: of two callers at the same time one receives it.
   std::shared_ptr<Player> take(void* handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     auto found = players_.find(handle);
     if (found == players_.end()) {
       return nullptr;
@@ -45,9 +46,9 @@ class Registry {
   // Aligned like an address, for readers of logs and for callers that look at pointers.
   static constexpr std::uintptr_t kStep = 16;
 
-  std::mutex mutex_;
-  std::uintptr_t next_ = kStep;
-  std::unordered_map<void*, std::shared_ptr<Player>> players_;
+  vexa::Mutex mutex_;
+  std::uintptr_t next_ VEXA_GUARDED_BY(mutex_) = kStep;
+  std::unordered_map<void*, std::shared_ptr<Player>> players_ VEXA_GUARDED_BY(mutex_);
 };
 
 }  // namespace vexa_gst

@@ -311,7 +311,7 @@ void MsePlayer::onPrerolled(unsigned generation) {
   if (!video_.state().has_output) {
     return;
   }
-  screen_.onPicture();
+  screen_.onFirstFrame();
   if (std::exchange(first_frame_reported_, true)) {
     return;
   }

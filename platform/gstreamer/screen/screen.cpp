@@ -19,26 +19,26 @@ namespace vexa_gst {
 
 namespace {
 
-// Larger rectangles would make the window's compositor allocate pictures without bound.
+// Larger rectangles would make the window's compositor allocate frames without bound.
 constexpr int kMaxRectSize = 8192;
 
-// A sink reports its first picture a moment before it gives it away.
-constexpr std::chrono::milliseconds kFirstPictureLimit{500};
-constexpr std::chrono::milliseconds kLookAgain{5};
+// A sink reports its first frame a moment before it gives it away.
+constexpr std::chrono::milliseconds kFirstFrameTimeout{500};
+constexpr std::chrono::milliseconds kPollInterval{5};
 
-// All living screens, the one with the most recent picture last. Never destroyed: players may
+// All living screens, the one with the most recent frame last. Never destroyed: players may
 // outlive the end of `main`.
 struct Screens {
-  std::mutex mutex;
-  std::vector<Screen*> living;
-  bool any_picture = false;
+  vexa::Mutex mutex;
+  std::vector<Screen*> living VEXA_GUARDED_BY(mutex);
+  bool any_frame VEXA_GUARDED_BY(mutex) = false;
 };
 Screens& screens() {
   static Screens& all = *new Screens;
   return all;
 }
 
-int64_t pictureTime(GstPad* pad, GstBuffer* buffer) {
+int64_t frameTime(GstPad* pad, GstBuffer* buffer) {
   GstRef<GstEvent> event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
   if (event == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) {
     return -1;
@@ -81,22 +81,22 @@ GstRef<GstElement> makeWindow() {
 }  // namespace
 
 Screen::Screen(std::function<void()> caps_changed) : caps_changed_(std::move(caps_changed)) {
-  std::lock_guard<std::mutex> lock(screens().mutex);
+  const vexa::MutexLock lock(screens().mutex);
   screens().living.insert(screens().living.begin(), this);
 }
 
 Screen::~Screen() {
   releaseSink();
-  std::lock_guard<std::mutex> lock(screens().mutex);
+  const vexa::MutexLock lock(screens().mutex);
   auto& living = screens().living;
   living.erase(std::remove(living.begin(), living.end(), this), living.end());
 }
 
 GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks) {
   const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
-  std::lock_guard<std::mutex> lock(shared->mutex);
+  const vexa::MutexLock lock(shared->mutex);
   if (shared->screen != nullptr) {
-    shared->screen->subtitles_.onPicture(pictureTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
+    shared->screen->subtitles_.onFrame(frameTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
   }
   return GST_PAD_PROBE_OK;
 }
@@ -106,7 +106,7 @@ GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpoint
   if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) {
     return GST_PAD_PROBE_OK;
   }
-  std::lock_guard<std::mutex> lock(shared->mutex);
+  const vexa::MutexLock lock(shared->mutex);
   if (shared->screen != nullptr) {
     shared->screen->caps_changed_();
   }
@@ -115,7 +115,7 @@ GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpoint
 
 GstElement* Screen::makeSink() {
   releaseSink();
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   GstElement* bin = gst_bin_new(nullptr);
   sink_.reset(GST_ELEMENT(gst_object_ref(bin)));
   GstElement* convert = addElement(GST_BIN(bin), "videoconvert");
@@ -126,7 +126,7 @@ GstElement* Screen::makeSink() {
     complete = nowhere != nullptr && gst_element_link(text, nowhere) == TRUE;
     if (complete) {
       output_.reset(GST_ELEMENT(gst_object_ref(nowhere)));
-      // Text must be drawn into the picture, not travel beside it.
+      // Text must be drawn into the frame, not travel as metadata.
       g_object_set(nowhere, "allocation-meta-flags", 0, nullptr);
     }
   }
@@ -139,8 +139,7 @@ GstElement* Screen::makeSink() {
   subtitles_.attach(text);
   GstRef<GstPad> input(gst_element_get_static_pad(convert, "sink"));
   gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get()));
-  hooks_ = std::make_shared<Hooks>();
-  hooks_->screen = this;
+  hooks_ = std::make_shared<Hooks>(this);
   const GDestroyNotify release = [](gpointer data) {
     delete static_cast<std::shared_ptr<Hooks>*>(data);
   };
@@ -149,11 +148,11 @@ GstElement* Screen::makeSink() {
   GstRef<GstPad> drawn(gst_element_get_static_pad(text, "video_sink"));
   gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
                     new std::shared_ptr<Hooks>(hooks_), release);
-  placePicture();
+  placeFrame();
   return bin;
 }
 
-// The window's own rectangle does not scale: a compositor places the picture on the screen.
+// The window's own rectangle does not scale: a compositor places the frame on the screen.
 bool Screen::addWindow(GstBin* bin, GstElement* from) {
   GstRef<GstElement> window = makeWindow();
   if (window == nullptr) {
@@ -172,8 +171,8 @@ bool Screen::addWindow(GstBin* bin, GstElement* from) {
   g_object_set(filter, "caps", caps.get(), nullptr);
   gst_util_set_object_arg(G_OBJECT(compositor), "background", "black");
   compositor_pad_.reset(gst_element_request_pad_simple(compositor, "sink_%u"));
-  GstRef<GstPad> picture(gst_element_get_static_pad(from, "src"));
-  if (gst_pad_link(picture.get(), compositor_pad_.get()) != GST_PAD_LINK_OK ||
+  GstRef<GstPad> frame(gst_element_get_static_pad(from, "src"));
+  if (gst_pad_link(frame.get(), compositor_pad_.get()) != GST_PAD_LINK_OK ||
       gst_element_link_many(compositor, filter, convert, window.get(), nullptr) == FALSE) {
     return false;
   }
@@ -184,57 +183,57 @@ bool Screen::addWindow(GstBin* bin, GstElement* from) {
 void Screen::releaseSink() {
   std::shared_ptr<Hooks> hooks;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const vexa::MutexLock lock(mutex_);
     hooks.swap(hooks_);
   }
   if (hooks != nullptr) {
-    std::lock_guard<std::mutex> lock(hooks->mutex);
+    const vexa::MutexLock lock(hooks->mutex);
     hooks->screen = nullptr;
   }
   subtitles_.reset();
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   hidden_ = false;
-  has_picture_ = false;
+  has_frame_ = false;
   compositor_pad_.reset();
   output_.reset();
   sink_.reset();
 }
 
-void Screen::onPicture() {
+void Screen::onFirstFrame() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    has_picture_ = true;
+    const vexa::MutexLock lock(mutex_);
+    has_frame_ = true;
   }
-  std::lock_guard<std::mutex> lock(screens().mutex);
+  const vexa::MutexLock lock(screens().mutex);
   auto& living = screens().living;
   living.erase(std::remove(living.begin(), living.end(), this), living.end());
   living.push_back(this);
-  screens().any_picture = true;
+  screens().any_frame = true;
 }
 
 bool Screen::setRect(const VexaRect& rect) {
   if (rect.w > kMaxRectSize || rect.h > kMaxRectSize) {
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   rect_ = rect;
-  placePicture();
+  placeFrame();
   return true;
 }
 
 void Screen::setHidden(bool hidden) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   hidden_ = hidden;
-  placePicture();
+  placeFrame();
 }
 
-bool Screen::needsPictureToUpdate() {
-  std::lock_guard<std::mutex> lock(mutex_);
+bool Screen::needsFrameToUpdate() {
+  const vexa::MutexLock lock(mutex_);
   return compositor_pad_ != nullptr;
 }
 
-// A size of 0 means "natural size" to the compositor: such a picture is made transparent instead.
-void Screen::placePicture() {
+// A size of 0 means "natural size" to the compositor: such a frame is made transparent instead.
+void Screen::placeFrame() {
   if (compositor_pad_ == nullptr) {
     return;
   }
@@ -248,7 +247,7 @@ void Screen::placePicture() {
 }
 
 bool Screen::frameSize(FrameSize* size) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   if (sink_ == nullptr) {
     return false;
   }
@@ -266,28 +265,29 @@ bool Screen::frameSize(FrameSize* size) {
 }
 
 GstRef<GstElement> Screen::sink() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   if (sink_ == nullptr) {
     return nullptr;
   }
   return GstRef<GstElement>(GST_ELEMENT(gst_object_ref(sink_.get())));
 }
 
-// Takes what the front screen shows. False while its first picture is still on the way to the sink.
-bool Screen::look(View* view) {
-  std::lock_guard<std::mutex> all_lock(screens().mutex);
-  const auto& living = screens().living;
-  for (auto screen = living.rbegin(); screen != living.rend(); ++screen) {
-    std::lock_guard<std::mutex> lock((*screen)->mutex_);
-    if (!(*screen)->has_picture_) {
+// Takes what the front screen shows. False while its first frame is still on the way to the sink.
+bool Screen::capture(View* view) {
+  Screens& all = screens();
+  const vexa::MutexLock all_lock(all.mutex);
+  for (auto screen = all.living.rbegin(); screen != all.living.rend(); ++screen) {
+    Screen* const front = *screen;
+    const vexa::MutexLock lock(front->mutex_);
+    if (!front->has_frame_) {
       continue;
     }
     GstSample* sample = nullptr;
-    g_object_get((*screen)->output_.get(), "last-sample", &sample, nullptr);
-    view->picture.reset(sample);
-    const bool is_composed = (*screen)->compositor_pad_ != nullptr;
+    g_object_get(front->output_.get(), "last-sample", &sample, nullptr);
+    view->frame.reset(sample);
+    const bool is_composed = front->compositor_pad_ != nullptr;
     if (!is_composed) {
-      view->rect = (*screen)->hidden_ ? VexaRect{} : (*screen)->rect_;
+      view->rect = front->hidden_ ? VexaRect{} : front->rect_;
     }
     return sample != nullptr;
   }
@@ -296,27 +296,27 @@ bool Screen::look(View* view) {
 
 bool Screen::savePng(const std::string& path) {
   {
-    std::lock_guard<std::mutex> lock(screens().mutex);
-    if (!screens().any_picture) {
+    const vexa::MutexLock lock(screens().mutex);
+    if (!screens().any_frame) {
       return false;
     }
   }
   View view;
-  const auto deadline = std::chrono::steady_clock::now() + kFirstPictureLimit;
-  while (!look(&view) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kLookAgain);
+  const auto deadline = std::chrono::steady_clock::now() + kFirstFrameTimeout;
+  while (!capture(&view) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollInterval);
   }
-  GstRef<GstSample> image = composeScreen(view.picture.get(), view.rect);
+  GstRef<GstSample> image = composeScreen(view.frame.get(), view.rect);
   return image != nullptr && writePng(image.get(), path);
 }
 
 int Screen::read(unsigned char* rgba, unsigned int* serial, VexaRect* changed) {
   static ScreenReader& reader = *new ScreenReader;  // players may outlive the end of `main`
   View view;
-  if (!look(&view)) {
+  if (!capture(&view)) {
     return 1;
   }
-  return reader.read(view.picture.get(), view.rect, rgba, serial, changed);
+  return reader.read(view.frame.get(), view.rect, rgba, serial, changed);
 }
 
 void Screen::allowWindows(bool allowed) { windows_allowed = allowed; }

@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/screen/screen_size.h"
 #include "platform/gstreamer/screen/subtitle_overlay.h"
@@ -14,14 +14,14 @@
 
 namespace vexa_gst {
 
-// Shows pictures, stretched into a rectangle of a black screen: in a window where DISPLAY is set,
+// Shows frames, stretched into a rectangle of a black screen: in a window where DISPLAY is set,
 // else nowhere. Either way the screen can be saved as an image.
 //
 // A screen outlives the sinks it makes; its rectangle applies to the present sink and to every
 // later one. Threads: any; nothing here waits for a streaming thread.
 class Screen {
  public:
-  // `caps_changed` runs on a streaming thread when the size of the pictures may have changed, and
+  // `caps_changed` runs on a streaming thread when the size of the frames may have changed, and
   // must only pass the word on.
   explicit Screen(std::function<void()> caps_changed);
   Screen(const Screen&) = delete;
@@ -34,19 +34,19 @@ class Screen {
   // The pipeline of the present sink is gone: the screen turns black, hiding and subtitles end.
   void releaseSink();
 
-  // There is a picture: this is the screen that a viewer looks at.
-  void onPicture();
+  // First frame rendered: this becomes the active screen.
+  void onFirstFrame();
 
   // False for a rectangle that is too large to be shown.
   bool setRect(const VexaRect& rect);
 
-  // Blanks the picture without a change of the rectangle.
+  // Blanks the video without a change of the rectangle.
   void setHidden(bool hidden);
 
-  // True when a change of rectangle reaches the viewer with the next picture only.
-  bool needsPictureToUpdate();
+  // True when a change of rectangle reaches the viewer with the next frame only.
+  bool needsFrameToUpdate();
 
-  // False before the first picture.
+  // False before the first frame.
   bool frameSize(FrameSize* size);
 
   // The sink, for questions about its position. Null without one.
@@ -54,7 +54,7 @@ class Screen {
 
   SubtitleOverlay& subtitles() { return subtitles_; }
 
-  // Writes the screen that showed a picture most recently to a PNG file.
+  // Writes the screen that showed a frame most recently to a PNG file.
   static bool savePng(const std::string& path);
 
   // As `vexa_screen_read`.
@@ -64,35 +64,37 @@ class Screen {
   static void allowWindows(bool allowed);
 
  private:
-  // What a viewer sees: a picture, null for none, and its place.
+  // What a viewer sees: a frame, null for none, and its place.
   struct View {
-    GstRef<GstSample> picture;
+    GstRef<GstSample> frame;
     VexaRect rect{0, 0, kScreenWidth, kScreenHeight};
   };
 
   // What the probes of one sink hold. The sink may live on while its pipeline is being stopped.
   struct Hooks {
-    std::mutex mutex;
-    Screen* screen = nullptr;  // null once the sink has been released
+    explicit Hooks(Screen* owner) : screen(owner) {}
+    vexa::Mutex mutex;
+    Screen* screen VEXA_GUARDED_BY(mutex);  // null once the sink has been released
   };
 
   static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
-  static bool look(View* view);
-  bool addWindow(GstBin* bin, GstElement* from);
-  void placePicture();
+  static bool capture(View* view);
+  bool addWindow(GstBin* bin, GstElement* from) VEXA_REQUIRES(mutex_);
+  void placeFrame() VEXA_REQUIRES(mutex_);
 
   const std::function<void()> caps_changed_;
   SubtitleOverlay subtitles_;
 
-  std::mutex mutex_;
-  VexaRect rect_{0, 0, kScreenWidth, kScreenHeight};
-  bool hidden_ = false;
-  bool has_picture_ = false;
-  std::shared_ptr<Hooks> hooks_;   // of the present sink
-  GstRef<GstElement> sink_;        // what the pipeline gets: a bin
-  GstRef<GstElement> output_;      // the element at its end
-  GstRef<GstPad> compositor_pad_;  // places the picture in the window; null without a window
+  vexa::Mutex mutex_;
+  VexaRect rect_ VEXA_GUARDED_BY(mutex_){0, 0, kScreenWidth, kScreenHeight};
+  bool hidden_ VEXA_GUARDED_BY(mutex_) = false;
+  bool has_frame_ VEXA_GUARDED_BY(mutex_) = false;
+  std::shared_ptr<Hooks> hooks_ VEXA_GUARDED_BY(mutex_);  // of the present sink
+  GstRef<GstElement> sink_ VEXA_GUARDED_BY(mutex_);       // what the pipeline gets: a bin
+  GstRef<GstElement> output_ VEXA_GUARDED_BY(mutex_);     // the element at its end
+  GstRef<GstPad> compositor_pad_
+      VEXA_GUARDED_BY(mutex_);  // places the frame in the window; null without a window
 };
 
 }  // namespace vexa_gst

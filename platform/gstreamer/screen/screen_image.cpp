@@ -16,7 +16,7 @@ namespace {
 constexpr GstClockTime kEncodeTimeout = 5 * GST_SECOND;
 constexpr unsigned kOpaqueBlack = 0xFF000000u;
 
-// A span of the picture that lands on a span of the screen. Unit: pixels.
+// A span of the frame that lands on a span of the screen. Unit: pixels.
 struct Span {
   int source_start;
   int source_size;
@@ -24,15 +24,15 @@ struct Span {
   int target_size;
 };
 
-// Cuts what lies beyond the screen off both ends, in the picture as on the screen.
-Span clip(int start, int size, int screen, int picture) {
+// Cuts what lies beyond the screen off both ends, in the frame as on the screen.
+Span clip(int start, int size, int screen, int frame) {
   const int first = std::max(start, 0);
   const int last = static_cast<int>(std::min<int64_t>(int64_t{start} + size, screen));
-  const double scale = static_cast<double>(picture) / size;
+  const double scale = static_cast<double>(frame) / size;
   const int source_first = static_cast<int>((static_cast<double>(first) - start) * scale);
   const int source_size = static_cast<int>((last - first) * scale);
-  return {std::clamp(source_first, 0, picture - 1),
-          std::clamp(source_size, 1, picture - std::clamp(source_first, 0, picture - 1)), first,
+  return {std::clamp(source_first, 0, frame - 1),
+          std::clamp(source_size, 1, frame - std::clamp(source_first, 0, frame - 1)), first,
           last - first};
 }
 
@@ -51,23 +51,23 @@ GstStructure* placement(const Span& across, const Span& down) {
 }
 
 bool stretch(GstSample* sample, const VexaRect& rect, GstVideoInfo screen_info, GstBuffer* screen) {
-  GstVideoInfo picture_info;
-  GstBuffer* picture = gst_sample_get_buffer(sample);
-  if (picture == nullptr ||
-      gst_video_info_from_caps(&picture_info, gst_sample_get_caps(sample)) == FALSE) {
+  GstVideoInfo frame_info;
+  GstBuffer* frame = gst_sample_get_buffer(sample);
+  if (frame == nullptr ||
+      gst_video_info_from_caps(&frame_info, gst_sample_get_caps(sample)) == FALSE) {
     return false;
   }
   // A still image has no frame rate, but the converter insists on equal ones.
-  screen_info.fps_n = picture_info.fps_n;
-  screen_info.fps_d = picture_info.fps_d;
+  screen_info.fps_n = frame_info.fps_n;
+  screen_info.fps_d = frame_info.fps_d;
   GstVideoConverter* converter =
-      gst_video_converter_new(&picture_info, &screen_info, placementOptions(rect, picture_info));
+      gst_video_converter_new(&frame_info, &screen_info, placementOptions(rect, frame_info));
   if (converter == nullptr) {
     return false;
   }
   GstVideoFrame from;
   GstVideoFrame to;
-  bool mapped = gst_video_frame_map(&from, &picture_info, picture, GST_MAP_READ) == TRUE;
+  bool mapped = gst_video_frame_map(&from, &frame_info, frame, GST_MAP_READ) == TRUE;
   if (mapped) {
     mapped = gst_video_frame_map(&to, &screen_info, screen, GST_MAP_WRITE) == TRUE;
     if (mapped) {
@@ -87,9 +87,9 @@ bool isOnScreen(const VexaRect& rect) {
          int64_t{rect.x} + rect.w > 0 && int64_t{rect.y} + rect.h > 0;
 }
 
-GstStructure* placementOptions(const VexaRect& rect, const GstVideoInfo& picture) {
-  return placement(clip(rect.x, rect.w, kScreenWidth, GST_VIDEO_INFO_WIDTH(&picture)),
-                   clip(rect.y, rect.h, kScreenHeight, GST_VIDEO_INFO_HEIGHT(&picture)));
+GstStructure* placementOptions(const VexaRect& rect, const GstVideoInfo& frame) {
+  return placement(clip(rect.x, rect.w, kScreenWidth, GST_VIDEO_INFO_WIDTH(&frame)),
+                   clip(rect.y, rect.h, kScreenHeight, GST_VIDEO_INFO_HEIGHT(&frame)));
 }
 
 GstRef<GstSample> composeScreen(GstSample* sample, const VexaRect& rect) {
@@ -101,8 +101,8 @@ GstRef<GstSample> composeScreen(GstSample* sample, const VexaRect& rect) {
     return nullptr;
   }
   gst_buffer_memset(screen.get(), 0, 0, GST_VIDEO_INFO_SIZE(&info));
-  const bool has_picture = sample != nullptr && isOnScreen(rect);
-  if (has_picture && !stretch(sample, rect, info, screen.get())) {
+  const bool has_frame = sample != nullptr && isOnScreen(rect);
+  if (has_frame && !stretch(sample, rect, info, screen.get())) {
     return nullptr;
   }
   GstRef<GstCaps> caps(gst_video_info_to_caps(&info));
@@ -119,7 +119,7 @@ bool writePng(GstSample* sample, const std::string& path) {
       gst_buffer_map(gst_sample_get_buffer(png.get()), &map, GST_MAP_READ) == FALSE) {
     return false;
   }
-  // Written beside the target and renamed, so that nobody reads half an image.
+  // Written next to the target and renamed, so that no reader sees half an image.
   const std::string part = path + ".part";
   std::ofstream file(part, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(map.data), static_cast<std::streamsize>(map.size));

@@ -14,12 +14,12 @@ namespace vexa_gst {
 // True when some part of `rect` lies on the screen.
 bool isOnScreen(const VexaRect& rect);
 
-// Options of a converter that stretches pictures of `picture` into `rect` of a black screen; the
-// caller owns them.
-GstStructure* placementOptions(const VexaRect& rect, const GstVideoInfo& picture);
+// Options of a converter that stretches frames of the form `frame` into `rect` of a black screen;
+// the caller owns them.
+GstStructure* placementOptions(const VexaRect& rect, const GstVideoInfo& frame);
 
-// Stretches the picture in `sample` into `rect` of a black screen; null: a black screen. The result
-// is null when memory runs out or the picture cannot be converted.
+// Stretches the frame in `sample` into `rect` of a black screen; null: a black screen. The result
+// is null when memory runs out or the frame cannot be converted.
 GstRef<GstSample> composeScreen(GstSample* sample, const VexaRect& rect);
 
 // Writes `sample` to `path` as PNG. On failure there is no file that was not there before.

@@ -53,41 +53,41 @@ void paintBlack(unsigned char* rgba) {
 
 int ScreenReader::read(GstSample* sample, const VexaRect& rect, unsigned char* rgba,
                        unsigned int* serial, VexaRect* changed) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  GstBuffer* const picture =
+  const vexa::MutexLock lock(mutex_);
+  GstBuffer* const frame =
       sample != nullptr && isOnScreen(rect) ? gst_sample_get_buffer(sample) : nullptr;
-  const VexaRect shown = picture != nullptr ? rect : VexaRect{};
-  if (serial_ == 0 || picture != picture_.get() || !equal(shown, rect_)) {
+  const VexaRect shown = frame != nullptr ? rect : VexaRect{};
+  if (serial_ == 0 || frame != frame_.get() || !equal(shown, rect_)) {
     ++serial_;
     if (serial_ == 1 || !equal(shown, rect_)) {
       placed_at_ = serial_;
     }
-    picture_.reset(picture != nullptr ? gst_buffer_ref(picture) : nullptr);
+    frame_.reset(frame != nullptr ? gst_buffer_ref(frame) : nullptr);
     rect_ = shown;
   }
   if (*serial == serial_) {
     return kUnchanged;
   }
-  // A host that has a picture at the same place has the black around it, too.
-  const bool border_is_there = *serial >= placed_at_ && picture_ != nullptr;
+  // A host that has a frame at the same place has the black around it, too.
+  const bool border_is_there = *serial >= placed_at_ && frame_ != nullptr;
   if (!border_is_there) {
     paintBlack(rgba);
   }
   *changed = border_is_there ? onScreen(rect_) : kWholeScreen;
-  if (picture_ != nullptr && (!prepareConverter(sample, rect_) || !convert(picture_.get(), rgba))) {
+  if (frame_ != nullptr && (!prepareConverter(sample, rect_) || !convert(frame_.get(), rgba))) {
     return -1;
   }
   *serial = serial_;
   return 0;
 }
 
-// A converter is dear to make: it is kept while pictures and place are alike.
+// A converter is dear to make: it is kept while frames and place are alike.
 bool ScreenReader::prepareConverter(GstSample* sample, const VexaRect& rect) {
   GstVideoInfo info;
   if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) == FALSE) {
     return false;
   }
-  if (converter_ != nullptr && gst_video_info_is_equal(&info, &picture_info_) != FALSE &&
+  if (converter_ != nullptr && gst_video_info_is_equal(&info, &frame_info_) != FALSE &&
       equal(rect, converter_rect_)) {
     return true;
   }
@@ -99,12 +99,12 @@ bool ScreenReader::prepareConverter(GstSample* sample, const VexaRect& rect) {
   gst_structure_set(options, GST_VIDEO_CONVERTER_OPT_DEST_X, G_TYPE_INT, 0,
                     GST_VIDEO_CONVERTER_OPT_DEST_Y, G_TYPE_INT, 0, nullptr);
   converter_.reset(gst_video_converter_new(&info, &part, options));
-  picture_info_ = info;
+  frame_info_ = info;
   converter_rect_ = rect;
   return converter_ != nullptr;
 }
 
-bool ScreenReader::convert(GstBuffer* picture, unsigned char* rgba) {
+bool ScreenReader::convert(GstBuffer* frame, unsigned char* rgba) {
   const VexaRect part = onScreen(rect_);
   GstVideoInfo part_info = partInfo(part);
   const gsize size = GST_VIDEO_INFO_SIZE(&part_info);
@@ -114,7 +114,7 @@ bool ScreenReader::convert(GstBuffer* picture, unsigned char* rgba) {
                                                        size, nullptr, nullptr));
   GstVideoFrame from;
   GstVideoFrame to;
-  if (gst_video_frame_map(&from, &picture_info_, picture, GST_MAP_READ) == FALSE) {
+  if (gst_video_frame_map(&from, &frame_info_, frame, GST_MAP_READ) == FALSE) {
     return false;
   }
   const bool mapped = gst_video_frame_map(&to, &part_info, screen.get(), GST_MAP_WRITE) != FALSE;

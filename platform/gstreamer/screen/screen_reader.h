@@ -5,8 +5,8 @@
 #include <gst/video/video.h>
 
 #include <memory>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "vexa_types.h"
 
@@ -25,19 +25,22 @@ class ScreenReader {
     void operator()(GstVideoConverter* converter) const { gst_video_converter_free(converter); }
   };
 
-  bool prepareConverter(GstSample* sample, const VexaRect& rect);
-  bool convert(GstBuffer* picture, unsigned char* rgba);
+  bool prepareConverter(GstSample* sample, const VexaRect& rect) VEXA_REQUIRES(mutex_);
+  bool convert(GstBuffer* frame, unsigned char* rgba) VEXA_REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  unsigned int serial_ = 0;     // of what is shown
-  unsigned int placed_at_ = 0;  // the first serial with the present rectangle
-  GstRef<GstBuffer> picture_;   // null: black; held, so that its address stays its name
-  VexaRect rect_{0, 0, 0, 0};   // 0 in size when no part of a picture is on the screen
+  vexa::Mutex mutex_;
+  unsigned int serial_ VEXA_GUARDED_BY(mutex_) = 0;  // of what is shown
+  unsigned int placed_at_ VEXA_GUARDED_BY(mutex_) =
+      0;  // the first serial with the present rectangle
+  GstRef<GstBuffer> frame_
+      VEXA_GUARDED_BY(mutex_);  // null: black; held, so that its address stays its name
+  VexaRect rect_ VEXA_GUARDED_BY(mutex_){0, 0, 0,
+                                         0};  // 0 in size when no part of a frame is on the screen
 
-  // Of the last picture that was converted.
-  GstVideoInfo picture_info_;
-  VexaRect converter_rect_{0, 0, 0, 0};
-  std::unique_ptr<GstVideoConverter, FreeConverter> converter_;
+  // Of the last frame that was converted.
+  GstVideoInfo frame_info_ VEXA_GUARDED_BY(mutex_);
+  VexaRect converter_rect_ VEXA_GUARDED_BY(mutex_){0, 0, 0, 0};
+  std::unique_ptr<GstVideoConverter, FreeConverter> converter_ VEXA_GUARDED_BY(mutex_);
 };
 
 }  // namespace vexa_gst

@@ -12,7 +12,7 @@ constexpr std::size_t kKeptCues = 512;
 }  // namespace
 
 void SubtitleOverlay::attach(GstElement* element) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   element_.reset(element == nullptr ? nullptr : GST_ELEMENT(gst_object_ref(element)));
   drawn_.clear();
   in_band_.clear();
@@ -22,7 +22,7 @@ void SubtitleOverlay::attach(GstElement* element) {
 }
 
 void SubtitleOverlay::setFontFamily(const std::string& family) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   font_ = family + ", 18";
   if (element_ != nullptr) {
     g_object_set(element_.get(), "font-desc", font_.c_str(), nullptr);
@@ -30,12 +30,12 @@ void SubtitleOverlay::setFontFamily(const std::string& family) {
 }
 
 void SubtitleOverlay::show(Source source) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   source_ = source;
 }
 
 void SubtitleOverlay::addInBand(Cue cue) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   for (Cue& known : in_band_) {
     if (known.start == cue.start && known.text == cue.text) {
       return;
@@ -52,22 +52,22 @@ void SubtitleOverlay::addInBand(Cue cue) {
 }
 
 void SubtitleOverlay::clearInBand() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   in_band_.clear();
 }
 
 void SubtitleOverlay::setExternal(std::shared_ptr<const std::vector<Cue>> cues) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   external_ = std::move(cues);
 }
 
 void SubtitleOverlay::setStartOffset(int64_t time) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   start_offset_ = time;
 }
 
 void SubtitleOverlay::reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const vexa::MutexLock lock(mutex_);
   element_.reset();
   drawn_.clear();
   start_offset_ = 0;
@@ -76,8 +76,8 @@ void SubtitleOverlay::reset() {
   external_ = nullptr;
 }
 
-void SubtitleOverlay::onPicture(int64_t time) {
-  std::lock_guard<std::mutex> lock(mutex_);
+void SubtitleOverlay::onFrame(int64_t time) {
+  const vexa::MutexLock lock(mutex_);
   if (element_ == nullptr) {
     return;
   }

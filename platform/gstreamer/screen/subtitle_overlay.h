@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/screen/cue.h"
 
 namespace vexa_gst {
 
-// Chooses the text for each picture and hands it to the element that draws.
+// Chooses the text for each frame and hands it to the element that draws.
 //
-// Threads: any. `onPicture` runs on the streaming thread of the pictures, so that a text appears on
-// exactly the picture it belongs to, paused, backwards and after a seek.
+// Threads: any. `onFrame` runs on the streaming thread of the frames, so that a text appears on
+// exactly the frame it belongs to, paused, backwards and after a seek.
 class SubtitleOverlay {
  public:
   enum class Source { kNone, kInBand, kExternal };
@@ -25,7 +25,7 @@ class SubtitleOverlay {
   // `element` draws from now on; null: nothing does.
   void attach(GstElement* element);
 
-  // Unit: points, on a picture 640 wide; the element scales with the picture.
+  // Unit: points, on a frame 640 wide; the element scales with the frame.
   void setFontFamily(const std::string& family);
 
   void show(Source source);
@@ -33,25 +33,25 @@ class SubtitleOverlay {
   void clearInBand();
   void setExternal(std::shared_ptr<const std::vector<Cue>> cues);
 
-  // The time of the pictures at which the media, and the times of external cues, begin.
+  // The time of the frames at which the media, and the times of external cues, begin.
   void setStartOffset(int64_t time);
 
   // Forgets the media: draws nothing, knows no cues. The font stays.
   void reset();
 
-  void onPicture(int64_t time);
+  void onFrame(int64_t time);
 
  private:
-  std::string textAt(int64_t time) const;
+  std::string textAt(int64_t time) const VEXA_REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  GstRef<GstElement> element_;
-  std::string font_;
-  std::string drawn_;
-  int64_t start_offset_ = 0;
-  Source source_ = Source::kNone;
-  std::deque<Cue> in_band_;
-  std::shared_ptr<const std::vector<Cue>> external_;
+  vexa::Mutex mutex_;
+  GstRef<GstElement> element_ VEXA_GUARDED_BY(mutex_);
+  std::string font_ VEXA_GUARDED_BY(mutex_);
+  std::string drawn_ VEXA_GUARDED_BY(mutex_);
+  int64_t start_offset_ VEXA_GUARDED_BY(mutex_) = 0;
+  Source source_ VEXA_GUARDED_BY(mutex_) = Source::kNone;
+  std::deque<Cue> in_band_ VEXA_GUARDED_BY(mutex_);
+  std::shared_ptr<const std::vector<Cue>> external_ VEXA_GUARDED_BY(mutex_);
 };
 
 }  // namespace vexa_gst

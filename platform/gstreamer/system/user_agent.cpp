@@ -1,10 +1,10 @@
 // The receiver's name for itself, from the configuration key "UserAgent".
 #include "vexa_user_agent.h"
 
-#include <mutex>
 #include <set>
 #include <string>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/system/config_store.h"
 
 extern "C" int vexa_ua_get_user_agent(int /*zero*/, const char** user_agent) {
@@ -15,9 +15,9 @@ extern "C" int vexa_ua_get_user_agent(int /*zero*/, const char** user_agent) {
 
   // Every text that was ever handed out stays: a caller may keep it until the process ends. Never
   // destroyed, because engine threads may outlive static destruction.
-  static std::mutex mutex;
+  static vexa::Mutex mutex;
   static auto* const texts = new std::set<std::string>;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const vexa::MutexLock lock(mutex);
   *user_agent = texts->insert(*text).first->c_str();
   return 0;
 }

@@ -18,7 +18,7 @@ namespace vexa_gst {
 // truncated files, whose streams end within milliseconds. So each stream's end-of-stream event is
 // held where it leaves the source until the gate is opened.
 //
-// Threads: any; a streaming thread that brings an end waits in the gate, nobody else does.
+// Threads: any; only a streaming thread that brings an end waits in the gate.
 class EosGate {
  public:
   using Clock = std::chrono::steady_clock;

@@ -57,7 +57,7 @@ GstPadProbeReturn ExternalSubtitle::onBuffer(GstPad* pad, GstPadProbeInfo* info,
   if (!readCue(pad, GST_PAD_PROBE_INFO_BUFFER(info), &cue)) {
     return GST_PAD_PROBE_OK;
   }
-  std::lock_guard<std::mutex> lock(subtitle->mutex_);
+  const vexa::MutexLock lock(subtitle->mutex_);
   if (subtitle->cues_.size() < kMaxCues) {
     subtitle->cues_.push_back(std::move(cue));
   }
@@ -69,7 +69,7 @@ GstBusSyncReply ExternalSubtitle::onMessage(GstBus* /*bus*/, GstMessage* message
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
     Cues cues;
     {
-      std::lock_guard<std::mutex> lock(subtitle->mutex_);
+      const vexa::MutexLock lock(subtitle->mutex_);
       cues = std::make_shared<const std::vector<Cue>>(std::move(subtitle->cues_));
       subtitle->cues_.clear();
     }

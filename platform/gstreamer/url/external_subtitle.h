@@ -1,13 +1,13 @@
-// A subtitle file that lies beside the media.
+// A subtitle file next to the media.
 #ifndef PLATFORM_GSTREAMER_URL_EXTERNAL_SUBTITLE_H_
 #define PLATFORM_GSTREAMER_URL_EXTERNAL_SUBTITLE_H_
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/http_settings.h"
 #include "platform/gstreamer/screen/cue.h"
@@ -35,8 +35,8 @@ class ExternalSubtitle {
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   const std::function<void(Cues)> done_;
-  std::mutex mutex_;
-  std::vector<Cue> cues_;
+  vexa::Mutex mutex_;
+  std::vector<Cue> cues_ VEXA_GUARDED_BY(mutex_);
   GstRef<GstElement> pipeline_;
 };
 

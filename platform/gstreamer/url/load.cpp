@@ -122,7 +122,7 @@ void Load::announceLoaded() {
   reportSizeIfChanged();
   announceTracks();
   if (frame_size_.width > 0) {
-    host_.screen->onPicture();
+    host_.screen->onFirstFrame();
   }
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADED);
   phase_ = Phase::kReady;

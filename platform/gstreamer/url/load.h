@@ -53,7 +53,7 @@ struct LoadHost {
 };
 
 // Everything that belongs to one load: pipeline, tracks, cues, the pending seek, the stall watch.
-// Made anew for each load, so that nothing of an earlier one is left over; its identity is what
+// Created for each load, so that nothing of an earlier one is left over; its identity is what
 // late messages and reports are compared with.
 //
 // Thread: every operation runs under the player's mutex, on a caller's thread or the event thread.

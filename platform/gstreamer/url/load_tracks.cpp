@@ -89,7 +89,7 @@ void Load::setKindHidden(VexaMediaPlayerTrackType_e type, bool hidden) {
   switch (type) {
     case VEXA_MEDIA_PLAYER_TRACK_VIDEO:
       host_.screen->setHidden(hidden);
-      if (host_.screen->needsPictureToUpdate()) {
+      if (host_.screen->needsFrameToUpdate()) {
         refreshFrame();
       }
       break;

@@ -234,7 +234,7 @@ bool Playbin::selectStreams(const std::vector<std::string>& ids) {
 // --- Seeks ---
 
 bool Playbin::seek(GstClockTime position, double rate) {
-  // The number tells messages that were on their way before this seek from those that follow it.
+  // The number distinguishes messages posted before this seek from later ones.
   ++context_->seek_number;
   GST_DEBUG_OBJECT(pipeline_.get(), "seek to %" GST_TIME_FORMAT ", rate %g",
                    GST_TIME_ARGS(position), rate);

@@ -27,7 +27,7 @@ struct PlaybinEvents {
   std::function<void(const std::string& stream_id, const Cue&)> cue;
 };
 
-// Builds the pipeline, moves it and asks it. Not synchronised.
+// Builds the pipeline, controls it and queries it. Not synchronised.
 //
 // Calls into the pipeline return without waiting for the network or a decoder, but for the end of
 // a pipeline, which is `PipelineTeardown`'s. `start` opens a local file, which is why whoever calls

@@ -11,7 +11,7 @@
 
 namespace vexa_gst {
 
-// A track of the media, or a subtitle file beside it.
+// A track of the media, or a subtitle file next to it.
 struct Track {
   std::string id;            // the framework's stream id, or the URL of the file
   GstRef<GstStream> stream;  // null for a file
@@ -67,7 +67,7 @@ class TrackList {
   std::array<std::vector<Track>, 3> tracks_;
 };
 
-// The kind of a track in the engine's numbers. `index` tells the first from the alternatives.
+// The kind of a track in the engine's numbers. The first one is the main track.
 int trackKind(VexaMediaPlayerTrackType_e type, const Track& track, int index);
 
 std::string trackLanguage(const Track& track);

@@ -21,7 +21,7 @@ vexa_gst::Registry<UrlPlayer>& players() {
   return registry;
 }
 
-// Calls `operation` on the player behind `handle`. A handle without a player is a failure.
+// Calls `operation` on the player of `handle`. A handle without a player is a failure.
 template <typename... Parameters, typename... Arguments>
 int call(VexaMediaPlayerHandle handle, bool (UrlPlayer::*operation)(Parameters...),
          Arguments... arguments) {

@@ -277,7 +277,7 @@ bool UrlPlayer::setVideoRect(const VexaRect& rect) {
   }
   const vexa::MutexLock lock(mutex_);
   Load* const load = alive();
-  if (load != nullptr && screen_.needsPictureToUpdate()) {
+  if (load != nullptr && screen_.needsFrameToUpdate()) {
     load->refreshFrame();
   }
   return true;
