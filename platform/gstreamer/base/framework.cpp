@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gst/gst.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +90,13 @@ std::string mediaUri(const std::string& url) {
     return url;
   }
   return takeText(gst_filename_to_uri(url.c_str(), nullptr));
+}
+
+bool isBlockingFile(const std::string& uri) {
+  const std::string path = takeText(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+  struct stat status {};
+  return !path.empty() && stat(path.c_str(), &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
 }  // namespace vexa_gst

@@ -19,6 +19,9 @@ bool configureFramework(const VexaMediaInitParam& param);
 // The URI of what a URL or a plain path names. Empty when it is neither.
 std::string mediaUri(const std::string& url);
 
+// True for a file that whoever opens it may have to wait for, and that cannot be sought in.
+bool isBlockingFile(const std::string& uri);
+
 }  // namespace vexa_gst
 
 #endif  // PLATFORM_GSTREAMER_BASE_FRAMEWORK_H_

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/base/framework.h"
 
 namespace vexa_gst {
 
@@ -17,7 +18,7 @@ constexpr GstClockTime kDurationStep = 10 * GST_MSECOND;
 Load::Load(const LoadHost& host) : host_(host), passes_left_(host.settings->passes) {}
 
 bool Load::begin(const std::string& uri) {
-  is_network_ = uri.compare(0, 5, "file:") != 0;
+  is_network_ = uri.compare(0, 5, "file:") != 0 && uri.compare(0, 3, "fd:") != 0;
   playbin_ =
       Playbin::create({uri, host_.settings->http, host_.settings->volume}, host_.screen, events());
   if (playbin_ == nullptr) {
@@ -26,6 +27,12 @@ bool Load::begin(const std::string& uri) {
   }
   GST_INFO_OBJECT(playbin_->element(), "loads %s", uri.c_str());
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADING);
+  if (isBlockingFile(uri)) {
+    host_.post(weak_from_this(), [](Load& load) {
+      load.fail(VEXA_MEDIA_ERROR_NOT_FOUND, "the file is a FIFO or a socket");
+    });
+    return true;
+  }
   if (!playbin_->start()) {
     // The reason is a message that is queued already; this is the fallback for a start that fails
     // without one.
@@ -90,7 +97,7 @@ void Load::onPrerolled() {
   if (!playbin_->hasDecodedStream()) {
     // Streams without a decoder preroll by having nothing to show. Another may still be coming.
     if (!missing_codecs_.empty()) {
-      fail(VEXA_MEDIA_ERROR_FORMAT, "no decoder for " + *missing_codecs_.begin());
+      fail(VEXA_MEDIA_ERROR_FORMAT, "missing: " + *missing_codecs_.begin());
     } else {
       watch_.awaitAnotherStream();
     }

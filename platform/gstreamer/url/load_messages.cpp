@@ -1,7 +1,8 @@
 // Bus messages of a load's pipeline and the stall watch.
 #include <gst/pbutils/pbutils.h>
 
-#include <cstring>
+#include <chrono>
+#include <string>
 
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/protection.h"
@@ -11,13 +12,24 @@ namespace vexa_gst {
 
 namespace {
 
-// Demuxers of segmented media report a playlist that cannot be fetched as a stream of the wrong
-// type.
-bool isFailedFetch(GstMessage* message) {
+// Bytes count as progress of loading in steps of this size: a server that sends one byte a second
+// never fills a frame.
+constexpr gint64 kLoadingStep = 16 * 1024;
+
+// A read that fails after such a silence fails because of it.
+constexpr std::chrono::seconds kSilence{5};
+
+// Demuxers of segmented media report a playlist that cannot be fetched or parsed as a stream of the
+// wrong type. `VEXA_MEDIA_ERROR_NONE` for other messages.
+VexaMediaError_e errorOfPlaylist(GstMessage* message) {
   gchar* raw = nullptr;
   gst_message_parse_error(message, nullptr, &raw);
   const std::string debug = takeText(raw);
-  return debug.find("Could not fetch") != std::string::npos;
+  if (debug.find("Couldn't parse playlist") != std::string::npos) {
+    return VEXA_MEDIA_ERROR_CONTENT;
+  }
+  return debug.find("Could not fetch") != std::string::npos ? VEXA_MEDIA_ERROR_CONNECTION
+                                                            : VEXA_MEDIA_ERROR_NONE;
 }
 
 }  // namespace
@@ -68,11 +80,16 @@ void Load::onAsyncDone() {
 void Load::onError(GstMessage* message) {
   const bool lacks_codec = phase_ == Phase::kLoading && !missing_codecs_.empty();
   const bool lacks_server = is_network_ && http_status_ == 0;
+  // Sources of HTTP answer a silence with a second request, which servers without ranges refuse.
+  const bool is_silent = is_network_ && watch_.idleTime() > kSilence;
+  const VexaMediaError_e of_playlist = errorOfPlaylist(message);
   noteError(message);
-  if (lacks_server || isFailedFetch(message)) {
+  if (lacks_server || is_silent) {
     fail(VEXA_MEDIA_ERROR_CONNECTION);
+  } else if (of_playlist != VEXA_MEDIA_ERROR_NONE) {
+    fail(of_playlist);
   } else if (lacks_codec) {
-    fail(VEXA_MEDIA_ERROR_FORMAT, "no decoder for " + *missing_codecs_.begin());
+    fail(VEXA_MEDIA_ERROR_FORMAT, "missing: " + *missing_codecs_.begin());
   } else {
     fail(errorOfMessage(message, is_network_, http_status_));
   }
@@ -235,9 +252,8 @@ void Load::onTick() {
     announceLoaded();
   }
   if (watch_.isAnotherStreamOverdue()) {
-    fail(VEXA_MEDIA_ERROR_FORMAT, missing_codecs_.empty()
-                                      ? std::string("no stream can be decoded")
-                                      : "no decoder for " + *missing_codecs_.begin());
+    fail(VEXA_MEDIA_ERROR_FORMAT, missing_codecs_.empty() ? std::string("no stream can be decoded")
+                                                          : "missing: " + *missing_codecs_.begin());
     return;
   }
   EosGate& gate = *playbin_->activity().eos_gate;
@@ -278,6 +294,7 @@ StallWatch::Progress Load::progress() {
   }
   // Later messages also come from failed retries.
   if (phase_ == Phase::kLoading) {
+    seen.bytes /= kLoadingStep;
     seen.messages = message_count_;
   }
   return seen;

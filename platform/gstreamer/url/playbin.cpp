@@ -5,6 +5,7 @@
 
 #include "platform/gstreamer/base/audio_sink.h"
 #include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/url/playlist_guard.h"
 
 namespace vexa_gst {
 
@@ -163,8 +164,10 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     EosGate::watch(shared.activity->eos_gate, element);
   } else if (isA(element, "typefind")) {
     TypefindGuard::watch(shared.activity->typefind_guard, element);
-  } else if (isA(element, "tsdemux") || isA(element, "qtdemux") ||
-             hasProperty(element, kLevelProperty)) {
+  } else if (hasProperty(element, kLevelProperty)) {
+    guardPlaylist(element);
+    shared.events.element(hold(element));
+  } else if (isA(element, "tsdemux") || isA(element, "qtdemux")) {
     shared.events.element(hold(element));
   }
 }

@@ -33,7 +33,7 @@ StallWatch::Verdict StallWatch::look(const Progress& progress, const Situation& 
     restart();
     return Verdict::kFine;
   }
-  const auto idle = now_() - moved_at_;
+  const auto idle = idleTime();
   const bool is_near_end =
       situation.can_end && progress.position >= 0 && GST_CLOCK_TIME_IS_VALID(situation.duration) &&
       static_cast<GstClockTime>(progress.position) + kLostEndDistance >= situation.duration;

@@ -47,6 +47,9 @@ class StallWatch {
 
   Verdict look(const Progress& progress, const Situation& situation);
 
+  // How long nothing has moved.
+  Clock::duration idleTime() const { return now_() - moved_at_; }
+
   // Something else was requested: it gets the full time to take effect.
   void restart() { moved_at_ = now_(); }
 
