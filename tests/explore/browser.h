@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interface/media_player.h"
@@ -104,6 +105,18 @@ std::string runSteps(World& world, const std::vector<Step<World>>& steps) {
     }
   }
   return results;
+}
+
+// Does `act` inside the first such event of the world's listener.
+template <typename World>
+void callInside(World& world, const std::string& event, const Step<World>& act) {
+  world.events.hook = [&world, event, act, done = false](const std::string& now) mutable {
+    if (now == event && !std::exchange(done, true)) {
+      Scheduler::instance().trace("inside " + event + ": " + act.name);
+      act.run(world);
+      world.events.over = false;  // the events of this report may follow
+    }
+  };
 }
 
 // The program of a script. World is made anew for each run; `World::observe` demands what must hold

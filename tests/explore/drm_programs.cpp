@@ -1,5 +1,6 @@
 // The DRM agent: the browser's thread, the agent's worker, and the engine's thread that answers by
 // itself.
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -33,6 +34,7 @@ class Results : public vexa::IVmpDrmAgentListener {
   void OnDrmMessageResult(const std::string& id, const std::string&, int code) override {
     Scheduler::instance().trace("result " + id + " code " + std::to_string(code));
     demand(!over, "result after the end", "id " + id);
+    ids += " " + id;
     demand(std::stoi(id) <= delivered, "message id",
            "id " + id + " after " + std::to_string(delivered) + " results");
     ++(code == 0 ? successes : failures);
@@ -47,12 +49,13 @@ class Results : public vexa::IVmpDrmAgentListener {
   bool over = false;           // no result may come any more
   int delivered = 0;           // results that have returned
   std::string last_id;
+  std::string ids;  // in the order of their results
   int successes = 0;
   int failures = 0;
 };
 
 struct DrmWorld {
-  static constexpr bool kLinearisable = false;  // two results at one moment may share an id
+  static constexpr bool kLinearisable = true;
   static constexpr char kOtherThread[] = "loader";
   static void prepare() {}
 
@@ -63,14 +66,19 @@ struct DrmWorld {
     agent->SetListener(&results);
   }
 
-  std::string send(const char* message) { return agent->SendDRMMessage(kType, message, kSystem); }
+  std::string send(const char* message) {
+    ++sent;
+    return agent->SendDRMMessage(kType, message, kSystem);
+  }
   std::string observe();
   void demandAnswers();
   void demandForgotten();
+  std::string left();
 
   Process process;
   Results results;
   std::unique_ptr<vexa::VmpDrmAgent> agent;
+  int sent = 0;  // messages
   // Of the messages since the last Destroy.
   int overrides = 0;     // each is answered with success
   int errors = 0;        // each is answered with failure, unless another result was first
@@ -110,10 +118,29 @@ void DrmWorld::demandForgotten() {
   demand(send("<bad/>") == "0", "destroy", "message ids do not begin again");
 }
 
+// What is left to see of the agent. Two results that are delivered at one moment may carry one id:
+// the ids count where there was one message only.
+std::string DrmWorld::left() {
+  std::string state = text("%d successes, %d failures", results.successes, results.failures);
+  if (sent <= 1) {
+    state += " as" + results.ids;
+  }
+  void* session = nullptr;
+  int size = 0;
+  std::string url;
+  std::string data;
+  agent->GetSessionId(&session, &size);
+  agent->GetDrmInitiator(url, data);
+  return state + text("; %s, %d bytes of session, url '%s', data '%s'\n",
+                      agent->GetDrmSystem() != nullptr ? "a system" : "no system", size,
+                      url.c_str(), data.c_str());
+}
+
 std::string DrmWorld::observe() {
   if (agent == nullptr) {
     return "";
   }
+  const std::string state = left();
   if (destroyed) {
     demandForgotten();
   } else {
@@ -130,7 +157,7 @@ std::string DrmWorld::observe() {
   }
   results.hook = nullptr;
   agent.reset();
-  return text("%d %d\n", results.successes, results.failures);
+  return state;
 }
 
 using DrmStep = Step<DrmWorld>;
@@ -205,6 +232,7 @@ std::vector<DrmStep> operations() {
   const std::vector<DrmStep> rest = {
       act("unknown type",
           [](DrmWorld& world) {
+            ++world.sent;
             ++world.errors;
             world.destroyed = false;
             world.agent->SendDRMMessage("text/plain", kOverride, kSystem);
@@ -256,7 +284,13 @@ std::vector<Answers> answers() {
        [] { sim::setDrmAnswer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket); }}};
 }
 
-// A second answer, or one with another ticket, is counted by nobody.
+bool named(const std::vector<DrmStep>& steps, const std::string& name) {
+  return std::any_of(steps.begin(), steps.end(),
+                     [&](const DrmStep& step) { return step.name == name; });
+}
+
+// A second answer, or one with another ticket, is counted by nobody. An acquisition is many calls
+// of the engine, and `Destroy` in their middle is no serial order's.
 Program drmProgram(const Script<DrmWorld>& script, const Answers& how) {
   Script<DrmWorld> whole = script;
   const bool odd = how.name == "update twice" || how.name == "wrong ticket";
@@ -270,7 +304,10 @@ Program drmProgram(const Script<DrmWorld>& script, const Answers& how) {
       script.stage(world);
     }
   };
-  return programOf<DrmWorld>("drm", whole);
+  Program program = programOf<DrmWorld>("drm", whole);
+  const bool acquires = named(script.browser, "acquire");
+  program.linearisable = !(acquires && named(script.browser, "Destroy"));
+  return program;
 }
 
 Group pairs() {
@@ -295,7 +332,7 @@ Group pairs() {
 }
 
 // The page sends or ends from inside a result, which may come on the worker or on the engine's
-// thread.
+// thread. What the other thread delivers at the same moment is then no serial order's.
 Group callsBack() {
   Group group = {"drm: calls from inside results", {}};
   const std::vector<DrmStep> insides = {overrideServer(),
@@ -309,7 +346,7 @@ Group callsBack() {
   for (const DrmStep& inside : insides) {
     for (const std::vector<DrmStep>& browser :
          {std::vector<DrmStep>{acquire()}, {overrideServer()}, {acquire(), overrideServer()}}) {
-      group.programs.push_back(
+      Program program =
           drmProgram({browser,
                       {},
                       [inside](DrmWorld& world) {
@@ -321,7 +358,9 @@ Group callsBack() {
                         };
                       },
                       inside.name + " in a result"},
-                     answers()[0]));
+                     answers()[0]);
+      program.linearisable = browser.size() == 1 && inside.name != "bad";
+      group.programs.push_back(program);
     }
   }
   return group;
@@ -363,22 +402,23 @@ Group endsAndSendsInside() {
   Group group = {"drm: Destroy in one result, a message in another", {}};
   for (const std::vector<DrmStep>& browser :
        {std::vector<DrmStep>{acquire(), overrideServer()}, {overrideServer(), acquire()}}) {
-    group.programs.push_back(
-        drmProgram({browser,
-                    {},
-                    [](DrmWorld& world) {
-                      world.counts = false;
-                      world.results.hook = [&world] {
-                        const Scheduler& scheduler = Scheduler::instance();
-                        if (scheduler.nameOf(scheduler.current()) == "worker") {
-                          world.agent->Destroy();
-                        } else {
-                          world.send(kOverride);
-                        }
-                      };
-                    },
-                    "Destroy in the worker's result, override in the engine's"},
-                   answers()[0]));
+    Program program = drmProgram({browser,
+                                  {},
+                                  [](DrmWorld& world) {
+                                    world.counts = false;
+                                    world.results.hook = [&world] {
+                                      const Scheduler& scheduler = Scheduler::instance();
+                                      if (scheduler.nameOf(scheduler.current()) == "worker") {
+                                        world.agent->Destroy();
+                                      } else {
+                                        world.send(kOverride);
+                                      }
+                                    };
+                                  },
+                                  "Destroy in the worker's result, override in the engine's"},
+                                 answers()[0]);
+    program.linearisable = false;
+    group.programs.push_back(program);
   }
   return group;
 }

@@ -77,8 +77,15 @@ void prepare(const Program& program) {
   runOnce(program, usual, mode);
 }
 
-// What the operations give when nobody is interrupted inside one.
-std::set<std::string> serialOutcomes(const Program& program) {
+// Counts a run. Returns whether it is the one that is wanted last.
+bool beginRun(const Limits& limits) {
+  ++shared->record.schedules;
+  return ++shared->record.runs == limits.last;
+}
+
+// What the operations give when nobody is interrupted inside one. None: the last run that is wanted
+// was one of these.
+std::set<std::string> serialOutcomes(const Program& program, const Limits& limits) {
   std::set<std::string> outcomes;
   DepthFirst chooser(kUnbounded, true, &shared->record);
   Scheduler::Mode mode;
@@ -86,8 +93,11 @@ std::set<std::string> serialOutcomes(const Program& program) {
   shared->serial_run = true;
   do {
     chooser.begin();
+    const bool is_last = beginRun(limits);
     outcomes.insert(runOnce(program, chooser, mode));
-    ++shared->record.schedules;
+    if (is_last) {
+      return {};
+    }
   } while (chooser.next());
   shared->serial = shared->record.schedules;
   shared->serial_run = false;
@@ -113,26 +123,29 @@ void exploreInChild(const Program& program, const Limits& limits) {
   prepare(program);
   std::set<std::string> serial;
   if (program.linearisable) {
-    serial = serialOutcomes(program);
+    serial = serialOutcomes(program, limits);
+    if (serial.empty()) {
+      return;
+    }
   }
   std::set<std::string> outcomes;
-  bool is_last = false;
+  // Returns whether to go on.
   const auto runWith = [&](Chooser& chooser) {
-    ++shared->record.schedules;
-    if (++shared->record.runs == limits.last) {
-      is_last = true;
-    }
+    const bool is_last = beginRun(limits);
     const std::string outcome = runOnce(program, chooser, {});
     outcomes.insert(outcome);
     if (program.linearisable) {
       checkOutcome(outcome, serial);
     }
+    return !is_last;
   };
   if (limits.random_schedules > 0) {
     AtRandom chooser(limits.seed, &shared->record);
     while (shared->record.schedules < limits.random_schedules) {
       chooser.begin();
-      runWith(chooser);
+      if (!runWith(chooser)) {
+        break;
+      }
     }
   } else {
     DepthFirst chooser(limits.bound, limits.prunes, &shared->record);
@@ -143,8 +156,7 @@ void exploreInChild(const Program& program, const Limits& limits) {
         break;
       }
       chooser.begin();
-      runWith(chooser);
-    } while (!is_last && chooser.next());
+    } while (runWith(chooser) && chooser.next());
   }
   shared->outcomes = outcomes.size();
 }

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <thread>
 
 #include "tests/explore/programs.h"
 
@@ -27,77 +29,99 @@ something goes wrong is printed step by step.
   --random N     N longer programs of each kind, made at random, in place of the tables
   --seed S       where the random programs begin; 1 if not given
   --jobs N       processes at once; the number of processors if not given
+  --every N      only each N-th program of a kind
+  --first        ends with the first fault
   --list         prints the names of the programs
   --replay S     runs one program in the order S and prints its steps; S is a schedule, or the
                  number of one within the same bound
   --help         this text
 
-Exit status: 0 nothing found, 1 a fault found, 2 wrong usage.
+Exit status: 0 nothing found, 1 a fault found, 2 wrong usage, or no program has such a name.
 )";
 
 struct Options {
-  int bound = 2;
+  uint64_t bound = 2;
   std::string only;
-  int random = 0;
+  uint64_t random = 0;
   uint64_t seed = 1;
-  long jobs = sysconf(_SC_NPROCESSORS_ONLN);
+  uint64_t jobs = std::thread::hardware_concurrency();
+  uint64_t every = 1;
+  bool first = false;
   bool list = false;
   std::string replay;
 };
 
-// Returns an exit status, or -1 to go on.
-int parse(int argc, char** argv, Options* options) {
+[[noreturn]] void refuse(const std::string& what) {
+  fprintf(stderr, "explore: %s; see --help\n", what.c_str());
+  exit(2);
+}
+
+uint64_t numberOf(const char* name, const char* text, uint64_t least) {
+  char* end = nullptr;
+  const uint64_t number = strtoull(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || number < least || number > INT32_MAX) {
+    refuse(std::string("--") + name + " wants a number from " + std::to_string(least) +
+           " on, not '" + text + "'");
+  }
+  return number;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  const struct {
+    const char* name;
+    uint64_t least;
+    uint64_t* value;
+  } numbers[] = {{"bound", 0, &options.bound},
+                 {"random", 1, &options.random},
+                 {"seed", 0, &options.seed},
+                 {"jobs", 1, &options.jobs},
+                 {"every", 1, &options.every}};
   const option names[] = {
-      {"bound", 1, nullptr, 'b'},  {"only", 1, nullptr, 'o'}, {"random", 1, nullptr, 'r'},
-      {"seed", 1, nullptr, 's'},   {"jobs", 1, nullptr, 'j'}, {"list", 0, nullptr, 'l'},
-      {"replay", 1, nullptr, 'p'}, {"help", 0, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+      {"bound", 1, nullptr, 0},   {"random", 1, nullptr, 1}, {"seed", 1, nullptr, 2},
+      {"jobs", 1, nullptr, 3},    {"every", 1, nullptr, 4},  {"only", 1, nullptr, 'o'},
+      {"first", 0, nullptr, 'f'}, {"list", 0, nullptr, 'l'}, {"replay", 1, nullptr, 'p'},
+      {"help", 0, nullptr, 'h'},  {nullptr, 0, nullptr, 0}};
+  opterr = 0;
   for (int c = 0; (c = getopt_long(argc, argv, "", names, nullptr)) != -1;) {
     switch (c) {
-      case 'b':
-        options->bound = atoi(optarg);
-        break;
       case 'o':
-        options->only = optarg;
+        options.only = optarg;
         break;
-      case 'r':
-        options->random = atoi(optarg);
-        break;
-      case 's':
-        options->seed = strtoull(optarg, nullptr, 10);
-        break;
-      case 'j':
-        options->jobs = atol(optarg);
+      case 'f':
+        options.first = true;
         break;
       case 'l':
-        options->list = true;
+        options.list = true;
         break;
       case 'p':
-        options->replay = optarg;
+        options.replay = optarg;
         break;
       case 'h':
         fputs(kHelp, stdout);
-        return 0;
+        exit(0);
+      case '?':
+        refuse(std::string("wrong option ") + argv[optind - 1]);
       default:
-        fputs("explore: see --help\n", stderr);
-        return 2;
+        *numbers[c].value = numberOf(numbers[c].name, optarg, numbers[c].least);
     }
   }
   if (optind != argc) {
-    fprintf(stderr, "explore: unexpected argument %s; see --help\n", argv[optind]);
-    return 2;
+    refuse(std::string("unexpected argument ") + argv[optind]);
   }
-  return -1;
+  return options;
 }
 
 std::vector<explore::Group> chosenGroups(const Options& options) {
   std::vector<explore::Group> groups;
   if (options.random > 0) {
-    for (auto* make :
-         {&explore::randomUrlGroup, &explore::randomMseGroup, &explore::randomDrmGroup}) {
-      groups.push_back(make(options.seed, options.random));
+    for (auto* make : {&explore::randomUrlGroup, &explore::randomDisplayGroup,
+                       &explore::randomMseGroup, &explore::randomDrmGroup}) {
+      groups.push_back(make(options.seed, static_cast<int>(options.random)));
     }
   } else {
-    for (auto* make : {&explore::urlGroups, &explore::mseGroups, &explore::drmGroups}) {
+    for (auto* make :
+         {&explore::urlGroups, &explore::displayGroups, &explore::mseGroups, &explore::drmGroups}) {
       for (explore::Group& group : make()) {
         groups.push_back(std::move(group));
       }
@@ -111,7 +135,11 @@ std::vector<explore::Group> chosenGroups(const Options& options) {
   }
   for (explore::Group& group : groups) {
     std::vector<explore::Program> wanted;
+    uint64_t at = 0;
     for (explore::Program& program : group.programs) {
+      if (at++ % options.every != 0) {
+        continue;
+      }
       if (exact ? program.name == options.only
                 : program.name.find(options.only) != std::string::npos) {
         wanted.push_back(std::move(program));
@@ -131,17 +159,26 @@ struct Sum {
   uint64_t faults;
 };
 
+// In one piece, for several processes print.
 void reportFault(const explore::Program& program, const explore::Outcome& outcome) {
-  printf(
-      "FAULT in: %s\n  %s\n  schedule %llu: %s\n%s\n  again: explore --only '%s' --replay %s\n\n",
-      program.name.c_str(), outcome.fault.c_str(), static_cast<unsigned long long>(outcome.number),
-      outcome.schedule.c_str(), explore::replay(program, outcome.schedule).c_str(),
-      program.name.c_str(), outcome.schedule.c_str());
-  fflush(stdout);
+  const std::string text = "FAULT in: " + program.name + "\n  " + outcome.fault + "\n  schedule " +
+                           std::to_string(outcome.number) + ": " + outcome.schedule + "\n" +
+                           explore::replay(program, outcome.schedule) +
+                           "\n  again: explore --only '" + program.name + "' --replay " +
+                           outcome.schedule + "\n\n";
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t written = write(STDOUT_FILENO, text.data() + at, text.size() - at);
+    if (written <= 0) {
+      return;
+    }
+    at += static_cast<std::size_t>(written);
+  }
 }
 
-void work(const explore::Group& group, const explore::Limits& limits, Sum* sum) {
-  for (;;) {
+void work(const explore::Group& group, const Options& options, Sum* sum) {
+  explore::Limits limits;
+  limits.bound = static_cast<int>(options.bound);
+  while (!options.first || sum->faults == 0) {
     const uint64_t at = __atomic_fetch_add(&sum->next, 1, __ATOMIC_SEQ_CST);
     if (at >= group.programs.size()) {
       return;
@@ -165,12 +202,10 @@ bool exploreGroup(const explore::Group& group, const Options& options, uint64_t*
   const auto start = std::chrono::steady_clock::now();
   auto* const sum = static_cast<Sum*>(
       mmap(nullptr, sizeof(Sum), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  explore::Limits limits;
-  limits.bound = options.bound;
   fflush(nullptr);
-  for (long i = 0; i < options.jobs; ++i) {
+  for (uint64_t i = 0; i < options.jobs; ++i) {
     if (fork() == 0) {
-      work(group, limits, sum);
+      work(group, options, sum);
       _exit(0);
     }
   }
@@ -196,7 +231,7 @@ std::string scheduleFor(const explore::Program& program, const Options& options)
     return options.replay;
   }
   explore::Limits limits;
-  limits.bound = options.bound;
+  limits.bound = static_cast<int>(options.bound);
   limits.last = strtoull(options.replay.c_str(), nullptr, 10);
   return limits.last == 0 ? "0" : explore::explore(program, limits).schedule;
 }
@@ -204,11 +239,12 @@ std::string scheduleFor(const explore::Program& program, const Options& options)
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (const int status = parse(argc, argv, &options); status >= 0) {
-    return status;
-  }
+  const Options options = parse(argc, argv);
   const std::vector<explore::Group> groups = chosenGroups(options);
+  if (std::all_of(groups.begin(), groups.end(),
+                  [](const explore::Group& group) { return group.programs.empty(); })) {
+    refuse("no program has '" + options.only + "' in its name");
+  }
   bool clean = true;
   uint64_t total = 0;
   for (const explore::Group& group : groups) {
@@ -225,7 +261,7 @@ int main(int argc, char** argv) {
   }
   if (!options.list && options.replay.empty()) {
     printf("%llu schedules at bound %d: %s\n", static_cast<unsigned long long>(total),
-           options.bound, clean ? "nothing found" : "FAULTS FOUND");
+           static_cast<int>(options.bound), clean ? "nothing found" : "FAULTS FOUND");
   }
   return clean ? 0 : 1;
 }

@@ -8,8 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "tests/explore/races.h"
+
+#define PLACE __builtin_return_address(0)
+
+using explore::Access;
 
 namespace {
 
@@ -19,7 +24,7 @@ namespace {
 void* allocated(std::size_t size) {
   void* const memory = malloc(size > 0 ? size : 1);
   if (memory != nullptr) {
-    explore::forgotten(memory, malloc_usable_size(memory));
+    explore::allocated(memory, malloc_usable_size(memory));
   }
   return memory;
 }
@@ -32,20 +37,22 @@ void* allocatedOrThrown(std::size_t size) {
   return memory;
 }
 
-void freed(void* memory) {
+void freedAt(void* memory, const void* place) {
   if (memory != nullptr) {
-    explore::forgotten(memory, malloc_usable_size(memory));
+    explore::freed(memory, malloc_usable_size(memory), place);
     free(memory);
   }
 }
 
+void freed(void* memory) { freedAt(memory, PLACE); }
+
 void* reallocated(void* memory, std::size_t size) {
   if (memory != nullptr) {
-    explore::forgotten(memory, malloc_usable_size(memory));
+    explore::freed(memory, malloc_usable_size(memory), PLACE);
   }
   void* const moved = realloc(memory, size);
   if (moved != nullptr) {
-    explore::forgotten(moved, malloc_usable_size(moved));
+    explore::allocated(moved, malloc_usable_size(moved));
   }
   return moved;
 }
@@ -65,18 +72,20 @@ void* operator new(std::size_t size) { return allocatedOrThrown(size); }
 void* operator new[](std::size_t size) { return allocatedOrThrown(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocated(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocated(size); }
-void operator delete(void* memory) noexcept { freed(memory); }
-void operator delete[](void* memory) noexcept { freed(memory); }
-void operator delete(void* memory, std::size_t) noexcept { freed(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { freed(memory); }
-
-#define PLACE __builtin_return_address(0)
+void operator delete(void* memory) noexcept { freedAt(memory, PLACE); }
+void operator delete[](void* memory) noexcept { freedAt(memory, PLACE); }
+void operator delete(void* memory, std::size_t) noexcept { freedAt(memory, PLACE); }
+void operator delete[](void* memory, std::size_t) noexcept { freedAt(memory, PLACE); }
 
 #define ACCESS_HOOKS(size)                                                                  \
-  void __tsan_read##size(void* at) { explore::accessed(at, size, false, PLACE); }           \
-  void __tsan_write##size(void* at) { explore::accessed(at, size, true, PLACE); }           \
-  void __tsan_unaligned_read##size(void* at) { explore::accessed(at, size, false, PLACE); } \
-  void __tsan_unaligned_write##size(void* at) { explore::accessed(at, size, true, PLACE); }
+  void __tsan_read##size(void* at) { explore::accessed(at, size, Access::kRead, PLACE); }   \
+  void __tsan_write##size(void* at) { explore::accessed(at, size, Access::kWrite, PLACE); } \
+  void __tsan_unaligned_read##size(void* at) {                                              \
+    explore::accessed(at, size, Access::kRead, PLACE);                                      \
+  }                                                                                         \
+  void __tsan_unaligned_write##size(void* at) {                                             \
+    explore::accessed(at, size, Access::kWrite, PLACE);                                     \
+  }
 
 // Atomic operations outside of the explorer's own types: reference counts and guards.
 #define ATOMIC_HOOKS(bits)                                                                         \
@@ -127,14 +136,18 @@ extern "C" {
 void __tsan_init() {}
 void __tsan_func_entry(void*) {}
 void __tsan_func_exit() {}
-void __tsan_vptr_read(void** at) { explore::accessed(at, sizeof(*at), false, PLACE); }
+void __tsan_vptr_read(void** at) { explore::accessed(at, sizeof(*at), Access::kRead, PLACE); }
 void __tsan_vptr_update(void** at, void* value) {
   if (*at != value) {
-    explore::accessed(at, sizeof(*at), true, PLACE);
+    explore::accessed(at, sizeof(*at), Access::kWrite, PLACE);
   }
 }
-void __tsan_read_range(void* at, std::size_t size) { explore::accessed(at, size, false, PLACE); }
-void __tsan_write_range(void* at, std::size_t size) { explore::accessed(at, size, true, PLACE); }
+void __tsan_read_range(void* at, std::size_t size) {
+  explore::accessed(at, size, Access::kRead, PLACE);
+}
+void __tsan_write_range(void* at, std::size_t size) {
+  explore::accessed(at, size, Access::kWrite, PLACE);
+}
 ACCESS_HOOKS(1)
 ACCESS_HOOKS(2)
 ACCESS_HOOKS(4)
@@ -144,5 +157,28 @@ ATOMIC_HOOKS(8)
 ATOMIC_HOOKS(16)
 ATOMIC_HOOKS(32)
 ATOMIC_HOOKS(64)
+
+}  // extern "C"
+
+// --- The standard library's strings ---
+
+#define STRING std::string
+#define WRAPPED(name) __wrap__ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE##name
+#define REAL(name) __real__ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE##name
+
+extern "C" {
+
+void REAL(9_M_assignERKS4_)(STRING*, const STRING*);
+void WRAPPED(9_M_assignERKS4_)(STRING* to, const STRING* from) {
+  explore::accessedInLibrary(from, sizeof(*from), Access::kRead, PLACE);
+  explore::accessedInLibrary(to, sizeof(*to), Access::kWrite, PLACE);
+  REAL(9_M_assignERKS4_)(to, from);
+}
+
+STRING& REAL(9_M_appendEPKcm)(STRING*, const char*, std::size_t);
+STRING& WRAPPED(9_M_appendEPKcm)(STRING* to, const char* text, std::size_t size) {
+  explore::accessedInLibrary(to, sizeof(*to), Access::kWrite, PLACE);
+  return REAL(9_M_appendEPKcm)(to, text, size);
+}
 
 }  // extern "C"

@@ -42,6 +42,7 @@ struct MseWorld {
                   window.w, window.h);
     // The play state that the player holds shows in its next report.
     events.over = false;
+    events.hook = nullptr;
     player->setPlayerListener(&events);
     events.take();
     sim::deliverMseState(engine, VEXA_MSE_PLAYER_STATE_STOPPED);
@@ -86,6 +87,14 @@ std::vector<MseStep> operations() {
          world.changes_listener = true;
          if (world.player != nullptr) {
            world.player->setPlayerListener(&world.other_events);
+         }
+         return std::string();
+       }},
+      {"setPlayerListener(null)",
+       [](MseWorld& world) {
+         world.changes_listener = true;
+         if (world.player != nullptr) {
+           world.player->setPlayerListener(nullptr);
          }
          return std::string();
        }},
@@ -180,16 +189,73 @@ Group pairsAndTriples() {
   return group;
 }
 
-Group automatic() {
-  Group group = {"mse: an automatic engine", {}};
-  const auto named = [](const std::string& name) {
-    for (const MseStep& step : operations()) {
+MseStep named(const std::string& name) {
+  for (const std::vector<MseStep>& steps : {operations(), reports()}) {
+    for (const MseStep& step : steps) {
       if (step.name == name) {
         return step;
       }
     }
-    abort();
-  };
+  }
+  abort();
+}
+
+// The player ends after each operation, while the engine reports.
+Group ends() {
+  Group group = {"mse: destroy and delete", {}};
+  for (const char* end : {"destroy", "delete"}) {
+    for (const MseStep& act : operations()) {
+      for (const char* told : {"state(2)", "buffer(1)", "end_of_stream"}) {
+        if (mayFollow(act, named(end))) {
+          group.programs.push_back(
+              mseProgram({{act, named(end)}, {named(told), named("first_frame")}, nullptr, ""}));
+        }
+      }
+    }
+  }
+  return group;
+}
+
+// The listener calls back in from inside an event, while the browser's thread is at work too: with
+// what the two may do at once.
+Group callsBack() {
+  Group group = {"mse: calls from inside events", {}};
+  const struct {
+    const char* event;
+    const char* act;
+    std::vector<const char*> reports;
+  } insides[] = {{"onPlayStateChanged", "stop", {"state(2)", "state(3)"}},
+                 {"onPlayStateChanged", "setPlayRate(0)", {"state(2)", "state(3)"}},
+                 {"onPlayStateChanged", "getCurrentPosition", {"state(2)"}},
+                 {"onPlayStateChanged", "setPlayerListener(null)", {"end_of_stream"}},
+                 {"onFirstFrameRendered", "seek(5)", {"first_frame"}},
+                 {"onPlayerEvent", "append(video)", {"buffer(1)"}},
+                 {"onPlayComplete", "seek(5)", {"end_of_stream"}},
+                 {"onPlayComplete", "destroy", {"end_of_stream", "state(1)"}},
+                 {"onSeekComplete", "stop", {"state(2)"}}};
+  for (const auto& inside : insides) {
+    for (const char* act : {"seek(5)", "stop", "getCurrentPosition", "getVideoWindow"}) {
+      if (named(inside.act).name == "destroy" && act != std::string("getVideoWindow")) {
+        continue;  // the browser's thread may not be inside the engine then
+      }
+      std::vector<MseStep> told;
+      for (const char* report : inside.reports) {
+        told.push_back(named(report));
+      }
+      Program program = mseProgram(
+          {{named(act)},
+           told,
+           [inside](MseWorld& world) { callInside(world, inside.event, named(inside.act)); },
+           std::string(inside.act) + " in " + inside.event});
+      program.linearisable = inside.act != std::string("setPlayerListener(null)");
+      group.programs.push_back(program);
+    }
+  }
+  return group;
+}
+
+Group automatic() {
+  Group group = {"mse: an automatic engine", {}};
   const std::vector<std::vector<const char*>> programs = {
       {"append(video)", "setPlayRate(1000)", "end(video)"},
       {"setPlayRate(1000)", "setPlayRate(0)", "stop"},
@@ -212,7 +278,7 @@ Group automatic() {
 
 }  // namespace
 
-std::vector<Group> mseGroups() { return {pairsAndTriples(), automatic()}; }
+std::vector<Group> mseGroups() { return {pairsAndTriples(), ends(), callsBack(), automatic()}; }
 
 Group randomMseGroup(uint64_t seed, int count) {
   Group group = {"mse: at random", {}};
@@ -229,6 +295,11 @@ Group randomMseGroup(uint64_t seed, int count) {
     }
     for (int steps = 0; steps < 3; ++steps) {
       script.engine.push_back(told[random() % told.size()]);
+    }
+    if (random() % 3 == 0) {
+      script.engine.clear();
+      script.stage = [](MseWorld&) { sim::setBehaviour(sim::Behaviour::kAutomatic); };
+      script.staged = "automatic";
     }
     Program program = mseProgram(script);
     program.name +=

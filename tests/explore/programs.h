@@ -16,13 +16,15 @@ struct Group {
   std::vector<Program> programs;
 };
 
-// The URL player with its engine and at the arbiter, the MSE player, the DRM agent.
+// The URL player with its engine, two of them at the arbiter, the MSE player, the DRM agent.
 std::vector<Group> urlGroups();
+std::vector<Group> displayGroups();
 std::vector<Group> mseGroups();
 std::vector<Group> drmGroups();
 
 // Longer programs made at random: one for each of the seeds from `seed` on.
 Group randomUrlGroup(uint64_t seed, int count);
+Group randomDisplayGroup(uint64_t seed, int count);
 Group randomMseGroup(uint64_t seed, int count);
 Group randomDrmGroup(uint64_t seed, int count);
 

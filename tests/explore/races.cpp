@@ -13,6 +13,7 @@ namespace explore {
 namespace {
 
 constexpr std::size_t kGranule = 4;
+constexpr uint8_t kWholeGranule = 0xF;
 constexpr std::size_t kCells = std::size_t{1} << 13;
 constexpr std::size_t kLine = 256;
 
@@ -24,6 +25,7 @@ struct Cell {
   int8_t writer;  // kNobody: none
   uint8_t write_mask;
   uint8_t read_mask;
+  bool freed;
   std::array<uint32_t, kMostFibers> read_clock;
   const void* write_place;
   const void* read_place;
@@ -65,7 +67,7 @@ Cell* cellAt(uintptr_t address, bool makes) {
       if (!makes) {
         return nullptr;
       }
-      cell = {address, all.run, 0, kNobody, 0, 0, {}, nullptr, nullptr};
+      cell = {address, all.run, 0, kNobody, 0, 0, false, {}, nullptr, nullptr};
       all.lines[lineOf(address)] = true;
       return &cell;
     }
@@ -92,28 +94,38 @@ class Watch {
 };
 bool Watch::busy = false;
 
-[[noreturn]] void report(const char* now, const void* place, const char* before, int fiber,
-                         const void* other_place) {
-  Scheduler& scheduler = Scheduler::instance();
-  found("data race", scheduler.nameOf(scheduler.current()) + " " + now + " at " + placeMark(place) +
-                         " what " + scheduler.nameOf(fiber) + " " + before + " at " +
-                         placeMark(other_place) + ", and nothing orders the two");
+constexpr const char* kVerbs[] = {"reads", "writes", "frees"};  // by access
+
+std::string actOf(int fiber, Access access, const void* place) {
+  return Scheduler::instance().nameOf(fiber) + " " + kVerbs[static_cast<int>(access)] + " at " +
+         placeMark(place);
 }
 
-void check(Cell& cell, uint8_t mask, bool writes, const void* place) {
+void check(Cell& cell, uint8_t mask, Access access, const void* place) {
   const Scheduler& scheduler = Scheduler::instance();
   const int self = scheduler.current();
   const Clock& clock = scheduler.clock();
-  const char* const verb = writes ? "writes" : "reads";
-  if (cell.writer != kNobody && cell.writer != self && (cell.write_mask & mask) != 0 &&
-      cell.write_clock > clock[static_cast<std::size_t>(cell.writer)]) {
-    report(verb, place, "writes", cell.writer, cell.write_place);
+  const bool writes = access != Access::kRead;
+  if (cell.writer != kNobody && (cell.write_mask & mask) != 0) {
+    const std::size_t writer = static_cast<std::size_t>(cell.writer);
+    const Access before = cell.freed ? Access::kFree : Access::kWrite;
+    if (cell.writer != self && cell.write_clock > clock[writer]) {
+      found("data race", actOf(self, access, place) + " what " +
+                             actOf(cell.writer, before, cell.write_place) +
+                             ", and nothing orders the two");
+    }
+    if (cell.freed) {
+      found("use of freed memory",
+            actOf(self, access, place) + " after " + actOf(cell.writer, before, cell.write_place));
+    }
   }
   if (writes && (cell.read_mask & mask) != 0) {
     for (int other = 0; other < kMostFibers; ++other) {
       const auto i = static_cast<std::size_t>(other);
       if (other != self && cell.read_clock[i] > clock[i]) {
-        report(verb, place, "reads", other, cell.read_place);
+        found("data race", actOf(self, access, place) + " what " +
+                               actOf(other, Access::kRead, cell.read_place) +
+                               ", and nothing orders the two");
       }
     }
   }
@@ -123,10 +135,38 @@ void check(Cell& cell, uint8_t mask, bool writes, const void* place) {
     cell.writer = static_cast<int8_t>(self);
     cell.write_clock = now;
     cell.write_place = place;
+    cell.freed = access == Access::kFree;
   } else {
     cell.read_mask |= mask;
     cell.read_clock[static_cast<std::size_t>(self)] = now;
     cell.read_place = place;
+  }
+}
+
+// The bits of the granule's bytes that lie in [first, end).
+uint8_t maskOf(uintptr_t granule, uintptr_t first, uintptr_t end) {
+  uint8_t mask = 0;
+  for (std::size_t byte = 0; byte < kGranule; ++byte) {
+    const bool touched = granule + byte >= first && granule + byte < end;
+    mask = static_cast<uint8_t>(mask | (touched ? 1U << byte : 0U));
+  }
+  return mask;
+}
+
+// Calls `action` for the granules of the memory that have cells.
+template <typename Action>
+void forEachCell(const void* address, std::size_t size, Action action) {
+  const auto first = reinterpret_cast<uintptr_t>(address) / kGranule * kGranule;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
+  for (uintptr_t line = first / kLine * kLine; line < end; line += kLine) {
+    if (!shadow().lines[lineOf(line)]) {
+      continue;
+    }
+    for (uintptr_t at = std::max(first, line); at < std::min(end, line + kLine); at += kGranule) {
+      if (Cell* const cell = cellAt(at, false)) {
+        action(*cell);
+      }
+    }
   }
 }
 
@@ -140,42 +180,46 @@ void join(Clock& to, const Clock& from) {
 
 void watch(bool on) { watching = on; }
 
-void accessed(const void* address, std::size_t size, bool writes, const void* place) {
+void accessed(const void* address, std::size_t size, Access access, const void* place) {
   const Watch watch;
   if (!watch || Scheduler::instance().isOwn(address)) {
     return;
   }
   const auto first = reinterpret_cast<uintptr_t>(address);
   for (uintptr_t at = first / kGranule * kGranule; at < first + size; at += kGranule) {
-    uint8_t mask = 0;
-    for (std::size_t byte = 0; byte < kGranule; ++byte) {
-      const bool touched = at + byte >= first && at + byte < first + size;
-      mask = static_cast<uint8_t>(mask | (touched ? 1U << byte : 0U));
-    }
     if (Cell* const cell = cellAt(at, true)) {
-      check(*cell, mask, writes, place);
+      check(*cell, maskOf(at, first, first + size), access, place);
     }
   }
 }
 
-void forgotten(const void* address, std::size_t size) {
+void accessedInLibrary(const void* address, std::size_t size, Access access, const void* place) {
   const Watch watch;
-  if (!watch) {
+  if (!watch || Scheduler::instance().isOwn(address)) {
     return;
   }
-  const auto first = reinterpret_cast<uintptr_t>(address) / kGranule * kGranule;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
-  for (uintptr_t line = first / kLine * kLine; line < end; line += kLine) {
-    if (!shadow().lines[lineOf(line)]) {
-      continue;
+  forEachCell(address, size, [&](Cell& cell) {
+    if (!cell.freed && (cell.writer != kNobody || cell.read_mask != 0)) {
+      check(cell, kWholeGranule, access, place);
     }
-    for (uintptr_t at = std::max(first, line); at < std::min(end, line + kLine); at += kGranule) {
-      if (Cell* const cell = cellAt(at, false)) {
-        cell->writer = kNobody;
-        cell->read_mask = 0;
-        cell->read_clock = {};
-      }
-    }
+  });
+}
+
+void allocated(const void* address, std::size_t size) {
+  if (const Watch watch; watch) {
+    forEachCell(address, size, [](Cell& cell) {
+      cell.writer = kNobody;
+      cell.read_mask = 0;
+      cell.read_clock = {};
+      cell.freed = false;
+    });
+  }
+}
+
+void freed(const void* address, std::size_t size, const void* place) {
+  if (const Watch watch; watch) {
+    forEachCell(address, size,
+                [&](Cell& cell) { check(cell, kWholeGranule, Access::kFree, place); });
   }
 }
 

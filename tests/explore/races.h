@@ -10,13 +10,20 @@ namespace explore {
 // Whether a run goes on: nothing is looked at otherwise.
 void watch(bool on);
 
+enum class Access : uint8_t { kRead, kWrite, kFree };
+
 // The current thread touches `size` bytes at `address`; `place` is the return address of whoever
 // reports it. A fault, when another thread's access to them is neither before nor after it by what
-// locks, atomics and threads order, and one of the two writes.
-void accessed(const void* address, std::size_t size, bool writes, const void* place);
+// locks, atomics and threads order, and one of the two writes or frees; and when they are freed.
+void accessed(const void* address, std::size_t size, Access access, const void* place);
 
-// The bytes are no longer, or not yet, what they were.
-void forgotten(const void* address, std::size_t size);
+// The same for what the standard library does with an object of the core. What the core itself has
+// never touched is not looked at: it belongs to the engine or the browser.
+void accessedInLibrary(const void* address, std::size_t size, Access access, const void* place);
+
+// The bytes are the current thread's from now on; nobody's from now on.
+void allocated(const void* address, std::size_t size);
+void freed(const void* address, std::size_t size, const void* place);
 
 // An atomic operation that the explorer does not schedule: it orders what is around it.
 void synchronised(const void* address);

@@ -1,8 +1,7 @@
-// The URL player against its engine, and two of them at the arbiter.
+// The URL player against its engine.
 #include <random>
 #include <utility>
 
-#include "display_source/display_source_msg.h"
 #include "tests/explore/programs.h"
 #include "tests/explore/url_world.h"
 
@@ -57,15 +56,13 @@ Group triples() {
   return group;
 }
 
-// Does `act` inside the first such event.
-void callInside(UrlWorld& world, const std::string& event, const UrlStep& act) {
-  world.events.hook = [&world, event, act, done = false](const std::string& now) mutable {
-    if (now == event && !std::exchange(done, true)) {
-      Scheduler::instance().trace("inside " + event + ": " + act.name);
-      act.run(world);
-      world.events.over = false;  // the events of this report may follow
-    }
-  };
+// An engine that reports by itself has loaded its media.
+void loaded(UrlWorld& world) {
+  sim::setBehaviour(sim::Behaviour::kAutomatic);
+  world.automatic = true;
+  world.player->load("http://a/b");
+  Scheduler::instance().settle();
+  world.events.take();
 }
 
 // The engine reports by itself, on its own thread, what comes of each call.
@@ -90,13 +87,6 @@ Group automatic() {
       {playIt(), pauseIt(), stopIt()},
       {playIt(), seekTo(5), stopIt(), deleteIt()},
   };
-  const auto loaded = [](UrlWorld& world) {
-    sim::setBehaviour(sim::Behaviour::kAutomatic);
-    world.automatic = true;
-    world.player->load("http://a/b");
-    Scheduler::instance().settle();
-    world.events.take();
-  };
   for (const std::vector<UrlStep>& program : programs) {
     group.programs.push_back(urlProgram({program, {}, loaded, "loaded, automatic"}));
   }
@@ -106,7 +96,7 @@ Group automatic() {
        {std::vector<UrlStep>{seekTo(5)}, {seekTo(5), seekTo(6)}}) {
     Program inside = urlProgram({program,
                                  {},
-                                 [loaded](UrlWorld& world) {
+                                 [](UrlWorld& world) {
                                    loaded(world);
                                    callInside(world, "onSeekComplete", seekTo(9));
                                  },
@@ -154,76 +144,18 @@ Group callsBack() {
   return group;
 }
 
-// Two players on the browser's thread, each with its engine: the display follows both.
-struct TwoPlayers {
-  static constexpr bool kLinearisable = true;
-  static constexpr char kOtherThread[] = "engine";
-  static void prepare() { UrlWorld::prepare(); }
-
-  TwoPlayers() {
-    for (int i = 0; i < 2; ++i) {
-      players[i].reset(IMediaPlayer::create(i, vexa::LOAD_TYPE_URL));
-      players[i]->setPlayerListener(&events[i]);
+// The player ends after each operation, while the engine reports, by the program or by itself.
+Group ends() {
+  Group group = {"url: destroy and delete", {}};
+  for (const UrlStep& end : {destroyIt(), deleteIt()}) {
+    for (const UrlStep& act : allOperations()) {
+      const UrlScript script = against({act, end}, {reportSize(720, 576), reportState(5)});
+      group.programs.push_back(urlProgram(script));
+      group.programs.push_back(urlProgram({{act, end}, {}, loaded, "loaded, automatic"}));
+      if (end.name == "destroy" && act.name != "play" && act.name != "load") {
+        group.programs.push_back(urlProgram(against({end, act}, {reportState(5)})));
+      }
     }
-  }
-
-  std::string observe() {
-    int source = DTV;
-    VexaDisplaySourceMsg* const arbiter = VexaDisplaySourceMsg::getInstance();
-    arbiter->getCurrentSource(source);
-    demand((source == VOD) == (shows[0] || shows[1]), "display",
-           source == VOD ? "it is on VOD" : "it is on DTV");
-    // The host's own request is refused while one plays.
-    demand(arbiter->VBchangeDisplaySourceTo_DTV() == (shows[0] || shows[1] ? -1 : 0), "display",
-           "the arbiter and the players disagree");
-    return events[0].take() + events[1].take();
-  }
-
-  Process process;
-  EventList events[2];
-  std::unique_ptr<IMediaPlayer> players[2];
-  bool shows[2] = {false, false};
-};
-
-Group twoPlayers() {
-  using TwoStep = Step<TwoPlayers>;
-  Group group = {"url: two players", {}};
-  const auto play = [](int i) {
-    return TwoStep{text("play %d", i), [i](TwoPlayers& world) {
-                     world.shows[i] = world.players[i] != nullptr;
-                     return std::to_string(world.shows[i] ? world.players[i]->play() : 0);
-                   }};
-  };
-  const auto stop = [](int i) {
-    return TwoStep{
-        text("stop %d", i), [i](TwoPlayers& world) {
-          world.shows[i] = false;
-          return std::to_string(world.players[i] != nullptr ? world.players[i]->stop(false) : 0);
-        }};
-  };
-  const auto end = [](int i) {
-    return TwoStep{text("delete %d", i), [i](TwoPlayers& world) {
-                     world.shows[i] = false;
-                     world.players[i].reset();
-                     world.events[i].over = true;
-                     return std::string();
-                   }};
-  };
-  const auto host = TwoStep{
-      "VBchangeDisplaySourceTo_DTV", [](TwoPlayers&) {
-        return std::to_string(VexaDisplaySourceMsg::getInstance()->VBchangeDisplaySourceTo_DTV());
-      }};
-  const std::vector<std::vector<TwoStep>> programs = {
-      {play(0), play(1), stop(0)},          {play(0), play(1), stop(0), stop(1)},
-      {play(0), end(0), play(1)},           {play(0), play(1), end(0), host},
-      {play(0), host, stop(0), host},       {play(0), play(1), end(1), end(0)},
-      {play(0), stop(0), play(0), play(1)}, {end(0), play(1), stop(1), end(1)}};
-  for (const std::vector<TwoStep>& program : programs) {
-    group.programs.push_back(programOf<TwoPlayers>(
-        "url", {program,
-                {},
-                [](TwoPlayers&) { sim::setBehaviour(sim::Behaviour::kAutomatic); },
-                "two, automatic"}));
   }
   return group;
 }
@@ -235,9 +167,7 @@ T oneOf(const std::vector<T>& all, std::mt19937_64& random) {
 
 }  // namespace
 
-std::vector<Group> urlGroups() {
-  return {pairs(), triples(), automatic(), callsBack(), twoPlayers()};
-}
+std::vector<Group> urlGroups() { return {pairs(), triples(), automatic(), callsBack(), ends()}; }
 
 Group randomUrlGroup(uint64_t seed, int count) {
   Group group = {"url: at random", {}};
@@ -255,7 +185,10 @@ Group randomUrlGroup(uint64_t seed, int count) {
         script.engine.push_back(step);
       }
     }
-    Program program = urlProgram(against(script.browser, script.engine));
+    const bool by_itself = random() % 3 == 0;
+    Program program =
+        urlProgram(by_itself ? UrlScript{script.browser, {}, loaded, "loaded, automatic"}
+                             : against(script.browser, script.engine));
     program.name += text(" #%llu", static_cast<unsigned long long>(seed) + i);
     group.programs.push_back(program);
   }

@@ -51,7 +51,10 @@ void UrlWorld::demandFittingRectangle() {
   player->getVideoSize(&width, &height);
   const VexaRect fit = vexa::fitVideoWindow(window, width, height).rect;
   const std::string wanted = text("%d,%d %dx%d)", fit.x, fit.y, fit.w, fit.h);
-  demand(last == wanted, "rectangle", "the last one sent is " + last + ", not " + wanted);
+  const bool selected =
+      selects && last == text("%d,%d %dx%d)", window.x, window.y, window.w, window.h);
+  demand(last == wanted || selected, "rectangle",
+         "the last one sent is " + last + ", not " + wanted);
 }
 
 std::string UrlWorld::observe() {
@@ -258,6 +261,7 @@ std::vector<UrlStep> allOperations() {
                 }),
       {"selectTrack(video)",
        [](UrlWorld& world) {
+         world.selects = true;
          return world.player == nullptr
                     ? std::string()
                     : std::to_string(world.player->selectTrack(vexa::TRACK_TYPE_VIDEO, 0));

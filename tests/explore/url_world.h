@@ -30,6 +30,7 @@ struct UrlWorld {
   bool shows = false;             // played, and neither stopped nor ended since
   bool changes_listener = false;  // which events come depends on the moment
   bool blanks = false;            // a track was left: the rectangle may be none
+  bool selects = false;           // a track was chosen: the rectangle may be the window
   bool automatic = false;
 };
 
