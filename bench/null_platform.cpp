@@ -22,7 +22,7 @@ int writeSeconds(double* seconds) {
 
 }  // namespace
 
-// What "browser_media_log_level" answers; negative: absent.
+// The value of "browser_media_log_level"; negative: absent.
 void null_platform_set_media_log_level(int level) { log_level_key = level; }
 
 extern "C" {

@@ -1,7 +1,7 @@
 /* The module log: a log per module of the browser stack, switched on and off from outside.
  *
  * A module logs under a name of its own, at most 32 characters, none of them '|'. A list of at most
- * 20 names, each with a level, says who is heard:
+ * 20 names, each with a level, says whose lines are printed:
  *
  *   0  silent
  *   1  error lines; also the level of every module that is not in the list

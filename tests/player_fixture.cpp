@@ -85,37 +85,37 @@ void wrap_vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* 
 
 // --- Listener ---
 
-void Listener::heard(int id, const char* event, const std::string& arguments) {
+void Listener::record(int id, const char* event, const std::string& arguments) {
   sim::note(std::string(event) + "(" + arguments + ")" + (id == expected_id ? "" : " WRONG ID"));
   if (const auto running = hook) {  // a copy: it may replace itself
     running(event);
   }
 }
 
-void Listener::onLoaded(int id) { heard(id, "onLoaded", ""); }
-void Listener::onFirstFrameRendered(int id) { heard(id, "onFirstFrameRendered", ""); }
+void Listener::onLoaded(int id) { record(id, "onLoaded", ""); }
+void Listener::onFirstFrameRendered(int id) { record(id, "onFirstFrameRendered", ""); }
 void Listener::onPlayStateChanged(int id, vexa::VexaMediaPlayerPlayState state,
                                   vexa::VexaMediaPlayerPlayState last) {
-  heard(id, "onPlayStateChanged", format("%d, %d", state, last));
+  record(id, "onPlayStateChanged", format("%d, %d", state, last));
 }
-void Listener::onPlayComplete(int id) { heard(id, "onPlayComplete", ""); }
+void Listener::onPlayComplete(int id) { record(id, "onPlayComplete", ""); }
 void Listener::onSeekComplete(int id, double seconds) {
-  heard(id, "onSeekComplete", format("%.10g", seconds));
+  record(id, "onSeekComplete", format("%.10g", seconds));
 }
 void Listener::onPlayerEvent(int id, int code, int param1, int param2, const std::string& text) {
-  heard(id, "onPlayerEvent", format("%d, %d, %d, ", code, param1, param2) + escaped(text));
+  record(id, "onPlayerEvent", format("%d, %d, %d, ", code, param1, param2) + escaped(text));
 }
 void Listener::onError(int id, int error, int flag, int reserved) {
-  heard(id, "onError", format("%d, %d, %d", error, flag, reserved));
+  record(id, "onError", format("%d, %d, %d", error, flag, reserved));
 }
 void Listener::onVideoSizeChanged(int id, unsigned int width, unsigned int height) {
-  heard(id, "onVideoSizeChanged", format("%u, %u", width, height));
+  record(id, "onVideoSizeChanged", format("%u, %u", width, height));
 }
 void Listener::onDurationChanged(int id, double seconds) {
-  heard(id, "onDurationChanged", format("%.10g", seconds));
+  record(id, "onDurationChanged", format("%.10g", seconds));
 }
 void Listener::onDrmInitData(int id, int type, const std::string& data, int reserved) {
-  heard(id, "onDrmInitData", format("%d, ", type) + escaped(data) + format(", %d", reserved));
+  record(id, "onDrmInitData", format("%d, ", type) + escaped(data) + format(", %d", reserved));
 }
 
 // --- PlayerFixture ---

@@ -33,7 +33,7 @@ class Listener : public vexa::IMediaPlayerListener {
   void onDrmInitData(int id, int type, const std::string& data, int reserved) override;
 
  private:
-  void heard(int id, const char* event, const std::string& arguments);
+  void record(int id, const char* event, const std::string& arguments);
 };
 
 // A process at its first moment (but for the engine's set-up), with the media log at level 3 going

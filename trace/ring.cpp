@@ -54,7 +54,7 @@ std::unique_ptr<Ring> Ring::create(const std::string& path, const Settings& sett
   int error = posix_fallocate(fd, 0, static_cast<off_t>(first));
   void* map = MAP_FAILED;
   if (error == 0) {
-    // The file grows by chunks; what is mapped behind its end is not touched before.
+    // The file grows by chunks; what is mapped after its end is not touched before.
     map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     error = map == MAP_FAILED ? errno : 0;
   }

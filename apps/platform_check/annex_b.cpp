@@ -6,7 +6,7 @@
 namespace check {
 namespace {
 
-// The next start code at or behind `from`, a zero byte before it included, or the end.
+// The next start code at or after `from`, a zero byte before it included, or the end.
 std::size_t nextUnit(const std::string& stream, std::size_t from) {
   static const std::string k_start_code("\0\0\1", 3);
   const std::size_t at = stream.find(k_start_code, from);

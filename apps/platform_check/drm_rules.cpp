@@ -28,7 +28,7 @@ void refuseAll(VexaDrmSystemHandle system, const char* which) {
                                            "generate_request", "request_key_from_server",
                                            "update_session",   "destroy_drm_system"};
   for (std::size_t i = 0; i < std::size(answers); ++i) {
-    expect(answers[i] != 0, "%s answered 0 for %s handle", kNames[i], which);
+    expect(answers[i] != 0, "%s returned 0 for %s handle", kNames[i], which);
   }
 }
 

@@ -37,7 +37,7 @@ inline constexpr RuleText kRules[] = {
     {Area::kUrl, "load-order", "load reports state 2, duration and size, state 4"},
     {Area::kUrl, "load-returns", "load returns at once"},
     {Area::kUrl, "load-still", "load does not play by itself"},
-    {Area::kUrl, "duration", "the reported duration is what get_duration answers"},
+    {Area::kUrl, "duration", "the reported duration is what get_duration returns"},
     {Area::kUrl, "start-remembered", "a start before state 4 is remembered"},
     {Area::kUrl, "pause", "pause reports state 6 and holds the position"},
     {Area::kUrl, "stop", "stop reports state 1, and another load begins at the start"},

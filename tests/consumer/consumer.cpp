@@ -20,20 +20,20 @@ namespace {
 
 class Listener : public vexa::IMediaPlayerListener {
  public:
-  void onLoaded(int) override { heard += "loaded "; }
+  void onLoaded(int) override { events += "loaded "; }
   void onPlayStateChanged(int, vexa::VexaMediaPlayerPlayState state,
                           vexa::VexaMediaPlayerPlayState) override {
-    heard += std::to_string(state) + " ";
+    events += std::to_string(state) + " ";
   }
-  void onPlayComplete(int) override { heard += "complete "; }
+  void onPlayComplete(int) override { events += "complete "; }
   void onSeekComplete(int, double) override {}
   void onPlayerEvent(int, int, int, int, const std::string&) override {}
-  void onError(int, int, int, int) override { heard += "error "; }
+  void onError(int, int, int, int) override { events += "error "; }
   void onVideoSizeChanged(int, unsigned int, unsigned int) override {}
   void onDurationChanged(int, double) override {}
   void onDrmInitData(int, int, const std::string&, int) override {}
 
-  std::string heard;
+  std::string events;
 };
 
 int run(vexa::VexaLoadType type, const std::string& expected) {
@@ -48,10 +48,10 @@ int run(vexa::VexaLoadType type, const std::string& expected) {
   }
   player->destroy(false);
   delete player;
-  if (listener.heard == expected) {
+  if (listener.events == expected) {
     return 0;
   }
-  fprintf(stderr, "heard \"%s\" and not \"%s\"\n", listener.heard.c_str(), expected.c_str());
+  fprintf(stderr, "received \"%s\" and not \"%s\"\n", listener.events.c_str(), expected.c_str());
   return 1;
 }
 

@@ -46,7 +46,7 @@ if { find "$work" -path "$work/made" -prune -o -type f -exec readelf -WSd {} + |
   fail "a program or library still knows where it was built"
 fi
 
-# Library and headers are found without the simulator, and whoever asks for that is told.
+# Library and headers are found without the simulator, and whoever asks for that gets a sentence.
 mkdir "$prefix" "$work/find"
 cp -a "$work"/libmediaplayer-adaptor{0,-dev}/usr "$prefix/"
 cat > "$work/find/CMakeLists.txt" << 'END'
@@ -70,7 +70,7 @@ for tool in "$prefix"/usr/bin/*; do
 done
 "$prefix/usr/bin/vexa-platform-check" --list > /dev/null
 
-# Under the machine's triplet, unless the build was told another folder.
+# Under the machine's triplet, unless the build names another folder.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$libdir" ] || libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 [ -e "$prefix/usr/$libdir/libmediaplayer_adaptor.so" ] || fail "no library in $libdir"

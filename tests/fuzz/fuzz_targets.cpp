@@ -75,7 +75,7 @@ void fuzzMessage(const uint8_t* data, std::size_t size) {
     const std::size_t tail = close == std::string::npos ? 0 : message.size() - close;
     demand(escaped.compare(0, begin, message, 0, begin) == 0, "what stands before the URL stays");
     demand(escaped.compare(escaped.size() - tail, tail, message, message.size() - tail, tail) == 0,
-           "what stands behind the URL stays");
+           "what stands after the URL stays");
     const std::string url = escaped.substr(begin, escaped.size() - tail - begin);
     demand(url.find_first_of("'\"<>") == std::string::npos, "nothing is left to escape");
     demand(unescaped(url) == message.substr(begin, message.size() - tail - begin), "one pass");
@@ -110,7 +110,7 @@ void fuzzInitData(const uint8_t* data, std::size_t size) {
   std::string box(box_size + 1, '\x5A');
   auto* const bytes = reinterpret_cast<unsigned char*>(box.data());
   vexa::writePsshBox(header.data(), size, bytes);
-  demand(bytes[box_size] == 0x5A, "no byte behind the box");
+  demand(bytes[box_size] == 0x5A, "no byte after the box");
   demand(big32(bytes) == box_size && big32(bytes + 28) == box_size - 32, "sizes");
   demand(memcmp(bytes + 4, "pssh\0\0\0\0", 8) == 0, "type, version and flags");
   demand(memcmp(bytes + 12, vexa::kPlayReadySystemId, 16) == 0, "system");

@@ -105,7 +105,7 @@ TEST(ControlThread, StartsOnRequestOnlyAndOnce) {
 TEST_F(Exchange, IsOnTheLoopbackAddressOnly) {
   Peer tool("127.0.0.1", kToolPort);
   sockaddr_in library = {};
-  ASSERT_NE(tool.hear(&library), "(none)");
+  ASSERT_NE(tool.receive(&library), "(none)");
   char local[32];
   snprintf(local, sizeof(local), "0100007F:%04X", ntohs(library.sin_port));
   std::ifstream table("/proc/net/udp");
@@ -138,13 +138,13 @@ TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
   Peer tool("127.0.0.1", kToolPort);
   Peer stranger("127.0.0.2");
   sockaddr_in library = {};
-  ASSERT_EQ(tool.hear(&library), "");
+  ASSERT_EQ(tool.receive(&library), "");
   for (const auto& row : k_cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(printed([&] {
                 stranger.say(datagram("stranger", 2), library);
                 tool.say(row.bytes, library);
-                EXPECT_EQ(tool.hear(&library), row.announced);
+                EXPECT_EQ(tool.receive(&library), row.announced);
               }),
               row.printed);
     EXPECT_EQ(vexa_log_getLevel("a"), row.level_of_a);
@@ -162,13 +162,13 @@ TEST_F(Exchange, TakesListsAndClearsFromThisMachineOnly) {
 TEST_F(Exchange, TakesOneDatagramASecondInTheirOrder) {
   Peer tool("127.0.0.1", kToolPort);
   sockaddr_in library = {};
-  ASSERT_EQ(tool.hear(&library), "");
+  ASSERT_EQ(tool.receive(&library), "");
   for (const std::string& bytes : {datagram("a|b", 2), std::string(), datagram("c", 2),
                                    std::string("__CLIEAR_LOG_MODULES__")}) {
     tool.say(bytes, library);
   }
   for (const char* announced : {"a|b", "a|b", "a|b|c", ""}) {
-    EXPECT_EQ(tool.hear(&library), announced);
+    EXPECT_EQ(tool.receive(&library), announced);
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(Exchange, OutlivesAFloodAndTheToolsAbsence) {
   sockaddr_in library = {};
   {
     Peer tool("127.0.0.1", kToolPort);
-    ASSERT_NE(tool.hear(&library), "(none)");
+    ASSERT_NE(tool.receive(&library), "(none)");
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20000; ++i) {
       tool.say(datagram("flood", 1), library);
@@ -185,11 +185,11 @@ TEST_F(Exchange, OutlivesAFloodAndTheToolsAbsence) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   Peer tool("127.0.0.1", kToolPort);
-  ASSERT_EQ(tool.hear(&library), "flood");
+  ASSERT_EQ(tool.receive(&library), "flood");
   tool.say(datagram("calm", 1), library);
   std::string announced = "flood";
   for (int seconds = 0; seconds < 12 && announced == "flood"; ++seconds) {
-    announced = tool.hear(&library);
+    announced = tool.receive(&library);
   }
   EXPECT_EQ(announced, "calm|flood");
 }
@@ -221,11 +221,11 @@ TEST_F(Exchange, AForkedChildMayStartAThreadOfItsOwn) {
   }
   Peer tool("127.0.0.1", kToolPort);
   sockaddr_in library = {};
-  std::string heard;
-  for (int i = 0; i < 20 && heard != "late"; ++i) {
-    heard = tool.hear(&library);
+  std::string received;
+  for (int i = 0; i < 20 && received != "late"; ++i) {
+    received = tool.receive(&library);
   }
-  EXPECT_EQ(heard, "late") << "a thread that finds no descriptor tries again";
+  EXPECT_EQ(received, "late") << "a thread that finds no descriptor tries again";
   int status = -1;
   waitpid(child, &status, 0);
   EXPECT_EQ(status, 0);

@@ -289,7 +289,7 @@ TEST(ModuleLog, LinesStayWholeWhileTheListChanges) {
   std::istringstream stream(text);
   int count = 0;
   for (std::string line; std::getline(stream, line); ++count) {
-    // A colour is switched off behind the line end.
+    // A colour is switched off after the line end.
     while (line.rfind("\033[", 0) == 0) {
       line.erase(0, line.find('m') + 1);
     }

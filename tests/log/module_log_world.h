@@ -85,8 +85,9 @@ class Peer {
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
-  // The next announcement, "(none)" after three seconds; `library` becomes its sender.
-  std::string hear(sockaddr_in* library) {
+  // The next announcement, "(none)" if none arrives within three seconds; `library` becomes its
+  // sender.
+  std::string receive(sockaddr_in* library) {
     char list[2000];
     socklen_t size = sizeof(*library);
     const ssize_t length =

@@ -280,7 +280,7 @@ void ends(const char* clip, int /*count*/) {
       player->stop(false);
     }
     player.awaitDestroyed();
-    usleep(20'000);  // the engine's callback that told the state may have more to tell
+    usleep(20'000);  // the callback that reported the state may report more
     end(player);
   }
   for (const int microseconds : {0, 1'000, 5'000, 20'000}) {

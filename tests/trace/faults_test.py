@@ -19,7 +19,7 @@ NO_OCCASION = {
     "mse-destroyed-handle": "the same",
     "drm-destroyed-handle": "the same",
     "mse-codec": "the library asks for known codecs only",
-    "mse-null-callback": "the browser hears of such a callback as of any other",
+    "mse-null-callback": "such a callback reaches the browser as any other does",
     "mse-seek-unit": "the simulated engine plays what it was fed, wherever it is sent",
     "drm-key-system": "the library names one key system",
     "drm-failed-request": "the library makes no request without data",

@@ -51,7 +51,7 @@ struct Callback<kPoint, kMember> {
   }
 };
 
-// All places of a table behind its context, in their order: `kFirst` is the row of the first one.
+// All places of a table after its context, in their order: `kFirst` is the row of the first one.
 template <std::size_t kFirst, auto... kMembers, typename Table, std::size_t... kIndexes>
 void replaceAll(Table* table, std::index_sequence<kIndexes...>) {
   (Callback<kFirst + kIndexes, kMembers>::replace(table), ...);

@@ -45,7 +45,7 @@ std::string filePath() {
   return path;
 }
 
-// Unit: megabytes, or as "K", "M" or "G" behind the number says.
+// Unit: megabytes, or as "K", "M" or "G" after the number says.
 std::size_t limitOf(const std::string& text, std::size_t otherwise) {
   char* end = nullptr;
   const unsigned long long number = strtoull(text.c_str(), &end, 10);

@@ -15,7 +15,7 @@ Redirected* copyOf(const Slot* original, const Slot* hooks, std::size_t count) {
   auto* const table = new Redirected{};
   table->original = original;
   memcpy(table->before, reinterpret_cast<const void* const*>(original) - 2, sizeof(table->before));
-  // What lies behind the table's end is copied and never called.
+  // What lies after the table's end is copied and never called.
   const Module module = moduleOf(original);
   const std::size_t room = (module.end - reinterpret_cast<uintptr_t>(original)) / sizeof(Slot);
   memcpy(reinterpret_cast<void*>(table->slots), reinterpret_cast<const void*>(original),

@@ -12,8 +12,8 @@ namespace trace {
 // The dynamic loader's own dlsym, which this library stands in front of, too.
 void* plainDlsym(void* handle, const char* symbol);
 
-// One function behind the recorder. Constant initialised: calls may come before any constructor.
-// Thread: any.
+// One function that the recorder forwards to. Constant initialised: calls may come before any
+// constructor. Thread: any.
 class RealFunction {
  public:
   // `of_library`: the media library is the object that has it.

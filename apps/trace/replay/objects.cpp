@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint64_t kLow = 0xFFFFFFFF;
 
-// A number behind "0x" at `at`; moves `at` behind it.
+// A number after "0x" at `at`; moves `at` past it.
 bool readHex(std::string_view text, std::size_t* at, uint64_t* number) {
   if (text.substr(*at, 2) != "0x") {
     return false;

@@ -43,7 +43,7 @@ std::string_view withoutPlace(std::string_view line) {
   return file < rest.find(' ') ? rest.substr(file + 1) : line;
 }
 
-// Takes the number behind the second colon out of "seek:42 text".
+// Takes the number after the second colon out of "seek:42 text".
 std::string withoutLineNumber(std::string_view line) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos || colon > line.find(' ')) {

@@ -249,7 +249,7 @@ GstPadProbeReturn MseStream::onDecoded(GstPad* /*pad*/, GstPadProbeInfo* info, g
     return GST_PAD_PROBE_OK;
   }
   {
-    // The end of a format only: the sink must not hear of it.
+    // The end of a format only: the sink must not receive it.
     vexa::MutexLock lock(stream.mutex_);
     if (!stream.is_draining_) {
       return GST_PAD_PROBE_OK;

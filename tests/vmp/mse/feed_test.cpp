@@ -314,8 +314,8 @@ TEST(MseThreads, OperationsAndEventsRunConcurrently) {
   sim::setRecording(false);
   const VexaMsePlayerHandle engine = fixture.engine();
   std::atomic<bool> done{false};
-  std::atomic<int> heard{0};
-  fixture.listener.hook = [&](const std::string&) { ++heard; };
+  std::atomic<int> events{0};
+  fixture.listener.hook = [&](const std::string&) { ++events; };
   std::thread reports([&] {
     for (int i = 0; !done; ++i) {
       sim::deliverMseState(engine, 1 + i % 3);
@@ -325,7 +325,7 @@ TEST(MseThreads, OperationsAndEventsRunConcurrently) {
     }
   });
   const unsigned char byte = 0;
-  for (int i = 0; i < 1000 || heard < 1000; ++i) {
+  for (int i = 0; i < 1000 || events < 1000; ++i) {
     double seconds = 0;
     VexaRect window = {};
     fixture.player->setPlayRate(i % 2 * 1000);

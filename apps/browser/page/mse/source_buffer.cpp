@@ -54,7 +54,7 @@ SourceBuffer::Outcome SourceBuffer::append(const uint8_t* data, size_t size) {
   outcome_ = {};
   arrived_bytes_ = 0;
   const bool is_whole = parser_->parse(data, size, this);
-  // Little can be told to become much: small frames with large parameter sets.
+  // Little input can become much: small frames with large parameter sets.
   outcome_.is_broken = !is_whole || arrived_bytes_ > kMaxVideoBytes;
   processArrived();
   return outcome_;
