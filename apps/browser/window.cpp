@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "apps/browser/documents.h"
 #include "apps/browser/remote_keys.h"
 
 namespace browser {
@@ -147,6 +146,7 @@ Window::Window(const Options& options, std::function<void(const std::string&)> o
 }
 
 Window::~Window() {
+  documents_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_func(window_, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
@@ -190,7 +190,9 @@ void Window::makeView() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(onMessage), this);
-  showHbbTvDocuments(view_);
+  documents_ = std::make_unique<Documents>(view_, [this](const std::string& report) {
+    endLoad({{}, report});
+  });
 }
 
 void Window::onInitializeExtensions(WebKitWebContext* context, gpointer self) {
@@ -216,6 +218,7 @@ void Window::load(const std::string& url, Done done) {
         return G_SOURCE_REMOVE;
       },
       this);
+  documents_->cancel();
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -250,8 +253,9 @@ void Window::saveImage(const std::string& file, Done done) {
 }
 
 void Window::onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) {
-    static_cast<Window*>(self)->endLoad({"true", {}});
+  auto* window = static_cast<Window*>(self);
+  if (event == WEBKIT_LOAD_FINISHED && !window->documents_->isFetching()) {
+    window->endLoad({"true", {}});
   }
 }
 
@@ -277,11 +281,17 @@ void Window::onTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationRe
 }
 
 gboolean Window::onMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "event") != 0) {
+  auto* window = static_cast<Window*>(self);
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, "broken") == 0) {
+    window->documents_->showWithEntities();
+    return TRUE;
+  }
+  if (g_strcmp0(name, "event") != 0) {
     return FALSE;
   }
   const char* fields = g_variant_get_string(webkit_user_message_get_parameters(message), nullptr);
-  static_cast<Window*>(self)->on_event_(fields);
+  window->on_event_(fields);
   return TRUE;
 }
 

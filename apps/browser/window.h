@@ -5,8 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "apps/browser/documents.h"
 #include "apps/browser/options.h"
 
 namespace browser {
@@ -56,7 +58,8 @@ class Window {
   const std::function<void(const std::string&)> on_event_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;  // owned by the window
-  Done load_done_;                 // null while nothing is loading
+  std::unique_ptr<Documents> documents_;
+  Done load_done_;  // null while nothing is loading
   guint load_timeout_ = 0;
 };
 

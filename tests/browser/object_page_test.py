@@ -84,6 +84,9 @@ class BrowserTest(unittest.TestCase):
         cls.folder = pathlib.Path(cls.stack.enter_context(tempfile.TemporaryDirectory()))
         for page in PAGES.iterdir():
             shutil.copy(page, cls.folder)
+        application = (PAGES / "application.cehtml").read_text()
+        (cls.folder / "entities.cehtml").write_text(application.replace(
+            '<div id="place"/>', '<div id="place"/><p id="entities">&nbsp;&copy;&mdash;&lt;</p>'))
         make_clip(cls.folder / "red.mp4")
         handler = type("Handler", (browser_driver.Handler,), {"extensions_map": {
             **browser_driver.Handler.extensions_map, ".cehtml": "application/ce-html+xml"}})
@@ -271,7 +274,13 @@ class BrowserTest(unittest.TestCase):
         self.load("application.cehtml")
         self.assertEqual(self.js("[document.contentType, document.createElement('p').namespaceURI]"),
                          ["application/ce-html+xml", "http://www.w3.org/1999/xhtml"])
-        self.js("var log = []; var v = document.getElementById('v'); v.play(1)")
+        self.assertEqual(self.js("loads"), 1)
+        self.load("entities.cehtml")
+        self.assertEqual(self.js("[loads, document.getElementById('entities').textContent]"),
+                         [1, "\u00a0\u00a9\u2014<"])
+        self.js("history.back()")
+        self.wait("/application/.test(location.href) && loads == 1")
+        self.js("var v = document.getElementById('v'); v.play(1)")
         self.wait("v.playState == 1")
 
     def test_media_elements_play_urls(self):

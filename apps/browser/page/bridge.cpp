@@ -206,9 +206,11 @@ void runScripts(JSCContext* context, JSCValue* native) {
 
 }  // namespace
 
-Bridge::Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace)
+Bridge::Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace,
+               OnBroken on_broken)
     : add_functions_(std::move(add_functions)),
       trace_(std::move(trace)),
+      on_broken_(std::move(on_broken)),
       tasks_([this] { runTasks(&tasks_); }),
       drm_(&tasks_),
       process_(std::move(process)) {
@@ -242,6 +244,12 @@ void Bridge::beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                      endDocument(frame_id);
                      return {};
                    }});
+  if (webkit_frame_is_main_frame(frame) != FALSE) {
+    table.push_back({"documentIsBroken", [this, page](const Arguments&) -> Value {
+                       on_broken_(page);
+                       return {};
+                     }});
+  }
   if (trace_ != nullptr) {
     table.push_back({"trace", [this, page](const Arguments& call) -> Value {
                        trace_(page, call.text(0));

@@ -28,8 +28,12 @@ class Bridge {
   // Reports what is notified, as members of a JSON object.
   using Trace = std::function<void(WebKitWebPage*, const std::string&)>;
 
+  // Reports that the page's document ended at an entity that is not known.
+  using OnBroken = std::function<void(WebKitWebPage*)>;
+
   // `process` is completed with the tasks and the DRM agent. `trace` is null when nobody watches.
-  Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace);
+  Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace trace,
+         OnBroken on_broken);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -49,6 +53,7 @@ class Bridge {
 
   const AddFunctions add_functions_;
   const Trace trace_;
+  const OnBroken on_broken_;
   TaskQueue tasks_;
   PageDrmAgent drm_;
   DocumentRoom::Process process_;

@@ -24,6 +24,11 @@ void traceToProgram(WebKitWebPage* page, const std::string& fields) {
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
 }
 
+void reportBroken(WebKitWebPage* page) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new("broken", nullptr), nullptr,
+                                       nullptr, nullptr);
+}
+
 gboolean onMessage(WebKitWebPage* /*page*/, WebKitUserMessage* message, gpointer /*data*/) {
   if (g_strcmp0(webkit_user_message_get_name(message), "key") != 0) {
     return FALSE;
@@ -59,7 +64,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   DocumentRoom::Process process;
   process.display = new DisplayPath(vexa_screen_read);
   process.before_load = protectEngineRegistry;
-  bridge = new Bridge(addPageFunctions, process, events != FALSE ? traceToProgram : nullptr);
+  bridge = new Bridge(addPageFunctions, process, events != FALSE ? traceToProgram : nullptr,
+                      reportBroken);
   g_signal_connect(extension, "page-created", G_CALLBACK(onPage), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(onDocument), nullptr);

@@ -144,5 +144,29 @@ if (type !== 'text/html' && type !== 'application/xhtml+xml') {
 }
 intrinsics.createElement = uncurry(Document.prototype.createElement);
 
+// An XML document ends at an entity like &nbsp; when its type has none that the engine knows. The
+// browser shows it again, with entities: the page does not begin until then.
+if (type !== 'text/html' && native.documentIsBroken) {
+  const byTag = uncurry(Document.prototype.getElementsByTagName);
+  const textOf = getter(Node.prototype, 'textContent');
+  const search = uncurry(RegExp.prototype.test);
+  const stop = uncurry(Event.prototype.stopImmediatePropagation);
+  let isBroken = null;
+  const hold = (event) => {
+    if (isBroken === null) {
+      const report = byTag(document, 'parsererror')[0];
+      isBroken = !!report && search(/Entity '[^']*' not defined/, textOf(report));
+      if (isBroken) {
+        native.documentIsBroken();
+      }
+    }
+    if (isBroken) {
+      stop(event);
+    }
+  };
+  intrinsics.addEventListener(window, 'DOMContentLoaded', hold, true);
+  intrinsics.addEventListener(window, 'load', hold, true);
+}
+
 return shared;
 })

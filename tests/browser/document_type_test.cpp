@@ -1,0 +1,43 @@
+#include "apps/browser/document_type.h"
+
+#include <gtest/gtest.h>
+
+namespace browser {
+namespace {
+
+constexpr char kXhtml[] =
+    " PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\""
+    " \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"";
+
+TEST(DocumentType, OfOtherMarkupIsReplacedByOneWithEntities) {
+  const std::string strict =
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\"><html/>";
+  const struct {
+    const char* what;
+    std::string given;
+    std::string expected;
+  } rows[] = {
+      {"a type of HbbTV",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//HbbTV//1.1.1//EN\"\n \"u\">\n<html/>",
+       std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE html") + kXhtml + ">\n<html/>"},
+      {"a name alone", "<!DOCTYPE html>x", std::string("<!DOCTYPE html") + kXhtml + ">x"},
+      {"an internal subset, and signs inside identifiers",
+       "<!DOCTYPE html SYSTEM 'a>[b' [<!ENTITY x \"y\">]><p/>",
+       std::string("<!DOCTYPE html") + kXhtml + "[<!ENTITY x \"y\">]><p/>"},
+      {"comments that look like a type", "\xEF\xBB\xBF<!-- <!DOCTYPE a> --> <html/>",
+       std::string("\xEF\xBB\xBF<!-- <!DOCTYPE a> --> <!DOCTYPE html") + kXhtml + "><html/>"},
+      {"a type of XHTML", strict, strict},
+      {"an end in the type", "<!DOCTYPE html PUBLIC \"", "<!DOCTYPE html PUBLIC \""},
+      {"an end in the name", "<!DOCTYPE", "<!DOCTYPE"},
+      {"an end in a comment", "<!-- ", "<!-- "},
+      {"no markup", "text", "text"},
+      {"nothing", "", ""},
+      {"UTF-16", std::string("\xFF\xFE<\0h\0", 6), std::string("\xFF\xFE<\0h\0", 6)},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(withEntities(row.given), row.expected) << row.what;
+  }
+}
+
+}  // namespace
+}  // namespace browser
