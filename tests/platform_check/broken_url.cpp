@@ -1,15 +1,12 @@
-// Broken rules of the URL engine and of the stores.
-#include <atomic>
+// Broken rules of the URL engine's functions and of the stores.
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "platform/sim/sim_core.h"
 #include "platform/sim/sim_url_player.h"
 #include "tests/platform_check/broken.h"
+#include "tests/platform_check/broken_reports.h"
 #include "vexa_config.h"
 
 namespace {
@@ -18,6 +15,11 @@ using broken::agree;
 using broken::breaks;
 using broken::keep;
 using broken::real;
+using broken::receiveFor;
+using broken::setServerErrors;
+using broken::sleepFor;
+using broken::Trace;
+using broken::traceOf;
 using sim::On;
 
 bool isLiving(VexaMediaPlayerHandle player) { return sim::urlPlayers().find(player) != nullptr; }
@@ -40,128 +42,6 @@ void overlap(VexaMediaPlayerHandle player) {
       to.track_info_changed(to.context, VEXA_MEDIA_PLAYER_TRACK_AUDIO);
     }
   });
-}
-
-// What a player has been through, and the rule's own record: reports go to it by way of the
-// engine's, and some are lost or changed. Lives as long as the process.
-struct Trace {
-  VexaMediaPlayerCallbacks to = {};
-  std::atomic<bool> loaded_once{false};  // a load was requested
-  std::atomic<bool> stopped{false};
-  std::atomic<bool> finished{false};
-  std::atomic<bool> failed{false};
-  std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
-  std::atomic<bool> is_silent{false};
-};
-
-Trace& traceOf(VexaMediaPlayerHandle player) {
-  static std::mutex& mutex = *new std::mutex();
-  static auto& traces = *new std::map<VexaMediaPlayerHandle, Trace>();
-  std::lock_guard<std::mutex> lock(mutex);
-  return traces[player];
-}
-
-void sleepFor(int time) { std::this_thread::sleep_for(std::chrono::milliseconds(time)); }
-
-bool breaksWhileLoading() {
-  return breaks("start-remembered") || breaks("stop-loading") || breaks("pause-loading") ||
-         breaks("seek-loading");
-}
-
-bool isLost(Trace* trace, VexaMediaPlayerState_e state) {
-  if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
-    return breaks("end");
-  }
-  if (state == VEXA_MEDIA_PLAYER_STATE_SEEKING) {
-    return breaks("seek-states");
-  }
-  const bool goes_on = state == VEXA_MEDIA_PLAYER_STATE_PLAYING && trace->sought.exchange(false);
-  return goes_on && breaks("seek-states/no-playing");
-}
-
-void onState(void* context, VexaMediaPlayerState_e state) {
-  auto* const trace = static_cast<Trace*>(context);
-  trace->finished = state == VEXA_MEDIA_PLAYER_STATE_FINISHED;
-  if (isLost(trace, state)) {
-    return;
-  }
-  // The media are not there yet while a report is in progress.
-  if (breaksWhileLoading() && state == VEXA_MEDIA_PLAYER_STATE_LOADING) {
-    sleepFor(100);
-  }
-  trace->to.state_changed(trace->to.context, state);
-}
-
-void onSeekDone(void* context) {
-  auto* const trace = static_cast<Trace*>(context);
-  trace->sought = true;
-  trace->to.seek_done(trace->to.context);
-}
-
-void onError(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error) {
-  auto* const trace = static_cast<Trace*>(context);
-  trace->failed = true;
-  trace->to.error(trace->to.context, error, sub_error);
-}
-
-// Servers of the rules, by the last part of their addresses.
-void setServerErrors(const std::string& url, Trace* trace) {
-  static const struct {
-    const char* name;
-    const char* rule;
-    int error;
-  } rows[] = {{"/silent", "none", sim::kNeverLoads},
-              {"/refused", "error-refused", VEXA_MEDIA_ERROR_CONNECTION},
-              {"/missing", "error-not-found", VEXA_MEDIA_ERROR_NOT_FOUND},
-              {"/forbidden", "error-forbidden", VEXA_MEDIA_ERROR_NOT_PERMITTED},
-              {"/no-media", "error-format", VEXA_MEDIA_ERROR_FORMAT},
-              {"sim:missing", "error-file", VEXA_MEDIA_ERROR_NOT_FOUND}};
-  for (const auto& row : rows) {
-    const std::string name = row.name;
-    if (url.size() >= name.size() &&
-        url.compare(url.size() - name.size(), name.size(), name) == 0) {
-      trace->is_silent = row.error == sim::kNeverLoads;
-      sim::setLoadError(url, breaks(row.rule) ? VEXA_MEDIA_ERROR_CONTENT : row.error);
-    }
-  }
-}
-
-void onMetaData(void* context, VexaMediaPlayerMetaData_t* data) {
-  const auto* const trace = static_cast<Trace*>(context);
-  const bool is_size = data->type == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE;
-  if (is_size && breaks("load-order")) {
-    return;
-  }
-  if (is_size && breaks("video-size")) {
-    std::swap(data->width, data->height);
-  }
-  data->duration += breaks("duration") ? 1 : 0;
-  data->duration *= breaks("duration-unit") ? 1000 : 1;
-  trace->to.meta_data(trace->to.context, data);
-}
-
-template <auto kMember, typename... Arguments>
-void pass(void* context, Arguments... arguments) {
-  const auto* const trace = static_cast<Trace*>(context);
-  (trace->to.*kMember)(trace->to.context, arguments...);
-}
-
-VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
-                                    const VexaMediaPlayerCallbacks& to) {
-  using C = VexaMediaPlayerCallbacks;
-  Trace* const trace = &traceOf(player);
-  trace->to = to;
-  return {trace,
-          onState,
-          onMetaData,
-          onError,
-          pass<&C::start_rate_changed, double>,
-          onSeekDone,
-          pass<&C::track_info_changed, VexaMediaPlayerTrackType_e>,
-          pass<&C::add_text_cue_track, VexaMediaPlayerTextCueTrack_t*>,
-          pass<&C::add_text_cue, VexaMediaPlayerTextCue_t*>,
-          pass<&C::remove_text_cue_track, int>,
-          pass<&C::drm_init_data, int, const char*, int, int>};
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#include "tests/platform_check/broken_reports.h"
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace broken {
+namespace {
+
+bool breaksWhileLoading() {
+  return breaks("start-remembered") || breaks("stop-loading") || breaks("pause-loading") ||
+         breaks("seek-loading");
+}
+
+bool isLost(Trace* trace, VexaMediaPlayerState_e state) {
+  if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
+    return breaks("end");
+  }
+  if (state == VEXA_MEDIA_PLAYER_STATE_SEEKING) {
+    return breaks("seek-states");
+  }
+  const bool goes_on = state == VEXA_MEDIA_PLAYER_STATE_PLAYING && trace->sought.exchange(false);
+  return goes_on && breaks("seek-states/no-playing");
+}
+
+void onState(void* context, VexaMediaPlayerState_e state) {
+  auto* const trace = static_cast<Trace*>(context);
+  trace->finished = state == VEXA_MEDIA_PLAYER_STATE_FINISHED;
+  if (isLost(trace, state)) {
+    return;
+  }
+  // The media are not there yet while a report is in progress.
+  if (breaksWhileLoading() && state == VEXA_MEDIA_PLAYER_STATE_LOADING) {
+    sleepFor(100);
+  }
+  trace->to.state_changed(trace->to.context, state);
+}
+
+void onSeekDone(void* context) {
+  auto* const trace = static_cast<Trace*>(context);
+  trace->sought = true;
+  trace->to.seek_done(trace->to.context);
+}
+
+void onError(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error) {
+  auto* const trace = static_cast<Trace*>(context);
+  trace->failed = true;
+  trace->to.error(trace->to.context, error, sub_error);
+}
+
+void onMetaData(void* context, VexaMediaPlayerMetaData_t* data) {
+  const auto* const trace = static_cast<Trace*>(context);
+  const bool is_size = data->type == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE;
+  if (is_size && breaks("load-order")) {
+    return;
+  }
+  if (is_size && breaks("video-size")) {
+    std::swap(data->width, data->height);
+  }
+  data->duration += breaks("duration") ? 1 : 0;
+  data->duration *= breaks("duration-unit") ? 1000 : 1;
+  trace->to.meta_data(trace->to.context, data);
+}
+
+template <auto kMember, typename... Arguments>
+void pass(void* context, Arguments... arguments) {
+  const auto* const trace = static_cast<Trace*>(context);
+  (trace->to.*kMember)(trace->to.context, arguments...);
+}
+
+}  // namespace
+
+Trace& traceOf(VexaMediaPlayerHandle player) {
+  static std::mutex& mutex = *new std::mutex();
+  static auto& traces = *new std::map<VexaMediaPlayerHandle, Trace>();
+  std::lock_guard<std::mutex> lock(mutex);
+  return traces[player];
+}
+
+VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
+                                    const VexaMediaPlayerCallbacks& to) {
+  using C = VexaMediaPlayerCallbacks;
+  Trace* const trace = &traceOf(player);
+  trace->to = to;
+  return {trace,
+          onState,
+          onMetaData,
+          onError,
+          pass<&C::start_rate_changed, double>,
+          onSeekDone,
+          pass<&C::track_info_changed, VexaMediaPlayerTrackType_e>,
+          pass<&C::add_text_cue_track, VexaMediaPlayerTextCueTrack_t*>,
+          pass<&C::add_text_cue, VexaMediaPlayerTextCue_t*>,
+          pass<&C::remove_text_cue_track, int>,
+          pass<&C::drm_init_data, int, const char*, int, int>};
+}
+
+void setServerErrors(const std::string& url, Trace* trace) {
+  static const struct {
+    const char* name;
+    const char* rule;
+    int error;
+  } rows[] = {{"/silent", "none", sim::kNeverLoads},
+              {"/refused", "error-refused", VEXA_MEDIA_ERROR_CONNECTION},
+              {"/missing", "error-not-found", VEXA_MEDIA_ERROR_NOT_FOUND},
+              {"/forbidden", "error-forbidden", VEXA_MEDIA_ERROR_NOT_PERMITTED},
+              {"/no-media", "error-format", VEXA_MEDIA_ERROR_FORMAT},
+              {"sim:missing", "error-file", VEXA_MEDIA_ERROR_NOT_FOUND}};
+  for (const auto& row : rows) {
+    const std::string name = row.name;
+    if (url.size() >= name.size() &&
+        url.compare(url.size() - name.size(), name.size(), name) == 0) {
+      trace->is_silent = row.error == sim::kNeverLoads;
+      sim::setLoadError(url, breaks(row.rule) ? VEXA_MEDIA_ERROR_CONTENT : row.error);
+    }
+  }
+}
+
+void sleepFor(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace broken

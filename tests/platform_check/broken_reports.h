@@ -1,0 +1,37 @@
+// Reports of a simulated URL engine that breaks its contract: they pass through here, and some are
+// lost or changed.
+#ifndef TESTS_PLATFORM_CHECK_BROKEN_REPORTS_H_
+#define TESTS_PLATFORM_CHECK_BROKEN_REPORTS_H_
+
+#include <atomic>
+#include <string>
+
+#include "tests/platform_check/broken.h"
+
+namespace broken {
+
+// What a player has been through, and the receiver of its reports. Lives as long as the process.
+struct Trace {
+  VexaMediaPlayerCallbacks to = {};
+  std::atomic<bool> loaded_once{false};  // a load was requested
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> failed{false};
+  std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
+  std::atomic<bool> is_silent{false};
+};
+
+Trace& traceOf(VexaMediaPlayerHandle player);
+
+// What the engine is to report to, so that the reports pass through here on their way to `to`.
+VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
+                                    const VexaMediaPlayerCallbacks& to);
+
+// How a load from one of the rules' servers ends; `url` names it by its last part.
+void setServerErrors(const std::string& url, Trace* trace);
+
+void sleepFor(int milliseconds);
+
+}  // namespace broken
+
+#endif  // TESTS_PLATFORM_CHECK_BROKEN_REPORTS_H_
