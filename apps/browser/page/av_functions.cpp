@@ -2,7 +2,6 @@
 
 #include <json/json.h>
 
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,7 +12,7 @@
 namespace browser {
 namespace {
 
-using Operation = std::function<Value(AvControl&, const Arguments&)>;
+using Operation = Value (*)(AvControl&, const Arguments&);
 
 Value orUndefined(const std::optional<double>& number) { return number ? Value{*number} : Value{}; }
 
@@ -38,66 +37,63 @@ struct OperationRow {
   Operation operation;
 };
 
-const std::vector<OperationRow>& operations() {
-  static const std::vector<OperationRow> rows = {
-      {"avSetUrl",
-       [](AvControl& av, const Arguments& call) -> Value {
-         av.setUrl(call.text(1));
-         return {};
-       }},
-      {"avUrl", [](AvControl& av, const Arguments&) -> Value { return av.url(); }},
-      {"avSetOptions",
-       [](AvControl& av, const Arguments& call) -> Value {
-         av.setOptions({call.integer(1), subtitleFiles(call.text(2))});
-         return {};
-       }},
-      {"avPlay",
-       [](AvControl& av, const Arguments& call) -> Value { return av.play(call.number(1)); }},
-      {"avStop", [](AvControl& av, const Arguments&) -> Value { return av.stop(); }},
-      {"avSeek",
-       [](AvControl& av, const Arguments& call) -> Value { return av.seek(call.number(1)); }},
-      {"avQueue",
-       [](AvControl& av, const Arguments& call) -> Value { return av.queue(call.text(1)); }},
-      {"avClearQueue",
-       [](AvControl& av, const Arguments&) -> Value {
-         av.clearQueue();
-         return {};
-       }},
-      {"avSetVolume",
-       [](AvControl& av, const Arguments& call) -> Value {
-         av.setVolume(call.integer(1), call.flag(2));
-         return {};
-       }},
-      {"avSetWindow",
-       [](AvControl& av, const Arguments& call) -> Value {
-         av.setWindow({call.integer(1), call.integer(2), call.integer(3), call.integer(4)});
-         return {};
-       }},
-      {"avState",
-       [](AvControl& av, const Arguments&) -> Value { return static_cast<double>(av.state()); }},
-      {"avError",
-       [](AvControl& av, const Arguments&) -> Value {
-         return av.error() ? Value{static_cast<double>(*av.error())} : Value{};
-       }},
-      {"avSpeed", [](AvControl& av, const Arguments&) -> Value { return av.speed(); }},
-      {"avPosition", [](AvControl& av, const Arguments&) -> Value { return av.position(); }},
-      {"avDuration",
-       [](AvControl& av, const Arguments&) -> Value { return orUndefined(av.duration()); }},
-      {"avComponents",
-       [](AvControl& av, const Arguments& call) -> Value {
-         return av.components(trackType(call, 1));
-       }},
-      {"avSelect",
-       [](AvControl& av, const Arguments& call) -> Value {
-         return av.select(trackType(call, 1), call.integer(2));
-       }},
-      {"avUnselect",
-       [](AvControl& av, const Arguments& call) -> Value {
-         return av.unselect(trackType(call, 1), call.integer(2));
-       }},
-  };
-  return rows;
-}
+const OperationRow kOperations[] = {
+    {"avSetUrl",
+     [](AvControl& av, const Arguments& call) -> Value {
+       av.setUrl(call.text(1));
+       return {};
+     }},
+    {"avUrl", [](AvControl& av, const Arguments&) -> Value { return av.url(); }},
+    {"avSetOptions",
+     [](AvControl& av, const Arguments& call) -> Value {
+       av.setOptions({call.integer(1), subtitleFiles(call.text(2))});
+       return {};
+     }},
+    {"avPlay",
+     [](AvControl& av, const Arguments& call) -> Value { return av.play(call.number(1)); }},
+    {"avStop", [](AvControl& av, const Arguments&) -> Value { return av.stop(); }},
+    {"avSeek",
+     [](AvControl& av, const Arguments& call) -> Value { return av.seek(call.number(1)); }},
+    {"avQueue",
+     [](AvControl& av, const Arguments& call) -> Value { return av.queue(call.text(1)); }},
+    {"avClearQueue",
+     [](AvControl& av, const Arguments&) -> Value {
+       av.clearQueue();
+       return {};
+     }},
+    {"avSetVolume",
+     [](AvControl& av, const Arguments& call) -> Value {
+       av.setVolume(call.integer(1), call.flag(2));
+       return {};
+     }},
+    {"avSetWindow",
+     [](AvControl& av, const Arguments& call) -> Value {
+       av.setWindow({call.integer(1), call.integer(2), call.integer(3), call.integer(4)});
+       return {};
+     }},
+    {"avState",
+     [](AvControl& av, const Arguments&) -> Value { return static_cast<double>(av.state()); }},
+    {"avError",
+     [](AvControl& av, const Arguments&) -> Value {
+       return av.error() ? Value{static_cast<double>(*av.error())} : Value{};
+     }},
+    {"avSpeed", [](AvControl& av, const Arguments&) -> Value { return av.speed(); }},
+    {"avPosition", [](AvControl& av, const Arguments&) -> Value { return av.position(); }},
+    {"avDuration",
+     [](AvControl& av, const Arguments&) -> Value { return orUndefined(av.duration()); }},
+    {"avComponents",
+     [](AvControl& av, const Arguments& call) -> Value {
+       return av.components(trackType(call, 1));
+     }},
+    {"avSelect",
+     [](AvControl& av, const Arguments& call) -> Value {
+       return av.select(trackType(call, 1), call.integer(2));
+     }},
+    {"avUnselect",
+     [](AvControl& av, const Arguments& call) -> Value {
+       return av.unselect(trackType(call, 1), call.integer(2));
+     }},
+};
 
 }  // namespace
 
@@ -111,7 +107,7 @@ void addAvFunctions(DocumentRoom* room, NativeTable* table) {
                       room->remove(call.integer(0));
                       return {};
                     }});
-  for (const OperationRow& row : operations()) {
+  for (const OperationRow& row : kOperations) {
     table->push_back({row.name, [room, &row](const Arguments& call) -> Value {
                         auto* av = room->find<AvControl>(call.integer(0));
                         return av == nullptr ? Value{} : row.operation(*av, call);
