@@ -1,6 +1,8 @@
 """Records films on the simulated platform and looks at what the tools make of them.
 
-Usage: trace_test.py VEXA_TRACE TRACE_FILM LOAD_TEST LIBRARY [TEST...]"""
+Usage: trace_test.py VEXA_TRACE TRACE_FILM LOAD_TEST LIBRARY [TEST...]
+TRACE_FILMS: only these films. TRACE_EMULATOR: what runs the programs. TRACE_RUNTIME: the library of
+a sanitizer, which has to be the first of all."""
 
 import json
 import os
@@ -12,10 +14,16 @@ import tempfile
 import unittest
 
 PROGRAM, FILM, LOAD_TEST, LIBRARY = sys.argv[1:5]
-FILMS = ["film", "reload", "error", "cues", "window", "pushed", "licence", "refused", "arbitration"]
+FILMS = os.environ.get(
+    "TRACE_FILMS", "film reload error cues window pushed licence refused arbitration").split()
+EMULATOR = os.environ.get("TRACE_EMULATOR", "").split()
+RUNTIME = os.environ.get("TRACE_RUNTIME")
 
 
 def run(*command, status=0, **more):
+    if RUNTIME:
+        more["env"] = {**os.environ, "LD_PRELOAD": RUNTIME}
+    command = [*EMULATOR, *command]
     done = subprocess.run(command, capture_output=True, text=True, timeout=100, **more)
     assert done.returncode == status, f"{command}: {done.returncode}\n{done.stdout}{done.stderr}"
     return done.stdout
@@ -32,7 +40,7 @@ class Recording(unittest.TestCase):
         self.trace = os.path.join(folder.name, "a.trace")
 
     def record(self, *command, status=0, options=(), **more):
-        run(PROGRAM, "record", "-o", self.trace, *options, *command, status=status, **more)
+        run(PROGRAM, "record", "-o", self.trace, *options, *EMULATOR, *command, status=status, **more)
         return run(PROGRAM, "show", self.trace)
 
     def test_both_sides_of_a_film_are_seen(self):
@@ -107,8 +115,9 @@ class Recording(unittest.TestCase):
     def test_every_film_is_replayed_and_keeps_the_rules(self):
         for film in FILMS:
             with self.subTest(film):
-                self.record(FILM, film)
-                self.assertIn("no difference", run(PROGRAM, "replay", self.trace))
+                self.assertRegex(self.record(FILM, film), "browser  ->")
+                if not RUNTIME:  # which keeps the lines of the logs to itself
+                    self.assertIn("no difference", run(PROGRAM, "replay", self.trace))
                 self.assertIn(" 0 breaches", run(PROGRAM, "check", self.trace))
 
     def test_a_changed_record_is_the_difference(self):

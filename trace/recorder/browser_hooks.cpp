@@ -278,32 +278,25 @@ TRACE_LOG(clear_modules_list, 0)
 
 namespace trace {
 
-const Export* findExport(const char* symbol) {
-  static constexpr const Export* kExports[] = {&export_create,
-                                               &export_agent,
-                                               &export_arbiter,
-                                               &export_register_switch,
-                                               &export_changeDisplaySource,
-                                               &export_changeDisplaySourceTo_VOD,
-                                               &export_changeDisplaySourceTo_DTV,
-                                               &export_VBchangeDisplaySourceTo_DTV,
-                                               &export_getCurrentSource,
-                                               &export_playerhasload,
-                                               &export_playerhasplay,
-                                               &export_removePlayer,
-                                               &export_reset_media_log,
-                                               &export_vexa_log_initialize,
-                                               &export_vexa_log_finalize,
-                                               &export_vexa_log_getLevel,
-                                               &export_insert_modules_list,
-                                               &export_get_modules_list,
-                                               &export_clear_modules_list};
-  for (const Export* const each : kExports) {
-    if (strcmp(symbol, each->symbol) == 0) {
-      return each;
-    }
-  }
-  return nullptr;
-}
+const Export* const kExports[] = {&export_create,
+                                  &export_agent,
+                                  &export_arbiter,
+                                  &export_register_switch,
+                                  &export_changeDisplaySource,
+                                  &export_changeDisplaySourceTo_VOD,
+                                  &export_changeDisplaySourceTo_DTV,
+                                  &export_VBchangeDisplaySourceTo_DTV,
+                                  &export_getCurrentSource,
+                                  &export_playerhasload,
+                                  &export_playerhasplay,
+                                  &export_removePlayer,
+                                  &export_reset_media_log,
+                                  &export_vexa_log_initialize,
+                                  &export_vexa_log_finalize,
+                                  &export_vexa_log_getLevel,
+                                  &export_insert_modules_list,
+                                  &export_get_modules_list,
+                                  &export_clear_modules_list,
+                                  nullptr};
 
 }  // namespace trace

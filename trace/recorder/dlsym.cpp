@@ -33,6 +33,24 @@ Dlsym loaders() {
   return function;
 }
 
+// A sanitizer looks up the C library's functions before it can stand in front of them: none of them
+// is called here.
+bool isSame(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+const trace::Export* findExport(const char* symbol) {
+  const trace::Export* const* each = trace::kExports;
+  while (*each != nullptr && !isSame(symbol, (*each)->symbol)) {
+    ++each;
+  }
+  return *each;
+}
+
 }  // namespace
 
 namespace trace {
@@ -43,7 +61,7 @@ void* plainDlsym(void* handle, const char* symbol) { return loaders()(handle, sy
 
 extern "C" __attribute__((visibility("default"))) void* dlsym(
     void* __restrict handle, const char* __restrict symbol) noexcept {
-  const trace::Export* const known = trace::findExport(symbol);
+  const trace::Export* const known = findExport(symbol);
   if (known == nullptr) {
     return loaders()(handle, symbol);
   }

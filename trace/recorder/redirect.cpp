@@ -11,15 +11,21 @@
 namespace trace {
 namespace {
 
+// What lies after the table's end is copied and never called; the address sanitizer would mind.
+__attribute__((no_sanitize("address"))) void copySlots(const Slot* from, std::size_t count,
+                                                       Slot* to) {
+  for (std::size_t i = 0; i < count; ++i) {
+    to[i] = from[i];
+  }
+}
+
 Redirected* copyOf(const Slot* original, const Slot* hooks, std::size_t count) {
   auto* const table = new Redirected{};
   table->original = original;
   memcpy(table->before, reinterpret_cast<const void* const*>(original) - 2, sizeof(table->before));
-  // What lies after the table's end is copied and never called.
   const Module module = moduleOf(original);
   const std::size_t room = (module.end - reinterpret_cast<uintptr_t>(original)) / sizeof(Slot);
-  memcpy(reinterpret_cast<void*>(table->slots), reinterpret_cast<const void*>(original),
-         std::min(kMaxSlots, room) * sizeof(Slot));
+  copySlots(original, std::min(kMaxSlots, room), table->slots);
   for (std::size_t i = 0; i < count; ++i) {
     table->slots[i] = hooks[i] != nullptr ? hooks[i] : table->slots[i];
   }

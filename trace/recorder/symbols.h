@@ -46,13 +46,14 @@ class RealFunction {
 // recorded, and its calls of its own objects are not.
 bool isFromLibrary(const void* address);
 
-// The recorder's function of that name, for a program that looks up names by itself; null: none.
+// A function of the recorder's, for a program that looks up names by itself.
 struct Export {
   const char* symbol;
   void* own;
   RealFunction* real;
 };
-const Export* findExport(const char* symbol);
+// Constant initialised; null is the end.
+extern const Export* const kExports[];
 
 }  // namespace trace
 
