@@ -46,12 +46,16 @@ class Recording(unittest.TestCase):
     def test_both_sides_of_a_film_are_seen(self):
         shown = self.record(FILM, "film")
         for line in (r"browser  -> player1\.seek\(seconds=12\.5\)",
-                     r"engine   =>   engine1\.seek\(milliseconds=12500\) = 0",
                      r"callback <= player1\.seek_done\(\)",
                      r"listener <-   listener1\.onSeekComplete\(player=player1, seconds=12\.5\)",
-                     r"get_duration\(\) = 0 seconds=100", r"log .*vmp_impl_.*seconds: 12\.5",
+                     r"log .*vmp_impl_.*seconds: 12\.5",
                      r"getTrackByIndex\(type=1, index=0\).*", r"level is 2"):
             self.assertRegex(shown, line)
+        for call, result in ((r"engine   =>   engine1\.seek\(milliseconds=12500\)", "0"),
+                             (r"engine   =>   engine1\.get_duration\(\)", "0 seconds=100")):
+            # In two lines where another thread came between.
+            name = re.search(r"(\w+)\\\(", call).group(1)
+            self.assertRegex(shown, rf"{call} = {result}|{call}  \[(?s:.)*?{name} ends = {result}")
         self.assertNotIn("does not end", shown)
 
     def test_every_function_of_the_contract_is_stood_in_front_of(self):
