@@ -1,6 +1,7 @@
 // The DRM agent: the browser's thread, the agent's worker, and the engine's thread that answers by
 // itself.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -119,7 +120,7 @@ void DrmWorld::demandForgotten() {
 }
 
 // What is left to see of the agent. Two results that are delivered at one moment may carry one id:
-// the ids count where there was one message only.
+// ids and the licence count where there was one message only.
 std::string DrmWorld::left() {
   std::string state = text("%d successes, %d failures", results.successes, results.failures);
   if (sent <= 1) {
@@ -140,7 +141,8 @@ std::string DrmWorld::observe() {
   if (agent == nullptr) {
     return "";
   }
-  const std::string state = left();
+  std::string state = left();
+  const bool is_single = sent <= 1;
   if (destroyed) {
     demandForgotten();
   } else {
@@ -156,6 +158,12 @@ std::string DrmWorld::observe() {
     }
   }
   results.hook = nullptr;
+  if (is_single) {  // a query is answered only when there is a licence
+    const int successes = results.successes;
+    send(kQuery);
+    Scheduler::instance().settle();
+    state += results.successes > successes ? "a licence\n" : "no licence to see\n";
+  }
   agent.reset();
   return state;
 }
@@ -326,8 +334,85 @@ Group pairs() {
   }
   group.programs.push_back(
       drmProgram({{acquire(), destroyIt(), begin(), acquire()}, {}, nullptr, ""}, answers()[0]));
-  group.programs.push_back(
-      drmProgram({{acquire(), overrideServer(), deleteIt()}, {}, nullptr, ""}, answers()[0]));
+  return group;
+}
+
+// The agent ends, or begins again, after each two messages and before each operation.
+Group ends() {
+  Group group = {"drm: Destroy and delete", {}};
+  for (const DrmStep& first : messages()) {
+    for (const DrmStep& second : {acquire(), overrideServer()}) {
+      group.programs.push_back(
+          drmProgram({{first, second, deleteIt()}, {}, nullptr, ""}, answers()[0]));
+      group.programs.push_back(
+          drmProgram({{first, second, destroyIt()}, {}, nullptr, ""}, answers()[0]));
+    }
+  }
+  for (const DrmStep& second : operations()) {
+    group.programs.push_back(drmProgram({{destroyIt(), second}, {}, nullptr, ""}, answers()[0]));
+  }
+  return group;
+}
+
+// A report that no answer of the automatic engine is, on another of its threads.
+DrmStep report(const std::string& name,
+               std::function<void(const VexaDrmCallbacks&, void* agent)> deliver) {
+  return act(name, [deliver](DrmWorld&) {
+    const sim::DrmReceiver receiver = sim::drmReceiver(sim::drmSystems().at(0));
+    deliver(receiver.callbacks, receiver.user_data);
+  });
+}
+
+// `ticket` is that of the next message.
+std::vector<DrmStep> reports(int ticket) {
+  constexpr VexaDrmStatus_e kStatus = VEXA_DRM_STATUS_OK;
+  const auto serve = [=](const char* response) {
+    return [=](const VexaDrmCallbacks& to, void* agent) {
+      to.server_response(agent, ticket, kStatus, response,
+                         response != nullptr ? static_cast<int>(strlen(response)) : 0,
+                         response != nullptr);
+    };
+  };
+  return {report("session_update",
+                 [=](const VexaDrmCallbacks& to, void* agent) {
+                   to.session_update(agent, ticket, kStatus, nullptr, 0, true);
+                 }),
+          report("session_update(old ticket)",
+                 [=](const VexaDrmCallbacks& to, void* agent) {
+                   to.session_update(agent, ticket - 1, kStatus, nullptr, 0, true);
+                 }),
+          report("session_update(failed)",
+                 [=](const VexaDrmCallbacks& to, void* agent) {
+                   to.session_update(agent, ticket, kStatus, nullptr, 0, false);
+                 }),
+          report("session_created(failed)",
+                 [=](const VexaDrmCallbacks& to, void* agent) {
+                   to.session_created(agent, ticket, kStatus, nullptr, 0, false);
+                 }),
+          report("server_response", serve("<CustomData>theirs</CustomData>")),
+          report("server_response(failed)", serve(nullptr)),
+          report("session_close", [=](const VexaDrmCallbacks& to, void* agent) {
+            to.session_close(agent, ticket, kStatus, nullptr, 0, true);
+            to.key_status_changed(agent, nullptr, 0, 0, nullptr, nullptr);
+          })};
+}
+
+// A licence is there, the page goes on, and the engine reports on two of its threads.
+Group reported() {
+  Group group = {"drm: operations x reports", {}};
+  const auto licensed = [](DrmWorld& world) {
+    world.counts = false;
+    world.send(kAcquisition);
+    Scheduler::instance().settle();
+  };
+  for (const DrmStep& first : operations()) {
+    if (first.name == "Destroy" || first.name == "delete" || first.name == "Create") {
+      continue;  // the engine's own end of its reports is not in these
+    }
+    for (const DrmStep& told : reports(1)) {
+      group.programs.push_back(drmProgram({{first}, {told}, licensed, "licensed"}, answers()[0]));
+    }
+  }
   return group;
 }
 
@@ -426,7 +511,7 @@ Group endsAndSendsInside() {
 }  // namespace
 
 std::vector<Group> drmGroups() {
-  return {pairs(), callsBack(), awaitsInside(), endsAndSendsInside()};
+  return {pairs(), reported(), ends(), callsBack(), awaitsInside(), endsAndSendsInside()};
 }
 
 Group randomDrmGroup(uint64_t seed, int count) {

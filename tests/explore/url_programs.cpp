@@ -1,4 +1,5 @@
 // The URL player against its engine.
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -186,9 +187,13 @@ Group randomUrlGroup(uint64_t seed, int count) {
       }
     }
     const bool by_itself = random() % 3 == 0;
+    const auto seeks = std::count_if(script.browser.begin(), script.browser.end(),
+                                     [](const UrlStep& s) { return s.name.rfind("seek", 0) == 0; });
     Program program =
         urlProgram(by_itself ? UrlScript{script.browser, {}, loaded, "loaded, automatic"}
                              : against(script.browser, script.engine));
+    // Which seek an end belongs to is open once two are under way.
+    program.linearisable = program.linearisable && !(by_itself && seeks > 1);
     program.name += text(" #%llu", static_cast<unsigned long long>(seed) + i);
     group.programs.push_back(program);
   }

@@ -75,7 +75,7 @@ std::string UrlWorld::observe() {
   }
   double position = -1;
   const int result = player->getCurrentPosition(&position);
-  if (automatic && !sim::players().empty() &&
+  if (automatic && !gives_up && !sim::players().empty() &&
       vexa_media_player_get_position(engine, &of_engine) == 0) {
     demand(position == of_engine, "position",
            text("it stands at %.10g, the engine is at %.10g", position, of_engine));
@@ -142,6 +142,7 @@ UrlStep deleteIt() {
 UrlStep listenTo(const std::string& name, EventList UrlWorld::*list) {
   return {"setPlayerListener(" + name + ")", [list](UrlWorld& world) {
             world.changes_listener = true;
+            world.gives_up = world.gives_up || list == nullptr;
             if (world.player != nullptr) {
               world.player->setPlayerListener(list != nullptr ? &(world.*list) : nullptr);
             }
@@ -150,7 +151,11 @@ UrlStep listenTo(const std::string& name, EventList UrlWorld::*list) {
 }
 
 UrlStep loadIt() {
-  return operation("load", [](IMediaPlayer& p) { return p.load("http://a/b"); });
+  return {"load", [](UrlWorld& world) {
+            world.gives_up = true;
+            return world.player != nullptr ? std::to_string(world.player->load("http://a/b"))
+                                           : std::string();
+          }};
 }
 
 UrlStep pauseIt() {
@@ -173,6 +178,7 @@ UrlStep stopIt() {
               return std::string();
             }
             world.shows = false;
+            world.gives_up = true;
             return std::to_string(world.player->stop(false));
           }};
 }

@@ -31,6 +31,7 @@ struct UrlWorld {
   bool changes_listener = false;  // which events come depends on the moment
   bool blanks = false;            // a track was left: the rectangle may be none
   bool selects = false;           // a track was chosen: the rectangle may be the window
+  bool gives_up = false;  // the engine drops a seek, or nobody is notified of its end: it stays
   bool automatic = false;
 };
 
