@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 """Puts known faults into the core, one at a time, and demands that the explorer finds each.
 
-usage: mutants.py [--only NAME] BUILD_DIRECTORY
-
 Each mutant is a change of one source. What includes that source is compiled again, by the commands
 of the build, next to the build's own objects; nothing in the tree is touched. For each mutant the
-explorer has to report the named fault, and its schedule is printed. The build must be complete.
+explorer has to report the named fault, and its schedule is printed. The build must be complete and
+made by ninja. After the faults of the table, each lock that the core takes is left out in turn.
 
 Exit status: 0 every fault was found, 1 one was not, 2 a mutant does not fit the source any more.
 """
 
 import argparse
+import concurrent.futures
+import functools
 import os
 import pathlib
 import re
-import shlex
+import shutil
 import subprocess
 import sys
 
@@ -86,9 +87,51 @@ MUTANTS = [
      [(r"const bool held = heldByThisWorker\(\);", "const bool held = false;")],
      "drm [Destroy in the worker's result", "deadlock"),
     ("the worker says that it is out before it is", "vmp/drm/vmp_drm_agent_impl.cpp",
-     [(r"(void VmpDrmAgent::ProcessAction\(\) \{\n)", r"\1  worker_exited_ = true;\n")],
+     [(r"(  queue_mutex_.lockAsWorker\(\);\n)", r"\1  worker_exited_ = true;\n")],
      "drm override delete", "data race"),
+    ("the agent ends without its worker", "vmp/drm/vmp_drm_agent_impl.cpp",
+     [(r"    running_ = 0;\n(.*\n)*?    \}\n  \}\n", "  }\n")],
+     "drm override delete", "data race"),
+    ("Destroy keeps the listener", "vmp/drm/vmp_drm_agent_impl.cpp",
+     [(r"  listener_.store\(nullptr\);\n", "")],
+     "drm Destroy override", "result after the end"),
+    ("the session is read in two pieces", "vmp/drm/vmp_drm_agent_impl.cpp",
+     [(r"(::GetSessionId\(.*\n.*)\n  const MutexLock lock\(state_mutex_\);", r"\1\n  MutexLock lock(state_mutex_);"),
+      (r"(session.id\);\n  \}\n)(  if \(sessionIdSize)", r"\1  lock.unlock();\n  lock.lock();\n\2")],
+     "drm acquire || load reads", "session"),
+    ("custom data ends up in the URL", "vmp/drm/vmp_drm_agent_flow.cpp",
+     [(r"state_.custom_data = customData", "state_.la_url = customData")],
+     "drm custom || load reads", "text"),
+    ("a success without a listener", "vmp/drm/vmp_drm_agent_flow.cpp",
+     [(r"(::deliverNext.*\n.*\n)  if \(listener == nullptr\) \{\n    return;\n  \}\n", r"\1")],
+     "drm override SetListener(null)", "crash"),
+    ("destroy does not end the engine's MSE player", "vmp/mse/mse_player_impl.cpp",
+     [(r"    vexa_mse_player_destroy\(engine\);\n", "")],
+     "mse destroy || state(2)", "event after destroy"),
+    ("the MSE player's handle stays after destroy", "vmp/mse/mse_player_impl.cpp",
+     [(r"(    vexa_mse_player_destroy\(engine\);\n)    engine_.store\(nullptr\);\n", r"\1")],
+     "mse destroy delete", "contract broken"),
+    ("destroy keeps the display", "vmp/url/vmp_impl.cpp",
+     [(r"(    engine_.store\(nullptr\);\n)    releaseDisplay\(\);\n", r"\1")],
+     "display [one plays] destroy 0", "display"),
+    ("the engine's thread gives the display back", "vmp/url/vmp_impl_events.cpp",
+     [(r"(call onPlayComplete\"\);\n)", r"\1    player->releaseDisplay();\n")],
+     "display [one plays] play 1 play 1", "data race"),
+    ("a rectangle is fitted until it differs", "vmp/url/vmp_impl_window.cpp",
+     [(r"if \(video == geometry_.values\(\)\)", "if (!(video == geometry_.values()))")],
+     "url setVideoWindow(0,0,1280,720) || size(720x576)", "no progress"),
 ]
+
+# The ones that every run of the tests puts in.
+FEW = ("the end of the seek is counted outside of the lock", "the geometry has no lock",
+       "a second guard of the message ids", "the worker is notified before its action",
+       "Destroy forgets the queue", "the agent's state has no lock where it is read")
+
+# Locks without which nothing goes wrong in any program here, by a piece of their source and why.
+QUIET_LOCKS = {
+    "vmp_init_mutex_": "the engine is set up once in a process, before the first program",
+}
+
 
 
 def mutated(text, changes, name):
@@ -101,8 +144,9 @@ def mutated(text, changes, name):
     return text
 
 
-def dependents(build, source):
-    """Objects of the explorer that depend on a source, each with its compiling command."""
+@functools.lru_cache
+def build_graph(build):
+    """The explorer's objects with their commands, what each depends on, and its linking command."""
     commands = subprocess.run(["ninja", "-C", build, "-t", "commands", "explore"], check=True,
                               capture_output=True, text=True).stdout.splitlines()
     by_object = {}
@@ -110,23 +154,30 @@ def dependents(build, source):
         found = re.search(r" -o (\S+\.o) -c ", command)
         if found and "tests/explore/" in found.group(1):
             by_object[found.group(1)] = command
-    deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], check=True, capture_output=True,
-                          text=True).stdout
+    blocks = subprocess.run(["ninja", "-C", build, "-t", "deps"], check=True, capture_output=True,
+                            text=True).stdout.split("\n\n")
+    return by_object, [block.splitlines() for block in blocks if block], commands[-1]
+
+
+def dependents(build, source):
+    """Objects of the explorer that depend on a source, each with its compiling command."""
+    by_object, blocks, link = build_graph(build)
     chosen = {}
-    for block in deps.split("\n\n"):
-        lines = block.splitlines()
-        if not lines:
-            continue
+    for lines in blocks:
         target = lines[0].split(":")[0]
         if target in by_object and any(line.endswith("/" + source) for line in lines[1:]):
             chosen[target] = by_object[target]
-    link = commands[-1]
     return chosen, link
 
 
-def build_mutant(build, number, source, text):
+def run_in(folder, command):
+    if subprocess.run(command, shell=True, cwd=folder, check=False).returncode != 0:
+        print(f"mutants.py: does not build: {command}", file=sys.stderr)
+        sys.exit(2)
+
+
+def build_mutant(build, folder, source, text):
     """Compiles and links one mutant; returns the path of its explorer."""
-    folder = pathlib.Path(build).resolve() / "mutants" / str(number)
     overlay = folder / "overlay" / source
     overlay.parent.mkdir(parents=True, exist_ok=True)
     overlay.write_text(text)
@@ -134,7 +185,6 @@ def build_mutant(build, number, source, text):
     if not objects:
         print(f"mutants.py: nothing in the build depends on {source}", file=sys.stderr)
         sys.exit(2)
-    running = []
     for index, (target, command) in enumerate(objects.items()):
         own = folder / f"{index}.o"
         words = command.replace(f" -o {target} ", f" -o {own} ")
@@ -143,47 +193,70 @@ def build_mutant(build, number, source, text):
         words = words.replace(" -I", f" -I{folder}/overlay -I", 1)
         if source.endswith(".cpp"):
             words = re.sub(r" -c \S+$", f" -c {overlay}", words)
-        running.append(subprocess.Popen(words, shell=True, cwd=build))
+        run_in(build, words)
         link = link.replace(f" {target} ", f" {own} ")
-        if len(running) == 2:
-            wait(running)
-    wait(running)
     program = folder / "explore"
     link = link.replace(" -o tests/explore/explore ", f" -o {program} ")
-    subprocess.run(link, shell=True, check=True, cwd=build)
+    run_in(build, link)
     return program
 
 
-def wait(running):
-    for process in running:
-        if process.wait() != 0:
-            sys.exit(2)
-    running.clear()
+def without_locks():
+    """A mutant for each lock of the core: the source without it."""
+    for path in sorted((ROOT / "vmp").rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        source = str(path.relative_to(ROOT))
+        text = path.read_text()
+        for lock in re.finditer(r"^ *(?:const )?(?:Mutex|Queue)Lock lock\((\w+)\);.*\n", text, re.M):
+            head = r"^[A-Za-z].*?([\w:~]+)\(" if source.endswith(".cpp") else r"^  [A-Za-z].*?(\w+)\("
+            name = re.findall(head, text[:lock.start()], re.M)[-1]
+            if lock.group(1) in QUIET_LOCKS:
+                print(f"left out: {name}, {QUIET_LOCKS[lock.group(1)]}")
+                continue
+            line = text.count("\n", 0, lock.start()) + 1
+            yield (f"no lock in {name}, {source}:{line}", source,
+                   text[:lock.start()] + text[lock.end():],
+                   "drm" if "drm" in source else "url", "")
+
+
+def check(build, number, mutant):
+    """Builds and runs a mutant. Returns what is to be printed, and whether it was found."""
+    name, source, text, programs, fault = mutant
+    folder = pathlib.Path(build).resolve() / "mutants" / str(number)
+    program = build_mutant(build, folder, source, text)
+    run = subprocess.run([program, "--first", "--jobs", "1", "--only", programs],
+                         capture_output=True, text=True, check=False)
+    shutil.rmtree(folder)
+    found = re.search(r"^FAULT in: (.*)\n  (" + re.escape(fault) + r".*)", run.stdout, re.M)
+    schedule = re.search(r"^  (schedule .*)", run.stdout, re.M)
+    if found is None or run.returncode != 1:
+        return f"NOT FOUND: {name}\n{run.stdout[-2000:]}{run.stderr[-1000:]}", False
+    return (f"found: {name}\n  in {found.group(1)}\n  {found.group(2)}\n  {schedule.group(1)}",
+            True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--only", default="", help="only mutants whose name contains this")
+    parser.add_argument("--few", action="store_true", help="only some, for every run of the tests")
     parser.add_argument("build", metavar="BUILD_DIRECTORY")
     arguments = parser.parse_args()
+    mutants = [(name, source, mutated((ROOT / source).read_text(), changes, name), programs, fault)
+               for name, source, changes, programs, fault in MUTANTS]
+    mutants += [] if arguments.few else without_locks()
+    chosen = [mutant for mutant in mutants if arguments.only in mutant[0] and
+              (not arguments.few or mutant[0].startswith(FEW))]
+    if not chosen:
+        parser.error(f"no mutant has '{arguments.only}' in its name")
     missed = 0
-    for number, (name, source, changes, programs, fault) in enumerate(MUTANTS):
-        if arguments.only not in name:
-            continue
-        text = mutated((ROOT / source).read_text(), changes, name)
-        program = build_mutant(arguments.build, number, source, text)
-        run = subprocess.run([program, "--only", programs], capture_output=True, text=True)
-        found = re.search(r"^FAULT in: (.*)\n  (" + re.escape(fault) + r".*)", run.stdout, re.M)
-        schedule = re.search(r"^  (schedule .*)", run.stdout, re.M)
-        if found is None or run.returncode != 1:
-            missed += 1
-            print(f"NOT FOUND: {name}\n{run.stdout[-2000:]}{run.stderr[-1000:]}")
-        else:
-            print(f"found: {name}\n  in {found.group(1)}\n  {found.group(2)}\n  "
-                  f"{schedule.group(1)}")
-        sys.stdout.flush()
-    print(f"{missed} of the mutants were not found" if missed else "every mutant was found")
+    build_graph(arguments.build)
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for text, found in pool.map(lambda one: check(arguments.build, *one), enumerate(chosen)):
+            print(text, flush=True)
+            missed += not found
+    print(f"{len(chosen) - missed} of {len(chosen)} mutants were found")
     return 1 if missed else 0
 
 
