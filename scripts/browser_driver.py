@@ -6,6 +6,7 @@ import functools
 import http.server
 import json
 import os
+import pathlib
 import queue
 import subprocess
 import threading
@@ -82,6 +83,18 @@ class Browser:
                 return value
             time.sleep(0.1)
         return None
+
+    def page_process(self):
+        """The id of the process that the page runs in; None when there is none."""
+        children = pathlib.Path(f"/proc/{self._process.pid}/task").glob("*/children")
+        for child in " ".join(path.read_text() for path in children).split():
+            if "WebKitWebProcess" in pathlib.Path(f"/proc/{child}/cmdline").read_text():
+                return int(child)
+        return None
+
+    def threads(self):
+        """How many threads the page's process has."""
+        return len(os.listdir(f"/proc/{self.page_process()}/task"))
 
     def close(self):
         self._process.kill()

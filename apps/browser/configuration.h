@@ -8,9 +8,10 @@
 
 namespace browser {
 
-// While it lives, VEXA_CONFIG names what the options ask for: the configuration file, or a copy of
-// it with the level of the media log after its lines. The page's process inherits the environment
-// and reads the file at each use of a key.
+// While it lives, VEXA_CONFIG names a copy of the user's file with what the options stand for: the
+// name that the pages see, before the lines of the file, and the level of the media log, after
+// them. The page's process inherits the environment and reads the copy at each use of a key; the
+// copy lies in memory of this process and leaves nothing.
 //
 // Thread: the main thread, before the first page.
 class Configuration {
@@ -20,13 +21,11 @@ class Configuration {
   Configuration(const Configuration&) = delete;
   Configuration& operator=(const Configuration&) = delete;
 
-  // Empty, or a sentence: the copy cannot be written.
+  // Empty, or a sentence: the copy could not be made.
   const std::string& error() const { return error_; }
 
  private:
-  void writeCopy(const Options& options, const std::string& source);
-
-  std::string copy_;  // its path; empty: there is none
+  int copy_ = -1;
   std::string error_;
 };
 

@@ -129,17 +129,6 @@ class BrowserTest(unittest.TestCase):
             self.assertLess(time.monotonic(), end, f"{seen} at {x},{y} instead of {colour}")
             time.sleep(0.05)
 
-    def page_process(self):
-        """The web process's id."""
-        children = pathlib.Path(f"/proc/{self.browser._process.pid}/task").glob("*/children")
-        for child in " ".join(path.read_text() for path in children).split():
-            if "WebKitWebProcess" in pathlib.Path(f"/proc/{child}/cmdline").read_text():
-                return int(child)
-        return None
-
-    def threads(self):
-        return len(os.listdir(f"/proc/{self.page_process()}/task"))
-
     # --- The A/V object ---
 
     def test_av_object_reports_its_states_in_order(self):
@@ -301,6 +290,55 @@ class BrowserTest(unittest.TestCase):
         self.wait("!!v.error")
         self.assertEqual(self.js("v.error.code"), 4)
 
+    def test_objects_have_what_the_standards_name(self):
+        self.load("av.html")
+        makers = {
+            "VideoMpeg": "data playState playPosition playTime error speed playSpeeds fullScreen queue "
+                         "next previous persist getVolume setMute unselectComponent readyToPlay "
+                         "onPlayStateChange onPlaySpeedChanged onPlayPositionChanged onReadyToPlay "
+                         "onFullScreenChange onSelectedComponentChanged onDRMRightsError",
+            "VideoBroadcast": "playState currentChannel programmes createChannelObject prevChannel "
+                              "release getCurrentActiveComponents onChannelChangeSucceeded "
+                              "onChannelChangeError onProgrammesChanged onParentalRatingChange",
+            "ApplicationManager": "getOwnerApplication gc onLowMemory onApplicationLoadError",
+            "Configuration": "configuration localSystem onIpAddressChange",
+            "Capabilities": "xmlCapabilities hasCapability extraSDVideoDecodes extraHDVideoDecodes",
+            "DrmAgent": "sendDRMMessage drmSystemStatus canPlayContent setActiveDRM "
+                        "onDRMMessageResult onDRMSystemStatusChange",
+            "ParentalControlManager": "parentalRatingSchemes isPINEntryLocked",
+        }
+        for name, members in makers.items():
+            self.assertEqual(self.js(
+                f"var x = oipfObjectFactory.create{name}Object(); '{members}'.split(' ').filter("
+                "function (m) { return x[m] === undefined && !(m in x) || /^on/.test(m) && x[m] !== null; })"),
+                [], name)
+        self.assertEqual(self.js(
+            "x.onPlayStateChange = 5; [x.onPlayStateChange, typeof debug, debug('text') === undefined,"
+            "x.parentalRatingSchemes.getParentalRatingScheme('dvb-si').item(0)]"),
+            [None, "function", True, "4"])
+
+    def test_stream_events_that_are_not_there_are_an_error_once(self):
+        self.load("broadcast.html")
+        self.js("b.bindToCurrentChannel(); b.addStreamEventListener('dvb://1.1051.6d6a.1', 'x',"
+                "function (e) { log.push([e.type, e.name, e.status, e.data, e.text].join()); });"
+                "function never() { log.push('never'); } b.addStreamEventListener('u', 'y', never);"
+                "b.removeStreamEventListener('u', 'y', never)")
+        self.wait("b.playState == 2")
+        self.assertEqual([line for line in self.js("log") if "state" not in line],
+                         ["StreamEvent,x,error,,"])
+
+    def test_media_in_a_frame_of_another_origin_lies_in_the_frame(self):
+        self.load("video.html")
+        url = self.base.replace("127.0.0.1", "localhost") + "av.html"
+        self.js("v.remove(); var outer = document.createElement('iframe'); outer.src = 'data:text/html,"
+                f"<body style=margin:0><iframe src=\"{url}\" style=\"position:absolute;left:20px;top:10px;"
+                "width:900px;height:500px;border:0\">'; outer.style = 'position:absolute; left:180px;"
+                "top:90px; width:1000px; height:600px; border:0'; document.body.appendChild(outer);"
+                "outer.onload = function () { frames[0].frames[0].postMessage('play', '*'); }")
+        self.wait_for_colour(320, 190, RED)
+        for x, y, colour in ((290, 190, WHITE), (550, 330, BLUE), (930, 530, RED), (950, 190, WHITE)):
+            self.wait_for_colour(x, y, colour)
+
     # --- Rough treatment ---
 
     def test_handlers_may_stop_throw_and_remove(self):
@@ -329,7 +367,7 @@ class BrowserTest(unittest.TestCase):
         self.wait("v.playState == 1")
         self.js("v.stop()")
         self.wait("v.playState == 0")
-        before = self.threads()
+        before = self.browser.threads()
         self.js("for (var i = 0; i < 50; ++i) { var x = document.createElement('object');"
                 "x.type = 'video/mp4'; x.data = 'red.mp4';"
                 "document.getElementById('more').appendChild(x); if (i % 10 == 0) { x.play(1); } }"
@@ -339,12 +377,12 @@ class BrowserTest(unittest.TestCase):
         self.js("frame.contentWindow.v.play(1)")
         self.wait("x = document.querySelectorAll('#more object')[40], x.playState == 1 && "
                   "frame.contentWindow.v.playState == 1")
-        self.assertGreater(self.threads(), before)
+        self.assertGreater(self.browser.threads(), before)
         self.js("var copy = x.cloneNode(true); document.body.appendChild(copy);"
                 "document.getElementById('more').innerHTML = ''; document.body.removeChild(frame)")
         end = time.monotonic() + LIMIT
-        while self.threads() > before + 3:  # those of a pool may stay
-            self.assertLess(time.monotonic(), end, f"{self.threads()} threads, {before} before")
+        while self.browser.threads() > before + 3:  # those of a pool may stay
+            self.assertLess(time.monotonic(), end, f"{self.browser.threads()} threads, {before} before")
             time.sleep(0.1)
         self.assertEqual(self.js("copy.playState"), 0)
         self.wait("!copy.hasAttribute('vexa-presenting')")
@@ -360,7 +398,7 @@ class BrowserTest(unittest.TestCase):
 
     def test_z_a_crash_of_the_page_process_is_survived(self):
         self.load("av.html")
-        os.kill(self.page_process(), signal.SIGKILL)
+        os.kill(self.browser.page_process(), signal.SIGKILL)
         end = time.monotonic() + LIMIT
         while True:
             with contextlib.suppress(RuntimeError):

@@ -144,6 +144,10 @@ class Application extends EventTarget {
   }
   getOrganization() { return ''; }
 }
+for (const name of ['Activated', 'Deactivated', 'Shown', 'Hidden', 'PrimaryReceiver',
+  'NotPrimaryReceiver', 'Topmost', 'NotTopmost', 'DestroyRequest', 'HibernateRequest']) {
+  Application.prototype[`onApplication${name}`] = null;
+}
 const application = new Application();
 shared.application = application;
 shared.hasInput = () => active;
@@ -152,6 +156,7 @@ shared.defineKind({
   name: 'applicationmanager',
   matches: (type) => type === 'application/oipfapplicationmanager',
   make: () => ({}),
+  handlers: ['LowMemory', 'ApplicationLoaded', 'ApplicationUnloaded', 'ApplicationLoadError'],
   members: {
     getOwnerApplication: { call(of) { return of === undefined || of === null || of === document ? application : null; } },
     getChildApplications: { call() { return collection(0); } },

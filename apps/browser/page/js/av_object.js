@@ -316,6 +316,11 @@ shared.defineKind({
   name: 'av',
   matches: (type) => test(TYPES, type),
   make: (element) => new AvObject(element),
+  handlers: [
+    'PlayStateChange', 'PlaySpeedChanged', 'PlayPositionChanged', 'ReadyToPlay', 'FullScreenChange',
+    'ComponentChanged', 'SelectedComponentChanged', 'DRMRightsError', 'ParentalRatingChange',
+    'ParentalRatingError',
+  ],
   members: {
     ...shared.visualMembers,
     data: {
@@ -324,6 +329,8 @@ shared.defineKind({
     },
     play: { call(speed) { return this.play(speed); } },
     stop: { call() { return this.stop(); } },
+    next: { call() { return false; } },  // there are no playlists
+    previous: { call() { return false; } },
     seek: { call(position) { return native.avSeek(this.id, Number(position)); } },
     queue: {
       call(url) {
@@ -339,6 +346,7 @@ shared.defineKind({
       },
     },
     playState: read('state'),
+    readyToPlay: read('loaded'),
     error: { get() { return native.avError(this.id); } },
     speed: { get() { return native.avSpeed(this.id); } },
     playPosition: { get() { return native.avPosition(this.id); } },

@@ -87,6 +87,7 @@ class Programme {
   get ID_DVB_EVENT() { return 1; }
   get ID_TVA_GROUP_CRID() { return 2; }
   hasRecording() { return false; }
+  getSIDescriptors() { return null; }
 }
 const PROGRAMME = 3600;  // seconds
 function programme(channel, start, name) {
@@ -305,28 +306,36 @@ class BroadcastObject {
       'SelectedComponentChange', { componentType: type }));
   }
 
-  // The tuner's channels carry no stream events: the page gets the error of one that is not there.
+  // The tuner's channels carry no stream events: the page gets the error of one that is not there,
+  // which ends the listener.
   listen(url, name, listener) {
     const row = { __proto__: null, url, name, listener, next: this.streamEvents };
     this.streamEvents = row;
     shared.defer(() => {
-      for (let one = this.streamEvents; one !== null; one = one.next) {
-        if (one === row && typeof listener === 'function') {
-          const event = new shared.intrinsics.Event('StreamEvent');
-          Object.assign(event, { name, data: '', text: '', status: 'error' });
-          shared.callPage(listener, this.element, [event]);
-        }
+      if (this.unlisten((other) => other === row) && typeof listener === 'function') {
+        const event = new shared.intrinsics.Event('StreamEvent');
+        Object.assign(event, { name, data: '', text: '', status: 'error' });
+        shared.callPage(listener, this.element, [event]);
       }
     });
   }
-  unlisten(url, name, listener) {
-    let others = null;
+  // True when there was such a listener.
+  unlisten(isMeant) {
+    let last = null;
+    let found = false;
     for (let row = this.streamEvents; row !== null; row = row.next) {
-      if (row.url !== url || row.name !== name || row.listener !== listener) {
-        others = { ...row, __proto__: null, next: others };
+      if (!isMeant(row)) {
+        last = row;
+        continue;
+      }
+      found = true;
+      if (last) {
+        last.next = row.next;
+      } else {
+        this.streamEvents = row.next;
       }
     }
-    this.streamEvents = others;
+    return found;
   }
 }
 const { size, setSize, setFullScreen } = shared.VisualObject.prototype;
@@ -346,6 +355,11 @@ shared.defineKind({
   name: 'broadcast',
   matches: (type) => test(/^video\/broadcast$/, type),
   make: (element) => new BroadcastObject(element),
+  handlers: [
+    'PlayStateChange', 'ChannelChangeSucceeded', 'ChannelChangeError', 'ProgrammesChanged',
+    'FullScreenChange', 'ComponentChanged', 'SelectedComponentChanged', 'DRMRightsError',
+    'ParentalRatingChange', 'ParentalRatingError',
+  ],
   members: {
     ...shared.visualMembers,
     data: { get() { return ''; }, set() {} },
@@ -365,7 +379,11 @@ shared.defineKind({
     selectComponent: { call(what) { this.select(what, true); } },
     unselectComponent: { call(what) { this.select(what, false); } },
     addStreamEventListener: { call(url, name, listener) { this.listen(url, name, listener); } },
-    removeStreamEventListener: { call(url, name, listener) { this.unlisten(url, name, listener); } },
+    removeStreamEventListener: {
+      call(url, name, listener) {
+        this.unlisten((row) => row.url === url && row.name === name && row.listener === listener);
+      },
+    },
   },
 });
 

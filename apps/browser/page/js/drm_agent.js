@@ -39,6 +39,7 @@ shared.defineKind({
   name: 'drmagent',
   matches: (type) => type === 'application/oipfdrmagent',
   make: (element) => new DrmAgent(element),
+  handlers: ['DRMMessageResult', 'DRMSystemStatusChange', 'DRMSystemMessage', 'DRMRightsError'],
   members: {
     sendDRMMessage: {
       call(type, message, system) { return native.drmSend(this.id, text(type), text(message), text(system)); },

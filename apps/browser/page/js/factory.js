@@ -18,6 +18,7 @@ const factory = {
   createCapabilitiesObject() { return make('application/oipfCapabilities'); },
   createConfigurationObject() { return make('application/oipfConfiguration'); },
   createDrmAgentObject() { return make('application/oipfDrmAgent'); },
+  createParentalControlManagerObject() { return make('application/oipfParentalControlManager'); },
   createChannelConfig() { return shared.channelConfig; },
 };
 defineProperty(window, 'oipfObjectFactory',

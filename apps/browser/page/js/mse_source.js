@@ -1,7 +1,10 @@
 // A MediaSource as the source of a media element: feeds the player and finds the ready state out.
 (function (native, shared) {
 'use strict';
-const { Number, parseJson, setInterval, clearInterval, Math: { floor, max, min } } = shared.intrinsics;
+const {
+  Number, parseJson, setInterval, clearInterval, uncurry, WeakRef, Math: { floor, max, min },
+} = shared.intrinsics;
+const deref = uncurry(WeakRef.prototype.deref);
 const { fireLater, queueTask, list: { items, sync }, mse: { ofBuffer, removeMediaTracks } } = shared;
 const isNaN = Number.isNaN;
 const FEED_INTERVAL = 50;        // Unit of the three: milliseconds
@@ -19,13 +22,25 @@ class MseSource {
     const state = this.#state;
     this.#media = media;
     this.#id = native.mseCreate();
-    shared.on(this.#id, (name) => { this.#report(name); });
+    // Neither the list of handlers nor the timer keeps an element that the page has lost.
+    const weak = new WeakRef(this);
+    shared.on(this.#id, (name) => {
+      const source = deref(weak);
+      if (source) {
+        source.#report(name);
+      }
+    });
+    shared.releaseWith(media.element, this.#id);
     state.id = this.#id;
     state.media = media;
     state.source = this;
     state.readyState = 'open';
     fireLater(state.self, 'sourceopen');
-    this.#timer = setInterval(() => { this.update(false); }, FEED_INTERVAL);
+    const timer = setInterval(() => {
+      const source = deref(weak);
+      source ? source.update(false) : clearInterval(timer);
+    }, FEED_INTERVAL);
+    this.#timer = timer;
   }
 
   close() {

@@ -13,7 +13,7 @@ const prototype = HTMLObjectElement.prototype;
 const lower = uncurry(String.prototype.toLowerCase);
 const trim = uncurry(String.prototype.trim);
 
-// Kinds in a list of { name, matches(type), make(element), members, next }. A member is
+// Kinds in a list of { name, matches(type), make(element), members, handlers, next }. A member is
 // { get(object) }, with set(object, value) where a page may write it, or { call(object, ...args) }.
 let kinds = null;
 const objects = new WeakMap();  // element -> { kind, object }
@@ -90,9 +90,34 @@ function defineMember(name) {
 }
 
 const defined = { __proto__: null };
+const handlers = new WeakMap();  // element -> its handlers by their names
 
-// Adds a kind. Its members are functions of the object behind an element, as `this`.
+// A property for a handler, which stays with the element whatever its type becomes.
+function defineHandler(name) {
+  defineProperty(prototype, name, {
+    configurable: true,
+    enumerable: true,
+    get() {
+      const own = weakGet(handlers, this);
+      return own && own[name] || null;
+    },
+    set(value) {
+      const own = weakGet(handlers, this) || { __proto__: null };
+      own[name] = typeof value === 'function' ? value : null;
+      weakSet(handlers, this, own);
+    },
+  });
+}
+
+// Adds a kind. Its members are functions of the object behind an element, as `this`. `handlers` has
+// the names of its handlers without "on".
 shared.defineKind = (kind) => {
+  for (const name of kind.handlers || []) {
+    if (!defined[`on${name}`]) {
+      defined[`on${name}`] = true;
+      defineHandler(`on${name}`);
+    }
+  }
   kinds = { __proto__: null, ...kind, next: kinds };
   kinds.members = { __proto__: null, ...kind.members };
   for (const name in kinds.members) {

@@ -19,8 +19,6 @@ const putImageData = uncurry(CanvasRenderingContext2D.prototype.putImageData);
 const querySelectorAll = uncurry(Document.prototype.querySelectorAll);
 const bodyOf = getter(Document.prototype, 'body');
 const rootOf = getter(Document.prototype, 'documentElement');
-const documentOf = getter(Node.prototype, 'ownerDocument');
-const viewOf = getter(Document.prototype, 'defaultView');
 const styleOf = getter(HTMLElement.prototype, 'style');
 const setProperty = uncurry(CSSStyleDeclaration.prototype.setProperty);
 const isFrame = window !== window.top;
@@ -37,31 +35,16 @@ let pixels = null;
 const changed = new Int32Array(4);
 let ticks = 0;
 
-// Where the document begins on the screen: that of a frame lies in its page's. A page of another
-// origin does not say where; then the frame counts as one at the corner.
 let left = 0;
 let top = 0;
 function placeDocument() {
-  let x = 0;
-  let y = 0;
-  for (let frame = frameOf(window); frame; frame = frameOf(viewOf(documentOf(frame)))) {
-    const box = boundingRect(frame);
-    x += box.left + frame.clientLeft;
-    y += box.top + frame.clientTop;
-  }
-  if (round(x) !== left || round(y) !== top) {
-    left = round(x);
-    top = round(y);
+  const place = shared.placeDocument();
+  if (place.left !== left || place.top !== top) {
+    left = place.left;
+    top = place.top;
     const style = styleOf(rootOf(document));
     setProperty(style, '--vexa-x', `${-left}px`);
     setProperty(style, '--vexa-y', `${-top}px`);
-  }
-}
-function frameOf(view) {
-  try {
-    return view.frameElement;
-  } catch (error) {
-    return null;
   }
 }
 
@@ -132,7 +115,9 @@ function checkCopies() {
 function tick() {
   requestAnimationFrame(tick);
   if (ticks++ % STYLE_TICKS === 0) {
-    checkBackground();
+    if (!isFrame) {  // below a frame lies its page
+      checkBackground();
+    }
     checkCopies();
   }
   for (let row = tickers; row !== null; row = row.next) {

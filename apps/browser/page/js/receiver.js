@@ -1,8 +1,8 @@
-// What a page asks about the receiver: its configuration (OIPF DAE volume 5, 7.3) and its
-// capabilities (7.15).
+// What a page asks about the receiver: its configuration (OIPF DAE volume 5, 7.3), its
+// capabilities and what it prints (7.15), and the ratings that it knows (7.9).
 (function (native, shared) {
 'use strict';
-const { uncurry, DOMParser, setTimeout } = shared.intrinsics;
+const { uncurry, defineProperty, DOMParser, setTimeout } = shared.intrinsics;
 const parse = uncurry(DOMParser.prototype.parseFromString);
 const split = uncurry(String.prototype.split);
 const { collection } = shared;
@@ -42,12 +42,26 @@ const localSystem = {
   serialNumber: '1',
   volume: 100,
   mute: false,
+  releaseVersion: '1.0',
+  majorVersion: '1',
+  minorVersion: '0',
+  oipfProfile: 'OITF_HD_UIPROF',
+  pvrEnabled: false,
+  ciplusEnabled: false,
+  standbyState: false,
+  powerState: 1,  // on
+  previousPowerState: 0,
+  setPowerState() { return false; },
   get networkInterfaces() { return collection(0); },
+  get screens() { return collection(0); },
+  get outputs() { return collection(0); },
+  get tuners() { return collection(0); },
 };
 shared.defineKind({
   name: 'configuration',
   matches: (type) => type === 'application/oipfconfiguration',
   make: () => ({}),
+  handlers: ['IpAddressChange'],
   members: {
     configuration: { get() { return configuration; } },
     localSystem: { get() { return localSystem; } },
@@ -98,5 +112,34 @@ shared.defineKind({
     extraUHDVideoDecodes: { get() { return 0; } },
     hasCapability: { call: hasCapability },
   },
+});
+
+// ---- parental control ----
+const AGES = collection(15, (i) => `${i + 4}`);  // the least that a rating of DVB allows is 4
+const scheme = collection(AGES.length, (i) => AGES[i]);
+defineProperty(scheme, 'name', { value: 'dvb-si', enumerable: true });
+defineProperty(scheme, 'threshold', {
+  get: () => ({ name: `${native.settingNumber('ParentalRating') || 0}`, scheme: 'dvb-si', value: -1, labels: 0, region: '' }),
+});
+defineProperty(scheme, 'iconUri', { value: () => null });
+const schemes = collection(1, () => scheme);
+defineProperty(schemes, 'getParentalRatingScheme',
+  { value: (name) => (`${name}` === 'dvb-si' ? scheme : null) });
+defineProperty(schemes, 'addParentalRatingScheme', { value: () => null });
+shared.defineKind({
+  name: 'parentalcontrol',
+  matches: (type) => type === 'application/oipfparentalcontrolmanager',
+  make: () => ({}),
+  members: {
+    parentalRatingSchemes: { get() { return schemes; } },
+    isPINEntryLocked: { get() { return false; } },
+  },
+});
+
+// ---- debug prints ----
+const print = window.console.log.bind(window.console);
+defineProperty(window, 'debug', {
+  configurable: true, writable: true, enumerable: true,
+  value: function debug(text) { print(`${text}`); },
 });
 })
