@@ -26,10 +26,10 @@ constexpr char kTag[] = "###Vexa Media###";
 constexpr int kMaxThreshold = VEXA_MEDIA_LOG_DEBUG;
 constexpr std::size_t kMessageSize = 1024;  // with the terminator
 constexpr std::size_t kTimeSize = 256;
-// What a line may take besides its time, file and function: numbers, an address, the fixed texts
-// and the message.
-constexpr std::size_t kLineRest = kMessageSize + 128;
-constexpr std::size_t kUsualLineSize = kLineRest + 256;
+// What a line may take besides its time, file, function and message: numbers, an address and the
+// fixed texts.
+constexpr std::size_t kLineRest = 128;
+constexpr std::size_t kUsualLineSize = kMessageSize + kLineRest + 256;
 
 // The last time string of a thread and the moment it shows.
 struct TimeCache {
@@ -73,13 +73,6 @@ class LineWriter {
     text("0x");
     end_ = std::to_chars(end_, end_ + kDigits, reinterpret_cast<uintptr_t>(address), 16).ptr;
     return *this;
-  }
-  // Up to the message's first zero, of at most kMessageSize - 1 characters; of a message that
-  // cannot be formatted, what was.
-  void message(const char* format, va_list arguments) {
-    *end_ = '\0';
-    vsnprintf(end_, kMessageSize, format, arguments);
-    end_ += strnlen(end_, kMessageSize - 1);
   }
 
  private:
@@ -142,6 +135,14 @@ void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
   if (!vexa::mediaLogEnabled(level)) {
     return;
   }
+  // First of all: "%m" shows the caller's errno, which the look at the clock may replace. Of a
+  // message that cannot be formatted, what was is written.
+  char message[vexa::kMessageSize] = "";
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(message, sizeof(message), format, arguments);
+  va_end(arguments);
+
   const char* const time = get_current_time_string();
   const char* const name = vexa::printable(get_filename_from_path(file));
   function = vexa::printable(function);
@@ -150,7 +151,9 @@ void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
   const std::size_t time_length = strlen(time);
   const std::size_t name_length = strlen(name);
   const std::size_t function_length = strlen(function);
-  const std::size_t needed = time_length + name_length + function_length + vexa::kLineRest;
+  const std::size_t message_length = strlen(message);
+  const std::size_t needed =
+      time_length + name_length + function_length + message_length + vexa::kLineRest;
   char usual[vexa::kUsualLineSize];
   std::unique_ptr<char[]> large;
   if (needed > sizeof(usual)) {
@@ -165,12 +168,7 @@ void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
   if (object != nullptr) {
     out.text("(").address(object).text(")");
   }
-  out.character(' ');
-  va_list arguments;
-  va_start(arguments, format);
-  out.message(format, arguments);
-  va_end(arguments);
-  out.character('\n');
+  out.character(' ').text(message, message_length).character('\n');
   // Standard error is unbuffered: a line becomes one write.
   fwrite(line_text, 1, out.size(), stderr);
 }

@@ -19,6 +19,11 @@
 #include "platform/sim/sim.h"
 #include "tests/player_fixture.h"
 
+// The function itself: the linker's --wrap puts one of the fixture's before it, which formats.
+extern "C" void writeLine(VexaMediaLogLevel level, int pid, int tid, const char* file,
+                          const char* function, int line, const void* object, const char* format,
+                          ...) __asm__("__real_vexa_media_log");
+
 namespace {
 
 bool matches(const std::string& text, const std::string& pattern) {
@@ -39,8 +44,8 @@ std::string written(const std::function<void()>& act) {
 
 void log(int level, const std::string& message, const char* file = "vmp/vmp_impl.cpp",
          const void* object = nullptr) {
-  vexa_media_log(static_cast<VexaMediaLogLevel>(level), 1234, 1240, file, "seek", 42, object, "%s",
-                 message.c_str());
+  writeLine(static_cast<VexaMediaLogLevel>(level), 1234, 1240, file, "seek", 42, object, "%s",
+            message.c_str());
 }
 
 // Makes the threshold what the browser's store says; returns what was printed about it.
@@ -119,8 +124,8 @@ TEST_F(MediaLog, LineHasTheBytesThatPrintfWrites) {
     const auto* const object = reinterpret_cast<const void*>(c.object);
     const std::string line = written([&] {
       // What follows a zero in the message is not written.
-      vexa_media_log(VEXA_MEDIA_LOG_ERROR, c.pid, c.tid, c.file, c.function, c.line, object,
-                     "%s %f%c tail", "message", -0.5, '\0');
+      writeLine(VEXA_MEDIA_LOG_ERROR, c.pid, c.tid, c.file, c.function, c.line, object,
+                "%s %f%c tail", "message", -0.5, '\0');
     });
     char position[16000];
     snprintf(position, sizeof(position), c.object != 0 ? "%s:%s:%d(%p)" : "%s:%s:%d", c.file + 2,
@@ -129,6 +134,24 @@ TEST_F(MediaLog, LineHasTheBytesThatPrintfWrites) {
               " " + std::to_string(c.pid) + " " + std::to_string(c.tid) + " ###Vexa Media### " +
                   position + " message -0.500000\n");
   }
+}
+
+TEST_F(MediaLog, MessageIsFormattedBeforeTheTimeIsTaken) {
+  reset(1);
+  char* const shown = get_current_time_string();
+  const std::string earlier = shown;
+  const auto millisecond = [] {
+    timeval now = {};
+    gettimeofday(&now, nullptr);
+    return now.tv_usec / 1000;
+  };
+  for (const auto start = millisecond(); millisecond() == start;) {
+  }
+  const std::string line = written([shown] {
+    writeLine(VEXA_MEDIA_LOG_ERROR, 1, 2, "d/f.cpp", "seek", 3, nullptr, "%s", shown);
+  });
+  EXPECT_NE(line.substr(0, earlier.size()), earlier);
+  EXPECT_EQ(line.substr(line.find(":3 ")), ":3 " + earlier + "\n");
 }
 
 TEST_F(MediaLog, EachThreadHasItsOwnTimeString) {
