@@ -263,7 +263,11 @@ class BrowserTest(unittest.TestCase):
         self.load("application.cehtml")
         self.assertEqual(self.js("[document.contentType, document.createElement('p').namespaceURI]"),
                          ["application/ce-html+xml", "http://www.w3.org/1999/xhtml"])
-        self.assertEqual(self.js("loads"), 1)
+        self.assertEqual(self.js(
+            "var p = document.getElementById('place'); p.innerHTML = '<b class=x>1<br>&nbsp;'; "
+            "p.insertAdjacentHTML('beforeend', '&eacute;<i/>'); [loads, p.textContent, p.children.length,"
+            "p.getElementsByTagName('BR').length, p.firstChild.className]"),
+            [1, "1\u00a0\u00e9", 2, 1, "x"])
         self.load("entities.cehtml")
         self.assertEqual(self.js("[loads, document.getElementById('entities').textContent]"),
                          [1, "\u00a0\u00a9\u2014<"])

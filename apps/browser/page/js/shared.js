@@ -130,43 +130,5 @@ intrinsics.addEventListener(window, 'unload', () => {
   native.endDocument();
 });
 
-// A document of an HbbTV type is plain XML to the engine, whose createElement makes elements
-// without a namespace: scripts written for HTML expect others.
-const type = document.contentType;
-if (type !== 'text/html' && type !== 'application/xhtml+xml') {
-  const xhtml = 'http://www.w3.org/1999/xhtml';
-  const lower = uncurry(String.prototype.toLowerCase);
-  const { createElementNS } = intrinsics;
-  defineProperty(Document.prototype, 'createElement', {
-    configurable: true, writable: true, enumerable: true,
-    value: function createElement(name) { return createElementNS(this, xhtml, lower(`${name}`)); },
-  });
-}
-intrinsics.createElement = uncurry(Document.prototype.createElement);
-
-// An XML document ends at an entity like &nbsp; when its type has none that the engine knows. The
-// browser shows it again, with entities: the page does not begin until then.
-if (type !== 'text/html' && native.documentIsBroken) {
-  const byTag = uncurry(Document.prototype.getElementsByTagName);
-  const textOf = getter(Node.prototype, 'textContent');
-  const search = uncurry(RegExp.prototype.test);
-  const stop = uncurry(Event.prototype.stopImmediatePropagation);
-  let isBroken = null;
-  const hold = (event) => {
-    if (isBroken === null) {
-      const report = byTag(document, 'parsererror')[0];
-      isBroken = !!report && search(/Entity '[^']*' not defined/, textOf(report));
-      if (isBroken) {
-        native.documentIsBroken();
-      }
-    }
-    if (isBroken) {
-      stop(event);
-    }
-  };
-  intrinsics.addEventListener(window, 'DOMContentLoaded', hold, true);
-  intrinsics.addEventListener(window, 'load', hold, true);
-}
-
 return shared;
 })
