@@ -4,6 +4,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
@@ -160,6 +161,31 @@ class MsePage(unittest.TestCase):
         self.js("v.play(), true")
         self.until("v.currentTime > 0.3")
         self.assertIsNone(self.js("v.error"))
+
+    def test_an_element_outside_its_document_keeps_no_player(self):
+        before = self.browser.threads()
+        self.start("clip.mp4", MP4)
+        self.js("v.currentTime = 2.6, v.play(), true")
+        self.until("v.currentTime > 2.8")
+        self.assertGreater(self.browser.threads(), before + 3)
+        self.js("v.remove(), true")
+        for _ in range(100):
+            if self.browser.threads() <= before + 3:  # those of a pool may stay
+                break
+            time.sleep(0.05)
+        else:
+            self.fail(f"{self.browser.threads()} threads, {before} before")
+        left = self.js("v.currentTime")
+        self.assertEqual(self.js("[v.paused, v.readyState > 2, v.buffered.length, left = v.currentTime]"),
+                         [True, True, 1, left])
+        self.js("document.body.appendChild(v), true")
+        self.until_color("blue", left)
+        self.assertEqual(self.js("v.currentTime"), left)
+        self.js("v.currentTime = 1.2, true")
+        self.until("!v.seeking")
+        self.until_color("red", 1.2)
+        self.js("v.play(), true")
+        self.until("v.currentTime > 1.6")
 
 
 if __name__ == "__main__":

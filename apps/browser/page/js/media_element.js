@@ -17,6 +17,7 @@
 //   position           seconds
 //   buffered, seekable [start, end, start, end ...] in seconds
 //   statistics         { total, dropped }, frames; may be absent
+//   suspend(), resume()  of an element outside its document; may be absent
 //
 // and `media` offers to it
 //

@@ -141,6 +141,11 @@ class MediaState {
     shared.plane.track(element, (x, y, width, height, inDocument) => {
       if (wasInDocument && !inDocument) {
         this.pause();
+        if (this.source && this.source.suspend) {
+          this.source.suspend();
+        }
+      } else if (!wasInDocument && inDocument && this.source && this.source.resume) {
+        this.source.resume();
       }
       wasInDocument = inDocument;
       const place = this.fitted(x, y, width, height);

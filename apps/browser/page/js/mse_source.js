@@ -16,6 +16,8 @@ const clock = performance.now.bind(performance);
 
 class MseSource {
   #state; #media = null; #lastProgress = 0; #position = 0; #movedAt = 0; #id = 0; #timer = 0;
+  #isSuspended = false; #suspendedAt = 0; #total = 0;
+  #window = { __proto__: null, x: 0, y: 0, width: 0, height: 0 };
   constructor(state) { this.#state = state; }
 
   open(media) {
@@ -71,7 +73,30 @@ class MseSource {
     fireLater(state.self, 'sourceclose');
   }
 
+  // Gives the player back while the page has put the element aside; the buffers stay. Only a
+  // paused element is suspended.
+  suspend() {
+    if (!this.#isSuspended) {
+      this.#suspendedAt = this.position;
+      this.#total = this.statistics.total;
+      this.#isSuspended = true;
+      native.mseSuspend(this.#id);
+    }
+  }
+  resume() {
+    if (this.#isSuspended) {
+      this.#isSuspended = false;
+      native.mseResume(this.#id, this.#suspendedAt);
+      this.#media.applyVolume();
+      const { x, y, width, height } = this.#window;
+      native.mseSetRect(this.#id, x, y, width, height);
+      this.#movedAt = clock();
+      this.updateSoon();
+    }
+  }
+
   play() {
+    this.resume();
     this.#movedAt = clock();
     native.msePlay(this.#id, this.#media.rate !== 0);
   }
@@ -82,16 +107,22 @@ class MseSource {
     }
   }
   seek(seconds) {
+    this.resume();
     native.mseSeek(this.#id, seconds);
     this.#movedAt = clock();
     this.updateSoon();
   }
   setVolume(percent) { native.mseSetVolume(this.#id, percent); }
-  setWindow(x, y, width, height) { native.mseSetRect(this.#id, x, y, width, height); }
-  get position() { return native.msePosition(this.#id); }
+  setWindow(x, y, width, height) {
+    this.#window = { __proto__: null, x, y, width, height };
+    native.mseSetRect(this.#id, x, y, width, height);
+  }
+  get position() {
+    return this.#isSuspended ? this.#suspendedAt : native.msePosition(this.#id);
+  }
   get statistics() {
-    const { shown } = parseJson(native.mseStatistics(this.#id));
-    return { total: shown, dropped: 0 };
+    const now = this.#isSuspended ? 0 : parseJson(native.mseStatistics(this.#id)).shown;
+    return { total: this.#total + now, dropped: 0 };
   }
 
   get buffered() {
@@ -149,7 +180,7 @@ class MseSource {
   // Feeds the player and finds the ready state out, after changes and many times a second.
   update(hasChanged) {
     const media = this.#media;
-    if (!media || media.error || !this.#hasMetadata()) {
+    if (!media || media.error || this.#isSuspended || !this.#hasMetadata()) {
       return;
     }
     native.mseFeed(this.#id);

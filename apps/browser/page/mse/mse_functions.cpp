@@ -19,27 +19,48 @@ constexpr auto kMsePlayer = static_cast<vexa::VexaLoadType>(1);
 constexpr int kIsBroken = 1;
 constexpr int kHasInit = 2;
 
-// A player of the library, what feeds it, and the SourceBuffers of a page by their ids.
+// A player of the library, what feeds it, and the SourceBuffers of a page by their ids. Without a
+// player it goes on keeping buffers, for a media element that the page has put aside.
 class MseObject final : public PageObject {
  public:
-  MseObject(DocumentRoom* room, int id)
-      : player_(std::make_unique<PagePlayer>(room, id, kMsePlayer,
-                                             [room, id](const PlayerEvent& event) {
-                                               if (event.kind == PlayerEvent::Kind::kComplete) {
-                                                 room->emit(id, "complete");
-                                               }
-                                             })),
-        presentation_(std::make_unique<mse::Presentation>(&**player_)) {}
+  MseObject(DocumentRoom* room, int id) : room_(room), id_(id) { makePlayer(); }
 
   void end() override {
-    presentation_.reset();
-    player_.reset();
+    has_come_to_end_ = true;
+    suspend();
     buffers_.clear();
   }
 
-  // Both null after the end.
+  bool hasComeToEnd() const { return has_come_to_end_; }
+
+  // Both null without a player.
   mse::Presentation* presentation() { return presentation_.get(); }
   vexa::IMediaPlayer* player() { return player_ == nullptr ? nullptr : &**player_; }
+
+  void suspend() {
+    presentation_.reset();
+    player_.reset();
+  }
+
+  // Unit: seconds of the page.
+  void resume(double position) {
+    if (presentation_ == nullptr) {
+      makePlayer();
+      for (const auto& [id, buffer] : buffers_) {
+        presentation_->add(buffer.get());
+      }
+      presentation_->setEnded(has_ended_);
+      presentation_->seek(position);
+    }
+  }
+
+  // The page has marked the end of the stream, or has taken the mark back.
+  void setEnded(bool has_ended) {
+    has_ended_ = has_ended;
+    if (presentation_ != nullptr) {
+      presentation_->setEnded(has_ended);
+    }
+  }
 
   mse::SourceBuffer* find(int buffer) {
     const auto found = buffers_.find(buffer);
@@ -49,22 +70,41 @@ class MseObject final : public PageObject {
   int addBuffer(const mse::SegmentType& type) {
     auto& buffer = buffers_[++last_buffer_];
     buffer = std::make_unique<mse::SourceBuffer>(type);
-    presentation_->add(buffer.get());
+    if (presentation_ != nullptr) {
+      presentation_->add(buffer.get());
+    }
     return last_buffer_;
   }
 
   void dropBuffer(int id) {
     if (const mse::SourceBuffer* const buffer = find(id)) {
-      presentation_->drop(buffer);
+      if (presentation_ != nullptr) {
+        presentation_->drop(buffer);
+      }
       buffers_.erase(id);
     }
   }
 
  private:
+  void makePlayer() {
+    room_->beforeLoad();
+    const auto receiver = [room = room_, id = id_](const PlayerEvent& event) {
+      if (event.kind == PlayerEvent::Kind::kComplete) {
+        room->emit(id, "complete");
+      }
+    };
+    player_ = std::make_unique<PagePlayer>(room_, id_, kMsePlayer, receiver);
+    presentation_ = std::make_unique<mse::Presentation>(&**player_);
+  }
+
+  DocumentRoom* const room_;
+  const int id_;
   std::unique_ptr<PagePlayer> player_;
   std::map<int, std::unique_ptr<mse::SourceBuffer>> buffers_;
   std::unique_ptr<mse::Presentation> presentation_;
   int last_buffer_ = 0;
+  bool has_ended_ = false;
+  bool has_come_to_end_ = false;  // of its life
 };
 
 mse::SegmentType typeOf(const Arguments& call, size_t first) {
@@ -161,12 +201,12 @@ constexpr BufferRow kBufferRows[] = {
      }},
 };
 
-struct PresentationRow {
+struct ObjectRow {
   const char* name;
   Value (*call)(MseObject* object, const Arguments& call);
 };
 
-constexpr PresentationRow kPresentationRows[] = {
+constexpr ObjectRow kObjectRows[] = {
     {"mseAddBuffer",
      [](MseObject* object, const Arguments& call) -> Value {
        return static_cast<double>(object->addBuffer(typeOf(call, 1)));
@@ -176,6 +216,25 @@ constexpr PresentationRow kPresentationRows[] = {
        object->dropBuffer(call.integer(1));
        return {};
      }},
+    {"mseEnd",
+     [](MseObject* object, const Arguments& call) -> Value {
+       object->setEnded(call.flag(1));
+       return {};
+     }},
+    {"mseSuspend",
+     [](MseObject* object, const Arguments& /*call*/) -> Value {
+       object->suspend();
+       return {};
+     }},
+    {"mseResume",
+     [](MseObject* object, const Arguments& call) -> Value {
+       object->resume(call.number(1));
+       return {};
+     }},
+};
+
+// Without a player they do nothing and return undefined.
+constexpr ObjectRow kPresentationRows[] = {
     {"mseFeed",
      [](MseObject* object, const Arguments& /*call*/) -> Value {
        object->presentation()->feed();
@@ -188,11 +247,6 @@ constexpr PresentationRow kPresentationRows[] = {
     {"msePlay",
      [](MseObject* object, const Arguments& call) -> Value {
        object->presentation()->setPlaying(call.flag(1));
-       return {};
-     }},
-    {"mseEnd",
-     [](MseObject* object, const Arguments& call) -> Value {
-       object->presentation()->setEnded(call.flag(1));
        return {};
      }},
     {"msePosition",
@@ -239,19 +293,26 @@ constexpr PresentationRow kPresentationRows[] = {
 
 void addMseFunctions(DocumentRoom* room, NativeTable* table) {
   table->push_back({"mseCreate", [room](const Arguments& /*call*/) -> Value {
-                      room->beforeLoad();
                       const int id = DocumentRoom::nextId();
                       room->add(id, std::make_unique<MseObject>(room, id));
                       return static_cast<double>(id);
                     }});
   const auto find = [room](const Arguments& call) {
     auto* const object = room->find<MseObject>(call.integer(0));
-    return object == nullptr || object->player() == nullptr ? nullptr : object;
+    return object == nullptr || object->hasComeToEnd() ? nullptr : object;
   };
-  for (const PresentationRow& row : kPresentationRows) {
+  for (const ObjectRow& row : kObjectRows) {
     table->push_back({row.name, [find, &row](const Arguments& call) -> Value {
                         MseObject* const object = find(call);
                         return object == nullptr ? Value{} : row.call(object, call);
+                      }});
+  }
+  for (const ObjectRow& row : kPresentationRows) {
+    table->push_back({row.name, [find, &row](const Arguments& call) -> Value {
+                        MseObject* const object = find(call);
+                        return object == nullptr || object->player() == nullptr
+                                   ? Value{}
+                                   : row.call(object, call);
                       }});
   }
   for (const BufferRow& row : kBufferRows) {
