@@ -28,8 +28,9 @@ enum VexaDrmResultCode : int32_t {
 // Thread: the agent's worker or the DRM engine's. From inside a result `SendDRMMessage` and
 // `Destroy` may be called. Must not wait for the browser's media thread: that thread may be waiting
 // for the agent's queue, which is held while the worker delivers. Owned by the browser; the
-// listener must live until `Destroy` has returned or another is set. The trailing number is the
-// slot in the virtual table; the order is fixed.
+// listener must live until `Destroy`, called from outside a result, has returned: setting another
+// one does not end a result in progress. The trailing number is the slot in the virtual table; the
+// order is fixed.
 class __attribute__((visibility("default"))) IVmpDrmAgentListener {
  public:
   // `msgId` is the decimal text that `SendDRMMessage` returned, `resultMsg` an XML document with
@@ -59,9 +60,12 @@ class __attribute__((visibility("default"))) IVmpDrmAgent {
 
   // Back to the state before `Create`: pending results are dropped, the session is closed, the
   // listener, the texts and the licence state are forgotten and message ids start at 0 again.
+  // Waits for results in progress on other threads. From inside a result, what follows that one
+  // still happens: the next id is 1, and a success leaves its licence.
   virtual void Destroy() = 0;  // 3
 
-  // Names the receiver of results; null for none. Results without a receiver are dropped.
+  // Names the receiver of results; null for none. Results without a receiver are dropped and use up
+  // no id. Does not wait for a result in progress.
   virtual void SetListener(IVmpDrmAgentListener* listener) = 0;  // 4
 
   // Takes one message of the page and returns the id, as decimal text, under which its result will

@@ -96,6 +96,11 @@ void VmpDrmAgent::Destroy() {
     drm_system_.store(nullptr);
   }
   listener_.store(nullptr);
+  {
+    // A message that came from inside a result since the queue was emptied may have a result in
+    // progress: it ends before the listener may, and before ids start again.
+    const QueueLock lock(queue_mutex_);
+  }
   State forgotten;  // freed without the mutex
   const MutexLock lock(state_mutex_);
   std::swap(state_, forgotten);

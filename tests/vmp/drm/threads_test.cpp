@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -205,6 +206,33 @@ TEST_F(DrmThreads, EveryResultOfTwoSendersAdvancesTheIdOnce) {
   }
   EXPECT_EQ(fixture_.send("<bad/>"), std::to_string(results));
   EXPECT_GE(counter_.withCode(0), 2 * kEach * 2 / 5 + 100) << "every override is answered";
+}
+
+// A message that a result sends while the agent ends its system gets to the worker, whose result is
+// over when `Destroy` returns: the listener may end then.
+TEST(DrmLife, DestroyWaitsForAResultThatBeganInside) {
+  DrmFixture fixture;
+  std::promise<void> entered;
+  std::atomic<bool> inside{false};
+  std::atomic<bool> destroyed{false};
+  fixture.results.hook = [&] {
+    inside = true;
+    entered.set_value();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (!destroyed && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    inside = false;
+  };
+  sim::onCall("vexa_drm_destroy_drm_system", [&] {
+    fixture.send(kOverride);
+    EXPECT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  });
+  fixture.agent->Destroy();
+  EXPECT_FALSE(inside);
+  destroyed = true;
+  EXPECT_EQ(fixture.send(kQuery), "0");
+  fixture.settle();
 }
 
 TEST(DrmLife, AgentsCanBeCreatedAndDestroyedRepeatedly) {
