@@ -69,7 +69,9 @@ class __attribute__((visibility("default"))) IVmpDrmAgent {
   virtual void SetListener(IVmpDrmAgentListener* listener) = 0;  // 4
 
   // Takes one message of the page and returns the id, as decimal text, under which its result will
-  // come. Messages that are sent before a result has come share an id.
+  // come. Messages that are sent before a result has come share an id: successes then take the ids
+  // in the order of their results, an error has no result when another result has used its id. A
+  // licence query without a licence has none either.
   virtual std::string SendDRMMessage(const std::string& msgType, const std::string& msg,
                                      const std::string& drmSystemId) = 0;  // 5
 

@@ -22,6 +22,9 @@ class IMseDataSink;
 // by this kind of player, without any other effect. On failure: out-parameters are not written; a
 // null out-parameter is a failure.
 //
+// An MSE player does not offer `load`, `play`, `pause`, `getVideoSize`, `getDuration`, `setVolume`
+// and the operations on tracks: `setPlayRate` starts and pauses it, and its sink has the rest.
+//
 // The trailing number is the slot in the virtual table, which the browser calls through: the order
 // is fixed; append only.
 class __attribute__((visibility("default"))) IMediaPlayer {
@@ -49,6 +52,7 @@ class __attribute__((visibility("default"))) IMediaPlayer {
 
   // Unit: seconds from the start of the media. A target beyond the known duration goes to where
   // playback is. `onSeekComplete` follows; until then `getCurrentPosition` returns the target.
+  // An MSE player goes to the whole second, and reports the end of the seek inside the call.
   virtual int seek(double seconds) = 0;  // 8
 
   // Ends playback and allows another load. The flag is ignored.
@@ -62,10 +66,12 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int destroy(bool reserved) = 0;  // 10
 
   // Where the video element lies. Unit: pixels of the 1280x720 plane. A URL player fits the picture
-  // into it with its aspect ratio kept. The flag is ignored.
+  // into it with its aspect ratio kept. An MSE player cuts off what lies left of or above the
+  // screen, and refuses a window of which nothing is left. The flag is ignored.
   virtual int setVideoWindow(const VexaRect& rect, bool reserved) = 0;  // 11
 
-  // The window as requested, not as fitted.
+  // A URL player: the window as requested, not as fitted. An MSE player: the window as cut, and a
+  // refused one as far as it was cut, the left edge first.
   virtual int getVideoWindow(VexaRect* rect) = 0;  // 12
 
   // Unit: display pixels. -1 until the engine has reported a size.
@@ -75,17 +81,20 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int getCurrentPosition(double* seconds) = 0;  // 14
   virtual int getDuration(double* seconds) = 0;         // 15
 
-  // Unit: thousandths; 1000 is normal speed. Requesting the same rate again does nothing.
+  // Unit: thousandths; 1000 is normal speed. Requesting the same rate again does nothing, also when
+  // the engine has refused it. An MSE player pauses at 0 and plays at normal speed at every other
+  // rate.
   virtual int setPlayRate(int rate) = 0;  // 16
 
   // Unit: percent, 0 to 100.
   virtual int setVolume(int volume) = 0;  // 17
 
-  // `data` and `size` as ParamType says. Unit: `size` in bytes; only texts read it.
+  // `data` and `size` as ParamType says. Unit: `size` in bytes; only texts read it. An MSE player
+  // accepts and ignores every type.
   virtual int setParam(const ParamType& type, const void* data, unsigned int size) = 0;  // 18
 
   // Writes the doubles that ParamType says. `size` must not be null, but is neither read nor
-  // written: the caller provides the room.
+  // written: the caller provides the room. An MSE player refuses every type.
   virtual int getParam(const ParamType& type, void* data, unsigned int* size) = 0;  // 19
 
   virtual int getTrackCount(const VexaTrackType& type, unsigned int* count) = 0;  // 20
@@ -106,7 +115,8 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int extensionOperation1() { return -1; }  // 25
   virtual int extensionOperation2() { return -1; }  // 26
 
-  // Binds the player to an opened DRM session. `sessionId` may hold any bytes, but not none.
+  // Binds the player to an opened DRM session. `sessionId` may hold any bytes, but not none. An MSE
+  // player always returns -1.
   virtual int setDrmSystem(unsigned int drmSystemId, const std::string& sessionId) = 0;  // 27
 };
 

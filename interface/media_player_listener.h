@@ -38,6 +38,8 @@ enum VexaPlayerError : int32_t {
 // selection. From inside an event every operation of the player may be called, `destroy` included.
 // Owned by the browser; the listener must outlive the player it was given to.
 // Must not: delete the player from inside an event, or block: playback waits.
+// An MSE player sends `onLoaded`, `onFirstFrameRendered`, `onPlayStateChanged`, `onPlayComplete`,
+// `onSeekComplete` and PLAYER_EVENT_BUFFER_ENOUGH, and nothing else: no errors.
 //
 // The first argument is always the player's id (`IMediaPlayer::getPlayerId`). The trailing number
 // is the slot in the virtual table; the order is fixed; append only.
@@ -45,8 +47,8 @@ class __attribute__((visibility("default"))) IMediaPlayerListener {
  public:
   virtual ~IMediaPlayerListener() = default;  // 0, 1
 
-  // The media is loaded: tracks, size and duration are known. An MSE player reports it as
-  // soon as it has a listener.
+  // The media is loaded: tracks, size and duration are known. An MSE player reports it to each
+  // listener as soon as it is set.
   virtual void onLoaded(int playerId) = 0;  // 2
 
   // The first video frame of the player's life is on screen. Later loads and plays don't repeat it.

@@ -56,6 +56,11 @@ class __attribute__((visibility("default"))) IMseDataSink {
   // Pushes one frame in decode order. The bytes may be reused as soon as the call returns.
   // `flags`: kMseFrameAudio, kMseFrameEndOfStream. Unit: `timestamp` in milliseconds. `drmHeader`
   // is ignored. -1: the engine is full or refuses; the browser comes again with the same frame.
+  //
+  // A mark always returns 0. The end of the presentation goes to the engine with each mark after
+  // which exactly those kinds are marked that were fed. Kinds are never forgotten, neither by a
+  // seek nor by `stop`; a refused frame counts as fed, and the mark of a kind that is never fed
+  // keeps the end back for good.
   virtual int appendFrame(const unsigned char* data, unsigned int size, unsigned int timestamp,
                           unsigned int flags, DRMHeader_* drmHeader) = 0;  // 6
 
