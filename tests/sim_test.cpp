@@ -322,6 +322,35 @@ TEST_F(Sim, CallsWhileLoadingTakeEffectWithTheMedia) {
   }
 }
 
+TEST_F(Sim, PlaybackAfterASeekFromTheEndEndsAgain) {
+  struct Ends {
+    std::promise<void> first, second;
+    int count = 0;
+  } ends;
+  sim::setBehaviour(sim::Behaviour::kRealTime);
+  sim::setDuration(0.05);
+  VexaMediaPlayerHandle player = nullptr;
+  ASSERT_EQ(vexa_media_player_create(&player), 0);
+  VexaMediaPlayerCallbacks callbacks = {};
+  callbacks.context = &ends;
+  callbacks.state_changed = [](void* context, VexaMediaPlayerState_e state) {
+    auto* const to = static_cast<Ends*>(context);
+    if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
+      (++to->count == 1 ? to->first : to->second).set_value();
+    }
+  };
+  callbacks.seek_done = [](void*) {};
+  callbacks.meta_data = [](void*, VexaMediaPlayerMetaData_t*) {};
+  callbacks.track_info_changed = [](void*, VexaMediaPlayerTrackType_e) {};
+  vexa_media_player_register_callback(player, &callbacks);
+  playAll(player);
+  ASSERT_EQ(ends.first.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  drained(player, vexa_media_player_seek(player, 20));
+  drained(player, vexa_media_player_start(player));
+  EXPECT_EQ(ends.second.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  vexa_media_player_destroy(player);
+}
+
 TEST_F(Sim, PositionIsKnownOnlyOfLoadedMedia) {
   Received received;
   VexaMediaPlayerHandle player = create(&received);

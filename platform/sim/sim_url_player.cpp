@@ -230,8 +230,8 @@ void UrlPlayer::awaitEnd() {
 }
 
 void UrlPlayer::onEnd() {
-  const bool is_endless = load_->passes_left <= 0;
-  if (is_endless || --load_->passes_left > 0) {
+  if (load_->passes_left != 1) {  // the last one stays: after the end a seek may lead back into it
+    load_->passes_left -= load_->passes_left > 0 ? 1 : 0;
     load_->clock.set(load_->rate < 0 ? values().duration.load() : 0);
     awaitEnd();
     return;
