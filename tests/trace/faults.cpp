@@ -1,6 +1,6 @@
 // A browser that gives an engine occasion for every fault. Opens the platform for everybody, then
 // the library, as browsers on boxes do.
-// Usage: trace_faults PLATFORM LIBRARY url|loop|mse|drm
+// Usage: trace_faults PLATFORM LIBRARY early|url|loop|mse|drm
 #include <dlfcn.h>
 
 #include <atomic>
@@ -59,7 +59,7 @@ class Browser final : public vexa::IMediaPlayerListener, public vexa::IVmpDrmAge
 
  private:
   // A second callback has to find the first one in progress.
-  static void takeTime() { rest(15); }
+  static void takeTime() { rest(25); }
 };
 
 Browser browser;
@@ -81,13 +81,14 @@ void watch(IMediaPlayer* player, int time) {
   }
 }
 
-void url() {
-  IMediaPlayer* const other = make(vexa::LOAD_TYPE_URL);
-  IMediaPlayer* const player = make(vexa::LOAD_TYPE_URL);
-  double seconds = 0;
+// Before a load, and loads that come to nothing.
+void beforePlayback(IMediaPlayer* player, IMediaPlayer* other) {
+  double seconds = -1;
   player->getDuration(&seconds);
   player->getCurrentPosition(&seconds);
   player->setVolume(101);
+  player->play();
+  other->stop(false);
   player->load("");
   player->seek(3);
   rest(100);
@@ -97,37 +98,113 @@ void url() {
   player->setDrmSystem(7, "session");
   player->load("sim:missing");
   rest(300);
+  player->play();
   player->stop(false);
   rest(200);
-
-  browser.slow = true;
   player->load("sim:clip");
-  while (!browser.is_inside) {
-    rest(5);
-  }
+  player->stop(false);
+  rest(300);
+  player->load("sim:clip");
+  rest(300);
+  player->load("sim:clip");
+  rest(300);
+  player->stop(false);
+  rest(200);
+  player->load("sim:clip");
+  player->seek(1);
+  player->play();
+  player->pause();
+  rest(2300);
+  player->stop(false);
+  rest(200);
+}
+
+void early() {
+  IMediaPlayer* const other = make(vexa::LOAD_TYPE_URL);
+  IMediaPlayer* const player = make(vexa::LOAD_TYPE_URL);
+  beforePlayback(player, other);
+  player->destroy(false);
+  delete player;
+  other->destroy(false);
+  delete other;
+}
+
+void askForTracks(IMediaPlayer* player) {
   unsigned int count = 0;
   vexa::VexaAudioTrackInfo track;
+  player->getTrackCount(vexa::TRACK_TYPE_VIDEO, &count);
   player->getTrackCount(vexa::TRACK_TYPE_AUDIO, &count);
-  player->getTrackByIndex(vexa::TRACK_TYPE_AUDIO, 0, &track);
-  player->getTrackByIndex(vexa::TRACK_TYPE_AUDIO, 99, &track);
-  player->play();
-  browser.slow = false;
-  rest(600);
+  for (const int index : {0, 1, 99}) {
+    player->getTrackByIndex(vexa::TRACK_TYPE_AUDIO, index, &track);
+  }
+}
+
+void playback(IMediaPlayer* player) {
+  double seconds = 0;
+  player->setPlayRate(0);
   player->getDuration(&seconds);
-  watch(player, 1500);
+  player->selectTrack(vexa::TRACK_TYPE_AUDIO, 0);
+  watch(player, 2500);
+  player->selectTrack(vexa::TRACK_TYPE_AUDIO, 1);
+  player->seek(-1);
   player->seek(2.6);
   watch(player, 400);
   player->setPlayRate(2000);
   rest(100);
   player->setPlayRate(1000);
+  watch(player, 400);
   player->pause();
   rest(200);
+  watch(player, 400);
+}
+
+// What may be done at the end of a clip, three times, and a stop.
+void atTheEnd(IMediaPlayer* player) {
   player->play();
   rest(200);
   player->seek(5.2);
-  watch(player, 3500);  // past the end
+  watch(player, 3300);
+  player->play();
+  rest(300);
+  player->seek(5.2);
+  watch(player, 1300);
+  player->seek(2);
+  rest(300);
+  player->play();
+  rest(100);
+  player->seek(5.2);
+  watch(player, 1300);
+  player->pause();
+  rest(2300);
+  player->stop(false);
+  watch(player, 300);
   player->stop(false);
   rest(300);
+  player->play();
+  rest(5300);
+  player->stop(false);
+  rest(300);
+}
+
+void url() {
+  IMediaPlayer* const other = make(vexa::LOAD_TYPE_URL);
+  IMediaPlayer* const player = make(vexa::LOAD_TYPE_URL);
+  beforePlayback(player, other);
+  browser.slow = true;
+  player->load("sim:clip");
+  while (!browser.is_inside) {
+    rest(5);
+  }
+  askForTracks(player);
+  player->play();
+  browser.slow = false;
+  rest(600);
+  playback(player);
+  atTheEnd(player);
+  player->load("sim:clip");  // it does not play by itself
+  rest(400);
+  player->stop(false);
+  rest(200);
   player->load("sim:clip");  // a start before it is loaded
   player->play();
   rest(2600);
@@ -170,11 +247,12 @@ void mse() {
     sink->appendFrame(frame, sizeof(frame), 40 * i, 0, nullptr);
   }
   player->setPlayRate(1000);
-  watch(player, 1500);
+  watch(player, 2500);
   player->setPlayRate(0);
   rest(200);
   player->setVideoWindow({0, 0, 640, 360}, false);
   player->seek(4);
+  player->getCurrentPosition(&seconds);
   for (unsigned int i = 100; i < 130; ++i) {
     sink->appendFrame(frame, sizeof(frame), 40 * i, 0, nullptr);
   }
@@ -183,9 +261,12 @@ void mse() {
   sink->appendFrame(nullptr, 0, 0, 0x80000000, nullptr);
   rest(1500);
   player->stop(false);
+  watch(player, 200);
+  player->stop(false);
   rest(2300);
   browser.ends_inside = other;
   other->setPlayRate(1000);
+  rest(100);
   other->attachMSEDataSink()->appendFrame(frame, sizeof(frame), 0, 0, nullptr);
   rest(300);
   player->destroy(false);
@@ -210,6 +291,10 @@ void drm() {
   vexa::IVmpDrmAgent* const agent = agentInstance();
   agent->SetListener(&browser);
   send(agent, 100);  // without a system
+  agent->Create();
+  agent->Destroy();
+  rest(100);
+  agent->SetListener(&browser);  // Destroy has forgotten it
   agent->Create();
   send(agent, 1000);
   send(agent, 2500);
@@ -248,6 +333,6 @@ int main(int argc, char** argv) {
   find(library, "_ZN4vexa12IMediaPlayer6createEiNS_12VexaLoadTypeE", &create);
   find(library, "_ZN4vexa12IVmpDrmAgent11GetInstanceEv", &agentInstance);
   const std::string part = argv[3];
-  part == "url" ? url() : part == "loop" ? loop() : part == "mse" ? mse() : drm();
+  part == "early" ? early() : part == "url" ? url() : part == "loop" ? loop() : part == "mse" ? mse() : drm();
   return 0;
 }

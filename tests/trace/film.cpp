@@ -330,6 +330,7 @@ void prepare() {
   strcpy(audio.language, "eng");
   audio.audio_channels = 2;
   audio.kind = 4;
+  audio.selected = 1;
   sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_AUDIO, {audio});
   reset_media_log();
 }

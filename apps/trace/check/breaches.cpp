@@ -44,6 +44,20 @@ bool Evidence::isInside(std::size_t at, Side side) const {
   return false;
 }
 
+std::vector<std::size_t> Evidence::recordsOf(const EngineLife& life) const {
+  std::vector<std::size_t> all = life.calls;
+  for (const std::size_t call : life.calls) {
+    if (event(call).partner != Event::kNoEvent) {
+      all.push_back(event(call).partner);
+    }
+  }
+  all.insert(all.end(), life.callbacks.begin(), life.callbacks.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::find_if(all.begin(), all.end(), [&](auto at) { return life.destroyed < at; }),
+            all.end());
+  return all;
+}
+
 EngineLife* Evidence::living(LifeKind kind, uint64_t handle) {
   for (auto life = lives_.rbegin(); life != lives_.rend(); ++life) {
     if (life->kind == kind && life->handle == handle) {
@@ -76,7 +90,8 @@ void Evidence::collect(std::size_t at) {
   if (record.side() != Side::kEngine) {
     return;
   }
-  if (record.phase == Phase::kLeave && beginsWith(called, "create") && account_.succeeded(at)) {
+  const bool creates = beginsWith(called, "create") || called == "vexa_drm_create_drm_system";
+  if (record.phase == Phase::kLeave && creates && account_.succeeded(at)) {
     const Value* const made = account_.written(at, kind == LifeKind::kDrm ? "system" : "player");
     if (made != nullptr && made->type == Value::Type::kAddress) {
       lives_.push_back({kind, made->address, 0, at, Event::kNoEvent, {}, {}});
@@ -111,6 +126,7 @@ std::vector<Breach> findBreaches(const Account& account) {
   checkCalls(evidence);
   checkThreads(evidence);
   checkUrlPlayers(evidence);
+  checkUrlStates(evidence);
   checkMsePlayers(evidence);
   checkDrm(evidence);
   checkBrowser(evidence);

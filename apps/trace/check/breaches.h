@@ -53,6 +53,9 @@ class Evidence {
   // The last moment of the recording.
   double end() const { return trace().events.empty() ? 0 : seconds(trace().events.size() - 1); }
 
+  // The beginnings and ends of a life's calls, and its callbacks, in their order, up to its end.
+  std::vector<std::size_t> recordsOf(const EngineLife& life) const;
+
   // Whether an event happened inside of a call or callback of that side.
   bool isInside(std::size_t at, Side side) const;
 
@@ -72,9 +75,10 @@ class Evidence {
 };
 
 // The rules, by what they look at.
-void checkCalls(Evidence& evidence);    // results, what is written, how long a call takes
-void checkThreads(Evidence& evidence);  // who calls back, when, and how many at a time
-void checkUrlPlayers(Evidence& evidence);
+void checkCalls(Evidence& evidence);       // results, what is written, how long a call takes
+void checkThreads(Evidence& evidence);     // who calls back, when, and how many at a time
+void checkUrlPlayers(Evidence& evidence);  // what is reported, and when
+void checkUrlStates(Evidence& evidence);   // which calls are taken in which state
 void checkMsePlayers(Evidence& evidence);
 void checkDrm(Evidence& evidence);
 void checkBrowser(Evidence& evidence);

@@ -16,36 +16,28 @@ constexpr double kReported = 2.0;
 constexpr double kSeekAccuracy = 0.5;
 constexpr double kLongEnough = 2.0;
 constexpr double kClockAccuracy = 0.2;
-
-// The beginnings and ends of a life's calls, and its callbacks, in their order.
-std::vector<std::size_t> everything(const Evidence& evidence, const EngineLife& life) {
-  std::vector<std::size_t> all = life.calls;
-  for (const std::size_t call : life.calls) {
-    if (evidence.event(call).partner != Event::kNoEvent) {
-      all.push_back(evidence.event(call).partner);
-    }
-  }
-  all.insert(all.end(), life.callbacks.begin(), life.callbacks.end());
-  std::sort(all.begin(), all.end());
-  all.erase(std::find_if(all.begin(), all.end(), [&](auto at) { return life.destroyed < at; }),
-            all.end());
-  return all;
-}
+constexpr double kAppendTakes = 0.005;
+constexpr std::size_t kEnoughAppends = 20;   // that one on a busy machine does not count
+constexpr std::size_t kEnoughPositions = 8;  // to see that all are whole seconds
 
 class MsePlayer {
  public:
   explicit MsePlayer(Evidence& evidence) : evidence_(evidence) {}
 
   void check(const EngineLife& life) {
-    for (const std::size_t at : everything(evidence_, life)) {
+    for (const std::size_t at : evidence_.recordsOf(life)) {
       expire(evidence_.seconds(at));
       const Event& event = evidence_.event(at);
       if (event.side() == Side::kCallback) {
         callback(at);
       } else if (evidence_.account().succeeded(at)) {
         event.phase == Phase::kEnter ? begin(at) : end(at);
+      } else if (target_ && evidence_.operation(at) == "get_position") {
+        evidence_.report("mse-seek-position", at, "no position after a seek");
+        target_.reset();
       }
     }
+    checkAppends(life);
     if (life.destroyed == Event::kNoEvent) {
       expire(evidence_.end());
     }
@@ -73,6 +65,7 @@ class MsePlayer {
       await(at, VEXA_MSE_PLAYER_STATE_PAUSED);
     } else if (operation == "stop" && state_ != 0) {
       await(at, VEXA_MSE_PLAYER_STATE_STOPPED);
+      target_.reset();
       has_frames_ = false;
     } else if (operation == "append_frame") {
       has_frames_ = true;
@@ -94,38 +87,83 @@ class MsePlayer {
     if (!has_frames_ && state_ == 0) {
       evidence_.report("mse-unknown", at, "a position before anything was fed");
     }
-    if (seconds == nullptr || state_ != VEXA_MSE_PLAYER_STATE_PLAYING) {
+    if (seconds == nullptr) {
       return;
     }
-    const double now = evidence_.seconds(at);
+    if (state_ == VEXA_MSE_PLAYER_STATE_STOPPED && !has_frames_) {
+      evidence_.report("mse-stopped", at, "a position after a stop");
+    }
     if (target_) {
       if (seconds->real > *target_ + kSeekAccuracy + kReported) {
         evidence_.report("mse-seek-unit", at, "the position is not where the seek went");
+      } else if (seconds->real < *target_ - kSeekAccuracy) {
+        evidence_.report("mse-seek-drops", at, "the position is where it was before the seek");
       }
       target_.reset();
     }
-    if (!clock_ || seconds->real < clock_->second) {
-      clock_ = {now, seconds->real};
+    if (state_ == VEXA_MSE_PLAYER_STATE_PLAYING) {
+      compareClocks(at, seconds->real);
+    }
+  }
+
+  void compareClocks(std::size_t at, double position) {
+    const double now = evidence_.seconds(at);
+    whole_.insert(position);
+    if (position != std::floor(position)) {
+      whole_.clear();
+      positions_ = 0;
+    } else if (++positions_ >= kEnoughPositions && whole_.size() > 1) {
+      evidence_.report("mse-position", at, "the position has whole seconds only");
+      positions_ = 0;
+    }
+    if (!clock_ || position < clock_->second) {
+      clock_ = {now, position};
     } else if (now - clock_->first >= kLongEnough && ends_ == 0) {
-      const double pace = (seconds->real - clock_->second) / (now - clock_->first);
+      const double pace = (position - clock_->second) / (now - clock_->first);
       if (pace > 1 + kClockAccuracy || (pace > 0 && pace < 1 - kClockAccuracy)) {
         evidence_.report("mse-position", at, "the position does not go a second a second");
       }
-      clock_ = {now, seconds->real};
+      clock_ = {now, position};
     }
   }
 
   void callback(std::size_t at) {
     const std::string_view operation = evidence_.operation(at);
     if (operation == "state_changed") {
-      state_ = evidence_.account().integer(at, "state");
+      const int64_t state = evidence_.account().integer(at, "state");
+      if (state == VEXA_MSE_PLAYER_STATE_STOPPED && state_ == state) {
+        evidence_.report("mse-stop-twice", at, "state 1 is reported again");
+      }
+      state_ = state;
       awaited_.state = awaited_.state == state_ ? 0 : awaited_.state;
       clock_.reset();
-    } else if (operation == "first_frame_rendered" && ++first_frames_ == 2) {
-      evidence_.report("mse-first-frame", at, "the first frame is reported again");
+    } else if (operation == "first_frame_rendered") {
+      if (!has_frames_) {
+        evidence_.report("mse-frame-awaited", at, "a first frame before anything was fed");
+      }
+      if (++first_frames_ == 2) {
+        evidence_.report("mse-first-frame", at, "the first frame is reported again");
+      }
     } else if (operation == "end_of_stream") {
       if (++reported_ends_ > ends_) {
         evidence_.report("mse-end", at, "an end that was not marked, or was reported before");
+      }
+    }
+  }
+
+  // The median: a busy machine makes single calls long.
+  void checkAppends(const EngineLife& life) {
+    std::vector<std::pair<double, std::size_t>> appends;
+    for (const std::size_t call : life.calls) {
+      if (evidence_.operation(call) == "append_frame") {
+        appends.emplace_back(evidence_.duration(call), call);
+      }
+    }
+    const auto median = appends.begin() + static_cast<std::ptrdiff_t>(appends.size() / 2);
+    if (appends.size() >= kEnoughAppends) {
+      std::nth_element(appends.begin(), median, appends.end());
+      if (median->first > kAppendTakes) {
+        evidence_.report("mse-append", median->second, "append_frame takes longer than 5 ms");
       }
     }
   }
@@ -140,6 +178,8 @@ class MsePlayer {
   Awaited awaited_ = {0, 0, 0};
   int64_t state_ = 0;
   bool has_frames_ = false;
+  std::set<double> whole_;  // positions, while all of them are whole seconds
+  std::size_t positions_ = 0;
   int first_frames_ = 0;
   int ends_ = 0;
   int reported_ends_ = 0;
@@ -153,7 +193,7 @@ class DrmSystem {
   explicit DrmSystem(Evidence& evidence) : evidence_(evidence) {}
 
   void check(const EngineLife& life) {
-    for (const std::size_t at : everything(evidence_, life)) {
+    for (const std::size_t at : evidence_.recordsOf(life)) {
       const Event& event = evidence_.event(at);
       if (event.side() == Side::kCallback) {
         callback(at);
@@ -186,8 +226,11 @@ class DrmSystem {
     } else if (operation == "close_session") {
       session_.clear();
     }
-    if (evidence_.isInside(at, Side::kCallback) && account.resultOf(at) != nullptr &&
-        !account.succeeded(at) && operation == "request_key_from_server") {
+    const bool is_request =
+        operation == "request_key_from_server" ||
+        (operation == "generate_request" && account.integer(at, "init_data_size") > 0);
+    if (is_request && evidence_.isInside(at, Side::kCallback) && account.resultOf(at) != nullptr &&
+        !account.succeeded(at)) {
       evidence_.report("drm-request-inside", at, "a request was refused inside a callback");
     }
   }

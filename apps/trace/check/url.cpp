@@ -29,18 +29,7 @@ class UrlPlayer {
   UrlPlayer(Evidence& evidence, const EngineLife& life) : evidence_(evidence), life_(life) {}
 
   void check() {
-    std::vector<std::size_t> all = life_.calls;
-    for (const std::size_t call : life_.calls) {
-      if (evidence_.event(call).partner != Event::kNoEvent) {
-        all.push_back(evidence_.event(call).partner);
-      }
-    }
-    all.insert(all.end(), life_.callbacks.begin(), life_.callbacks.end());
-    std::sort(all.begin(), all.end());
-    for (const std::size_t at : all) {
-      if (life_.destroyed < at) {
-        break;
-      }
+    for (const std::size_t at : evidence_.recordsOf(life_)) {
       expire(evidence_.seconds(at));
       const Event& event = evidence_.event(at);
       if (event.side() == Side::kCallback) {
@@ -101,6 +90,7 @@ class UrlPlayer {
         paused_ = Awaited{at, now + kReported};
       }
     } else if (operation == "stop") {
+      has_stop_ = true;
       forget();
       if (state_ != VEXA_MEDIA_PLAYER_STATE_STOPPED && state_ != 0) {
         stopped_ = Awaited{at, now + kReported};
@@ -221,7 +211,7 @@ class UrlPlayer {
 
   void callback(std::size_t at) {
     const std::string_view operation = evidence_.operation(at);
-    if (!has_load_) {
+    if (!has_load_ && !has_stop_) {
       evidence_.report("players", at, "a report of a player that was asked for nothing");
     }
     if (operation == "state_changed") {
@@ -339,6 +329,7 @@ class UrlPlayer {
   const EngineLife& life_;
 
   bool has_load_ = false;
+  bool has_stop_ = false;
   bool is_loaded_ = false;
   bool seen_loading_ = false;
   bool seen_size_ = false;
