@@ -56,7 +56,13 @@ PlaybinEvents Load::events() {
     });
   };
   events.element = [post](std::shared_ptr<GstElement> element) {
-    post([element = std::move(element)](Load& load) { load.playbin_->addElement(element.get()); });
+    post([element = std::move(element)](Load& load) {
+      load.playbin_->addElement(element.get());
+      if (load.playbin_->isDownloadBuffer(element.get())) {
+        // Its first report comes late, perhaps after the first frame.
+        load.buffering_.onMessage(element.get(), 0, true);
+      }
+    });
   };
   // The overlay has the cue before the frame that it belongs to.
   events.cue = [post, weak = weak_from_this(), subtitles = host_.subtitles](

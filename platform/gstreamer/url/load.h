@@ -3,7 +3,6 @@
 #define PLATFORM_GSTREAMER_URL_LOAD_H_
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 #include "platform/gstreamer/base/error_map.h"
 #include "platform/gstreamer/base/http_settings.h"
 #include "platform/gstreamer/screen/screen.h"
+#include "platform/gstreamer/url/buffering.h"
 #include "platform/gstreamer/url/cue_tracks.h"
 #include "platform/gstreamer/url/external_subtitle.h"
 #include "platform/gstreamer/url/pending_seek.h"
@@ -140,7 +140,6 @@ class Load : public std::enable_shared_from_this<Load> {
   void settle();
   GstClockTime startPosition() const;
   bool isActive() const { return phase_ == Phase::kReady || phase_ == Phase::kEnded; }
-  bool isBuffering() const { return !buffer_levels_.empty(); }
 
   // --- Messages of the pipeline (load_messages.cpp) ---
   void onMessage(unsigned seek_number, GstMessage* message);
@@ -151,6 +150,7 @@ class Load : public std::enable_shared_from_this<Load> {
   void onHttpHeaders(const GstStructure* headers);
   void onMissingPlugin(GstMessage* message);
   void onBuffering(GstMessage* message);
+  void lookAtBuffers(bool was_holding);
   void onStreamCollection(GstMessage* message);
   void onStreamsSelected(GstMessage* message);
   void onTags(GstMessage* message);
@@ -180,7 +180,7 @@ class Load : public std::enable_shared_from_this<Load> {
 
   bool wants_play_ = false;
   bool pause_requested_ = false;
-  std::map<const void*, int> buffer_levels_;  // below 100; Unit: percent, by the reporting element
+  Buffering buffering_;
   int passes_left_;
   double rate_ = 1.0;
   GstClockTime last_position_ = GST_CLOCK_TIME_NONE;

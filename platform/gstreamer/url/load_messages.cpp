@@ -140,13 +140,21 @@ bool Load::onInitData(GstMessage* message) {
 void Load::onBuffering(GstMessage* message) {
   int percent = 100;
   gst_message_parse_buffering(message, &percent);
-  const bool was_buffering = isBuffering();
-  if (percent >= 100) {
-    buffer_levels_.erase(GST_MESSAGE_SRC(message));
-  } else {
-    buffer_levels_[GST_MESSAGE_SRC(message)] = percent;
-  }
-  if (was_buffering != isBuffering()) {
+  const bool was_holding = buffering_.isHolding();
+  buffering_.onMessage(GST_MESSAGE_SRC(message), percent,
+                       phase_ == Phase::kLoading || seek_.isActive());
+  lookAtBuffers(was_holding);
+}
+
+void Load::lookAtBuffers(bool was_holding) {
+  const auto has = [this](VexaMediaPlayerTrackType_e type) {
+    return !tracks_.list().ofType(type)->empty();
+  };
+  buffering_.look(playbin_->fetchedMedia(has(VEXA_MEDIA_PLAYER_TRACK_VIDEO),
+                                         has(VEXA_MEDIA_PLAYER_TRACK_AUDIO)),
+                  reported_ == VEXA_MEDIA_PLAYER_STATE_PLAYING, Buffering::Clock::now());
+  playbin_->setFillTime(buffering_.wantedTime());
+  if (was_holding != buffering_.isHolding()) {
     applyPlayState();
   }
 }
@@ -240,7 +248,7 @@ void Load::onEndOfStream() {
 }
 
 void Load::onClockLost() {
-  if (phase_ == Phase::kReady && wants_play_ && !isBuffering()) {
+  if (phase_ == Phase::kReady && wants_play_ && !buffering_.isHolding()) {
     playbin_->restartClock();
   }
 }
@@ -260,6 +268,7 @@ void Load::onTick() {
   if (watch_.isHeldEndOverdue(gate.holdsSince())) {
     gate.open();
   }
+  lookAtBuffers(buffering_.isHolding());
   watchPlayback();
 }
 
@@ -267,7 +276,7 @@ void Load::watchPlayback() {
   const bool is_playing = phase_ == Phase::kReady && wants_play_;
   StallWatch::Situation situation;
   situation.is_waiting = phase_ == Phase::kLoading || seek_.isActive() || is_playing;
-  situation.can_end = is_playing && !isBuffering() && !seek_.isActive() && rate_ > 0;
+  situation.can_end = is_playing && !buffering_.isHolding() && !seek_.isActive() && rate_ > 0;
   situation.duration = duration_;
   switch (watch_.look(progress(), situation)) {
     case StallWatch::Verdict::kLostEnd:
@@ -289,9 +298,7 @@ StallWatch::Progress Load::progress() {
     seen.position = static_cast<gint64>(position);
   }
   seen.bytes = playbin_->fetched();
-  for (const auto& level : buffer_levels_) {
-    seen.buffered += level.second;
-  }
+  seen.buffered = buffering_.progress();
   // Later messages also come from failed retries.
   if (phase_ == Phase::kLoading) {
     seen.bytes /= kLoadingStep;

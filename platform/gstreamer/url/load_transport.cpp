@@ -88,6 +88,8 @@ bool Load::launchSeek(GstClockTime target, double rate) {
     return false;
   }
   seek_.begin();
+  buffering_.restart();
+  playbin_->setFillTime(buffering_.wantedTime());
   last_position_ = target;
   rate_ = rate;
   watch_.restartAt(target);
@@ -152,9 +154,9 @@ void Load::settle() {
   if (phase_ != Phase::kReady || seek_.isActive()) {
     return;
   }
-  const bool is_reached =
-      playbin_->reach(wants_play_ && !isBuffering() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
-  if (isBuffering() && wants_play_) {
+  const bool is_reached = playbin_->reach(
+      wants_play_ && !buffering_.isHolding() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  if (buffering_.isHolding() && wants_play_) {
     reportState(VEXA_MEDIA_PLAYER_STATE_BUFFERING);
     return;
   }

@@ -11,13 +11,14 @@ namespace vexa_gst {
 
 namespace {
 
-// Flags of playbin3: video 1, audio 2, text 4, volume in software 0x10, download 0x80. Without the
-// download flag short HTTP clips lose their end of stream now and then.
-constexpr int kPlayFlags = 0x97;
+// Flags of playbin3: video 1, audio 2, text 4, volume in software 0x10, download 0x80,
+// deinterlacing 0x200. Without the download flag short HTTP clips lose their end of stream now and
+// then.
+constexpr int kPlayFlags = 0x297;
 
-// A property that only the demuxers of segmented media have.
-constexpr const char* kLevelProperty = "current-level-time-video";
-
+// Where a download buffer counts as full, and its limit besides `Buffering::wantedTime`.
+constexpr gint kFullPercent = 99;  // Unit: percent.
+constexpr guint kFillBytes = 4 * 1024 * 1024;
 // The pipeline's threads hold the context through these.
 template <typename Context>
 gpointer share(const std::shared_ptr<Context>& context) {
@@ -167,6 +168,13 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
   } else if (hasProperty(element, kLevelProperty)) {
     guardPlaylist(element);
     shared.events.element(hold(element));
+  } else if (isA(element, "downloadbuffer")) {
+    // It reports each fall below full: `Buffering` decides what that means.
+    g_object_set(element, "max-size-bytes", kFillBytes, "max-size-time", Buffering().wantedTime(),
+                 "low-percent", kFullPercent, "high-percent", kFullPercent, nullptr);
+    shared.events.element(hold(element));
+  } else if (isA(element, "multiqueue")) {
+    shared.events.element(hold(element));
   } else if (isA(element, "tsdemux") || isA(element, "qtdemux")) {
     shared.events.element(hold(element));
   }
@@ -189,6 +197,10 @@ void Playbin::addElement(GstElement* element) {
     states_duration_ = true;
   } else if (isA(element, "qtdemux")) {
     states_duration_ = true;
+  } else if (isA(element, "downloadbuffer")) {
+    download_buffer_.reset(GST_ELEMENT(gst_object_ref(element)));
+  } else if (isA(element, "multiqueue")) {
+    stream_queue_.reset(GST_ELEMENT(gst_object_ref(element)));
   } else if (isA(element, "tsdemux")) {
     is_transport_stream_ = true;
   } else {
@@ -267,118 +279,6 @@ bool Playbin::seekableRange(gint64* start, gint64* end) {
   *end = -1;
   gst_query_parse_seeking(query.get(), nullptr, &seekable, start, end);
   return seekable == TRUE;
-}
-
-// --- Position, duration, ranges ---
-
-// Asks the sinks for video and sound: with a sink for text the pipeline's own position is wrong
-// right after a seek.
-bool Playbin::position(GstClockTime* position) {
-  gint64 furthest = -1;
-  GstRef<GstElement> video = screen_->sink();
-  for (GstElement* sink : {video.get(), audio_sink_.get()}) {
-    gint64 time = -1;
-    if (sink == nullptr || gst_element_query_position(sink, GST_FORMAT_TIME, &time) == FALSE) {
-      continue;
-    }
-    furthest = std::max(furthest, time);
-  }
-  if (furthest < 0) {
-    return false;
-  }
-  const auto time = static_cast<GstClockTime>(furthest);
-  *position = time > start_offset_ ? time - start_offset_ : 0;
-  return true;
-}
-
-bool Playbin::duration(GstClockTime* duration) {
-  gint64 time = -1;
-  if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &time) == FALSE || time <= 0) {
-    return false;
-  }
-  *duration = static_cast<GstClockTime>(time);
-  return true;
-}
-
-// The first frames of a transport stream come a while after the clock that its times count from:
-// the media begins where they are. Other containers count from their beginning.
-void Playbin::findStartOffset() {
-  if (!is_transport_stream_ || isAdaptive()) {
-    return;
-  }
-  gint64 first = G_MAXINT64;
-  GstRef<GstElement> video = screen_->sink();
-  for (GstElement* sink : {video.get(), audio_sink_.get()}) {
-    gint64 time = -1;
-    if (gst_element_query_position(sink, GST_FORMAT_TIME, &time) == TRUE && time >= 0) {
-      first = std::min(first, time);
-    }
-  }
-  if (first == G_MAXINT64) {
-    return;
-  }
-  start_offset_ = static_cast<GstClockTime>(first);
-  screen_->subtitles().setStartOffset(static_cast<int64_t>(start_offset_ / GST_MSECOND));
-}
-
-bool Playbin::hasDecodedStream() {
-  FrameSize size;
-  if (screen_->frameSize(&size)) {
-    return true;
-  }
-  GstRef<GstPad> pad(gst_element_get_static_pad(audio_sink_.get(), "sink"));
-  return pad != nullptr && GstRef<GstCaps>(gst_pad_get_current_caps(pad.get())) != nullptr;
-}
-
-bool Playbin::bufferedRange(double position, GstClockTime duration, double* start_end) {
-  if (isAdaptive()) {
-    guint64 video = 0;
-    guint64 audio = 0;
-    g_object_get(adaptive_demuxer_.get(), kLevelProperty, &video, "current-level-time-audio",
-                 &audio, nullptr);
-    const guint64 level =
-        video == 0 || audio == 0 ? std::max(video, audio) : std::min(video, audio);
-    start_end[0] = position;
-    start_end[1] = position + static_cast<double>(level) / static_cast<double>(GST_SECOND);
-    return true;
-  }
-  GstRef<GstQuery> query(gst_query_new_buffering(GST_FORMAT_PERCENT));
-  if (!GST_CLOCK_TIME_IS_VALID(duration) ||
-      gst_element_query(pipeline_.get(), query.get()) == FALSE) {
-    return false;
-  }
-  const double scale =
-      static_cast<double>(duration) / static_cast<double>(GST_SECOND) / GST_FORMAT_PERCENT_MAX;
-  // The range that holds the position; several exist after seeks over parts not yet fetched.
-  for (guint i = 0; i < gst_query_get_n_buffering_ranges(query.get()); ++i) {
-    gint64 start = 0;
-    gint64 stop = 0;
-    if (gst_query_parse_nth_buffering_range(query.get(), i, &start, &stop) == FALSE) {
-      continue;
-    }
-    const double from = static_cast<double>(start) * scale;
-    const double to = static_cast<double>(stop) * scale;
-    if (position < from || position > to) {
-      continue;
-    }
-    start_end[0] = from;
-    start_end[1] = to;
-    return true;
-  }
-  return false;
-}
-
-gint64 Playbin::fetched() {
-  gint64 amount = -1;
-  if (http_source_ != nullptr) {
-    gst_element_query_position(http_source_.get(), GST_FORMAT_BYTES, &amount);
-  }
-  if (isAdaptive()) {
-    guint64 level = 0;
-    g_object_get(adaptive_demuxer_.get(), kLevelProperty, &level, nullptr);
-    amount += static_cast<gint64>(level);
-  }
-  return amount;
 }
 
 }  // namespace vexa_gst

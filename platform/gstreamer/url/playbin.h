@@ -12,6 +12,7 @@
 #include "platform/gstreamer/base/http_settings.h"
 #include "platform/gstreamer/screen/cue.h"
 #include "platform/gstreamer/screen/screen.h"
+#include "platform/gstreamer/url/buffering.h"
 #include "platform/gstreamer/url/pipeline_teardown.h"
 
 namespace vexa_gst {
@@ -59,6 +60,8 @@ class Playbin {
   // Takes note of an element that events have reported.
   void addElement(GstElement* element);
 
+  bool isDownloadBuffer(GstElement* element) const { return element == download_buffer_.get(); }
+
   // Moves towards `wanted`; true when that is reached. One change of state at a time: a pipeline
   // that is paused while it is still on its way to playing after a seek loses count of its running
   // time.
@@ -86,6 +89,12 @@ class Playbin {
   // The range that is fetched around `position`. Unit: seconds.
   bool bufferedRange(double position, GstClockTime duration, double* start_end);
 
+  // What is there of the streams that the media has.
+  FetchedMedia fetchedMedia(bool has_video, bool has_audio);
+
+  // How much of a single file is to be fetched for its 100 %. Unit: nanoseconds at the line's rate.
+  void setFillTime(GstClockTime time);
+
   // A number that grows while something is fetched.
   gint64 fetched();
 
@@ -106,6 +115,9 @@ class Playbin {
   };
   using SharedContext = std::shared_ptr<Context>;
 
+  // A property that only the demuxers of segmented media have.
+  static constexpr const char* kLevelProperty = "current-level-time-video";
+
   explicit Playbin(Screen* screen) : screen_(screen) {}
   bool build(const Options& options);
   void connect();
@@ -122,6 +134,9 @@ class Playbin {
   GstRef<GstElement> audio_sink_;
   GstRef<GstElement> http_source_;       // of single files
   GstRef<GstElement> adaptive_demuxer_;  // of segmented media
+  GstRef<GstElement> download_buffer_;   // of single files
+  GstRef<GstElement> stream_queue_;      // of single files, after the demuxer
+  GstClockTime fill_time_ = 0;           // the latest of `download_buffer_`
   bool is_transport_stream_ = false;
   bool states_duration_ = false;
   GstClockTime start_offset_ = 0;  // the framework's time of the media's first frame

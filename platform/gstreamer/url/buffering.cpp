@@ -1,0 +1,49 @@
+#include "platform/gstreamer/url/buffering.h"
+
+namespace vexa_gst {
+
+namespace {
+
+constexpr GstClockTime kFirstFill = 300 * GST_MSECOND;
+constexpr GstClockTime kRefill = 3 * GST_SECOND;
+// Decoders and sinks take this much at once when playback begins, and play it meanwhile.
+constexpr std::chrono::milliseconds kDryTimeout{500};
+
+}  // namespace
+
+void Buffering::onMessage(const void* element, int percent, bool is_moving) {
+  if (percent >= 100) {
+    percents_.erase(element);
+    is_flowing_ = true;
+    return;
+  }
+  percents_[element] = percent;
+  // The level jumps then: demuxers read here and there in a file.
+  is_flowing_ = is_flowing_ && !is_moving;
+}
+
+void Buffering::look(const FetchedMedia& fetched, bool is_playing, Clock::time_point now) {
+  if (!is_playing || !fetched.is_empty || percents_.empty()) {
+    empty_since_.reset();
+  } else if (!empty_since_) {
+    empty_since_ = now;
+  }
+  if (empty_since_ && now - *empty_since_ >= kDryTimeout) {
+    is_flowing_ = false;
+    is_refilling_ = true;
+  } else if (fetched.time && *fetched.time >= wantedTime()) {
+    is_flowing_ = true;
+  }
+}
+
+GstClockTime Buffering::wantedTime() const { return is_refilling_ ? kRefill : kFirstFill; }
+
+int Buffering::progress() const {
+  int sum = 0;
+  for (const auto& [element, percent] : percents_) {
+    sum += percent;
+  }
+  return sum;
+}
+
+}  // namespace vexa_gst
