@@ -72,6 +72,11 @@ def commands():
     yield "count.h264", count(8) + H264 + "-bf 0 -bsf:v h264_metadata=aud=insert".split()
     yield "tone.aac", tone(440, 8) + AAC
     yield "tone.ac3", tone(880, 2) + "-c:a ac3 -b:a 128k".split()
+    # The left eighth is white in one field of each frame and black in the other.
+    yield "interlaced.ts", (
+        source("color=black:size=720x576:rate=50:duration=3,drawbox=w=90:h=576:color=white:t=fill:"
+               "enable='mod(n,2)',interlace=lowpass=off") +
+        "-c:v mpeg2video -b:v 3M -g 12 -flags +ildct+ilme".split())
     yield "wide.mp4", plain("white", "720x576", 3, "16/15") + H264
     yield "tall.mp4", plain("white", "640x360", 3, "1/2") + H264
     yield "grey.mp4", plain("gray", "640x360", 3) + H264

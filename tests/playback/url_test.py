@@ -72,6 +72,11 @@ class UrlTest(unittest.TestCase):
     def test_transport_stream_over_http(self):
         self.check_whole_play(self.server()[0] + "clip.ts", 4.02, (640, 360))
 
+    def test_interlaced_video_is_deinterlaced(self):
+        play(MEDIA / "interlaced.ts", "--seek", 1, "--stop-after", 0.5, "--snapshot", self.screen)
+        column = [row[80] for row in Picture(self.screen).rows]
+        self.assertLess(max(abs(a - b) for a, b in zip(column, column[1:])), 60, column)
+
     def test_redirected_mp4(self):
         self.check_whole_play(self.server()[0] + "moved/short.mp4", 2, (640, 360))
 
