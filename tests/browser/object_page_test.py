@@ -88,10 +88,19 @@ class BrowserTest(unittest.TestCase):
         (cls.folder / "entities.cehtml").write_text(application.replace(
             '<div id="place"/>', '<div id="place"/><p id="entities">&nbsp;&copy;&mdash;&lt;</p>'))
         make_clip(cls.folder / "red.mp4")
-        handler = type("Handler", (browser_driver.Handler,), {"extensions_map": {
-            **browser_driver.Handler.extensions_map, ".cehtml": "application/ce-html+xml"}})
+        cls.names = set()  # of the clients that asked for media
+
+        class Handler(browser_driver.Handler):
+            extensions_map = {**browser_driver.Handler.extensions_map,
+                              ".cehtml": "application/ce-html+xml"}
+
+            def do_GET(self):
+                if ".mp4" in self.path:
+                    cls.names.add(self.headers.get("User-Agent"))
+                super().do_GET()
+
         server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(handler, directory=str(cls.folder)))
+            ("127.0.0.1", 0), functools.partial(Handler, directory=str(cls.folder)))
         server.handle_error = lambda *_: None  # a page that is left closes its connections
         cls.stack.callback(server.server_close)
         cls.stack.callback(server.shutdown)
@@ -139,6 +148,7 @@ class BrowserTest(unittest.TestCase):
         self.wait("v.playState == 1")
         self.assertEqual(self.js("take()"), ["state 3", "event 3", "speed 1", "state 1", "event 1"])
         self.assertEqual(self.js("[v.playTime, v.speed]"), [4000, 1])
+        self.assertEqual(self.names, {self.js("navigator.userAgent")})
         self.assertTrue(self.js("v.play(0)"))
         self.wait("v.playState == 2")
         self.assertTrue(self.js("v.seek(2000)"))
@@ -203,10 +213,12 @@ class BrowserTest(unittest.TestCase):
         self.js("v.play(1)")
         self.wait("v.playState == 1")
         self.assertEqual(self.js("[v.queue('red.mp4?2'), v.queue('red.mp4?3')]"), [True, False])
-        self.js("take(), v.seek(3500)")
+        self.js("v.onComponentChanged = function (kind) { log.push('components ' + kind); };"
+                "take(), v.seek(3500)")
         self.wait("log.filter(function (e) { return e == 'event 3'; }).length && v.playState == 1")
         self.assertEqual(self.js("v.data"), self.base + "red.mp4?2")
         self.assertNotIn("state 5", self.js("log"))
+        self.assertNotIn("components", " ".join(self.js("log")))
 
     # --- Other objects ---
 

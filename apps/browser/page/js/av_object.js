@@ -8,7 +8,7 @@ const { notify, plane } = shared;
 const styleOf = shared.intrinsics.getter(HTMLElement.prototype, 'style');
 const parseInt = window.parseInt;
 
-const STOPPED = 0, PLAYING = 1, PAUSED = 2, BUFFERING = 4, FINISHED = 5, ERROR = 6;
+const STOPPED = 0, PLAYING = 1, PAUSED = 2, CONNECTING = 3, BUFFERING = 4, FINISHED = 5, ERROR = 6;
 const VIDEO = 0, AUDIO = 1, SUBTITLE = 2;
 const DRM_SYSTEM = 'urn:dvb:casystemid:19219';
 
@@ -233,7 +233,7 @@ class AvObject {
 
   onState(state, error) {
     this.updatePlane();
-    if (!this.playing) {
+    if (!this.playing || state === CONNECTING) {
       this.loaded = false;
     }
     notify(this.element, 'PlayStateChange', [state, error], 'PlayStateChange', { state, error });
