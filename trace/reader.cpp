@@ -87,12 +87,17 @@ class ValueReader {
     const std::size_t at = from.at();
     const uint8_t tag = from.byte();
     values_->emplace_back();
-    Value& value = values_->back();
     if (tag >= kSmall) {
-      value.type = Value::Type::kInteger;
-      value.integer = (tag & 0x7F) + kSmallest;
-      return;
+      values_->back().type = Value::Type::kInteger;
+      values_->back().integer = (tag & 0x7F) + kSmallest;
+    } else {
+      readTagged(tag, from, depth, at);
     }
+  }
+
+ private:
+  void readTagged(uint8_t tag, Cursor& from, std::size_t depth, std::size_t at) {
+    Value& value = values_->back();
     switch (tag) {
       case kNone:
         return;
@@ -100,37 +105,26 @@ class ValueReader {
         value.type = Value::Type::kInteger;
         value.integer = unzigzag(from.variable());
         return;
-      case kDouble: {
+      case kDouble:
         value.type = Value::Type::kReal;
-        const auto word = from.fixed<uint64_t>();
-        memcpy(&value.real, &word, sizeof(word));
+        value.real = realFrom(from);
         return;
-      }
       case kString:
-      case kCut: {
+      case kCut:
         value.type = Value::Type::kBytes;
         value.size = sizeFrom(from, at);
-        const uint64_t kept = tag == kCut ? from.variable() : value.size;
-        value.bytes = from.text(kept);
+        value.bytes = from.text(tag == kCut ? from.variable() : value.size);
         return;
-      }
       case kDigest:
         value.type = Value::Type::kDigest;
         value.size = sizeFrom(from, at);
         value.checksum = from.fixed<uint32_t>();
         return;
-      case kAddress: {
-        value.type = Value::Type::kAddress;
-        const auto place = addresses_.find(from.variable());
-        if (place == addresses_.end()) {
-          damaged(at, "an address that the table does not have");
-        }
-        value.address = place->second;
-        return;
-      }
+      case kAddress:
       case kPlainAddress:
         value.type = Value::Type::kAddress;
         value.address = from.variable();
+        value.address = tag == kAddress ? addressAt(value.address, at) : value.address;
         return;
       case kGroup:
         readGroup(from, depth, at);
@@ -140,7 +134,13 @@ class ValueReader {
     }
   }
 
- private:
+  static double realFrom(Cursor& from) {
+    const auto word = from.fixed<uint64_t>();
+    double real = 0;
+    memcpy(&real, &word, sizeof(word));
+    return real;
+  }
+
   // No parameter of any function counts bytes beyond 32 bits.
   static uint64_t sizeFrom(Cursor& from, std::size_t at) {
     const uint64_t size = from.variable();
@@ -148,6 +148,14 @@ class ValueReader {
       damaged(at, "a size that no parameter has");
     }
     return size;
+  }
+
+  uint64_t addressAt(uint64_t place, std::size_t at) const {
+    const auto found = addresses_.find(place);
+    if (found == addresses_.end()) {
+      damaged(at, "an address that the table does not have");
+    }
+    return found->second;
   }
 
   void readGroup(Cursor& from, std::size_t depth, std::size_t at) {

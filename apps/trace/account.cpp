@@ -48,11 +48,11 @@ bool startsWith(std::string_view text, std::string_view beginning) {
 
 // The calls after which an address means another object than before.
 bool makesObject(const Event& event) {
-  static const std::size_t kMakers[] = {
+  static const std::size_t makers[] = {
       pointNumber("IMediaPlayer::create"), pointNumber("vexa_media_player_create"),
       pointNumber("vexa_mse_player_create"), pointNumber("vexa_drm_create_drm_system")};
   return event.phase == Phase::kLeave &&
-         std::find(std::begin(kMakers), std::end(kMakers), event.point) != std::end(kMakers);
+         std::find(std::begin(makers), std::end(makers), event.point) != std::end(makers);
 }
 
 }  // namespace
@@ -185,37 +185,47 @@ int Account::findPlayer(Class of, uint64_t address) const {
 // An engine's handle and a sink belong to the player that they were made for.
 void Account::bindPlayer(std::size_t at) {
   const Event& event = trace_.events[at];
-  const Point& row = event.row();
-  int player = kNoPlayer;
-  const std::size_t enter = event.phase == Phase::kLeave ? event.partner : at;
-  if (enter != Event::kNoEvent && enter != at) {
-    player = event_player_[enter];
-  } else if (enter != Event::kNoEvent && row.count() > 0) {
-    const std::vector<const Value*> values = trace_.valuesOf(event);
-    const Param& first = row.params[0];
-    if (values.empty()) {
-      player = kNoPlayer;
-    } else if (isObject(first) && values[0]->type == Value::Type::kAddress) {
-      player = findPlayer(first.of, values[0]->address);
-    } else if (row.side == Side::kListener && row.count() > 1 && row.params[1].kind == kPlayerId) {
-      player = kNoPlayer;
-    }
-    if (row.side == Side::kListener && values.size() > 1 && row.params[1].kind == kPlayerId) {
-      for (std::size_t i = 0; i < players_.size(); ++i) {
-        if (static_cast<int32_t>(players_[i].address) == values[1]->integer) {
-          player = static_cast<int>(i);  // the youngest of that address
-        }
-      }
-    }
-  }
+  int player = namedPlayer(at);
   if (player == kNoPlayer && event.parent != Event::kNoEvent) {
     player = event_player_[event.parent];
   }
   event_player_[at] = player;
-  if (event.phase != Phase::kLeave || event.partner == Event::kNoEvent) {
-    return;
+  if (event.phase == Phase::kLeave && event.partner != Event::kNoEvent) {
+    followLife(at, player);
   }
-  const std::string_view name = row.name;
+}
+
+// The player that a call names, by its object or by its number.
+int Account::namedPlayer(std::size_t at) const {
+  const Event& event = trace_.events[at];
+  const std::size_t enter = event.phase == Phase::kLeave ? event.partner : at;
+  if (enter != at) {
+    return enter == Event::kNoEvent ? kNoPlayer : event_player_[enter];
+  }
+  const Point& row = event.row();
+  const std::vector<const Value*> values = trace_.valuesOf(event);
+  if (row.count() == 0 || values.empty()) {
+    return kNoPlayer;
+  }
+  int player = kNoPlayer;
+  const Param& first = row.params[0];
+  if (isObject(first) && values[0]->type == Value::Type::kAddress) {
+    player = findPlayer(first.of, values[0]->address);
+  }
+  if (row.side == Side::kListener && values.size() > 1 && row.params[1].kind == kPlayerId) {
+    for (std::size_t i = 0; i < players_.size(); ++i) {
+      if (static_cast<int32_t>(players_[i].address) == values[1]->integer) {
+        player = static_cast<int>(i);  // the youngest of that address
+      }
+    }
+  }
+  return player;
+}
+
+// What the end of a call changes in the life of `player`.
+void Account::followLife(std::size_t at, int player) {
+  const Event& event = trace_.events[at];
+  const std::string_view name = event.row().name;
   if (name == "IMediaPlayer::create" && !players_.empty()) {
     // Everything inside of the factory belongs to the player that came of it.
     const int made = static_cast<int>(players_.size()) - 1;

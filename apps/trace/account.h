@@ -66,6 +66,8 @@ class Account {
   void meet(std::size_t event);
   void meetObject(std::size_t event, Class of, const Value& value, bool is_new);
   void bindPlayer(std::size_t event);
+  int namedPlayer(std::size_t at) const;
+  void followLife(std::size_t at, int player);
   int findPlayer(Class of, uint64_t address) const;
   std::string show(const Param& param, const Value& value, std::size_t event) const;
 

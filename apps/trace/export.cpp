@@ -234,6 +234,40 @@ std::string forScript(std::string text) {
   return text;
 }
 
+// The event of a viewer for the record at `i`: a call or a line where it begins, a position where
+// it is known. Null for other ends of calls.
+Json::Value viewerEvent(const Trace& trace, const Account& account, std::size_t i) {
+  const Event& record = trace.events[i];
+  Json::Value event;
+  event["ts"] = static_cast<double>(record.time) / 1e3;
+  event["tid"] = trace.threads[record.thread].id;
+  event["cat"] = sideName(record.side());
+  if (record.phase == Phase::kLeave) {
+    const Value* const seconds =
+        std::string_view(record.row().name) == "IMediaPlayer::getCurrentPosition"
+            ? account.written(i, "seconds")
+            : nullptr;
+    const int player = account.playerOf(i);
+    if (seconds == nullptr || player == Account::kNoPlayer) {
+      return {};
+    }
+    event["ph"] = "C";
+    event["name"] = "position";
+    event["args"][account.players()[static_cast<std::size_t>(player)].name] = seconds->real;
+    return event;
+  }
+  const bool is_line = record.phase == Phase::kSingle;
+  event["ph"] = is_line ? "i" : "X";
+  event["name"] = is_line ? account.call(i).substr(0, 80) : record.row().name;
+  event["args"]["call"] = lineOf(account, i);
+  if (is_line) {
+    event["s"] = "t";
+  } else {
+    event["dur"] = durationOf(trace, i) * 1e6;
+  }
+  return event;
+}
+
 }  // namespace
 
 int exportHtml(const std::string& file, const std::string& output) {
@@ -263,35 +297,10 @@ int exportPerfetto(const std::string& file, const std::string& output) {
     add(event);
   }
   for (std::size_t i = 0; i < trace.events.size(); ++i) {
-    const Event& record = trace.events[i];
-    Json::Value event;
-    event["ts"] = static_cast<double>(record.time) / 1e3;
-    event["tid"] = trace.threads[record.thread].id;
-    event["cat"] = sideName(record.side());
-    if (record.phase == Phase::kLeave) {
-      const Value* const seconds =
-          std::string_view(record.row().name) == "IMediaPlayer::getCurrentPosition"
-              ? account.written(i, "seconds")
-              : nullptr;
-      if (seconds == nullptr || account.playerOf(i) == Account::kNoPlayer) {
-        continue;
-      }
-      event["ph"] = "C";
-      event["name"] = "position";
-      event["args"][account.players()[static_cast<std::size_t>(account.playerOf(i))].name] =
-          seconds->real;
-    } else {
-      const bool is_line = record.phase == Phase::kSingle;
-      event["ph"] = is_line ? "i" : "X";
-      event["name"] = is_line ? account.call(i).substr(0, 80) : record.row().name;
-      event["args"]["call"] = lineOf(account, i);
-      if (is_line) {
-        event["s"] = "t";
-      } else {
-        event["dur"] = durationOf(trace, i) * 1e6;
-      }
+    const Json::Value event = viewerEvent(trace, account, i);
+    if (!event.isNull()) {
+      add(event);
     }
-    add(event);
   }
   save(output, text + "\n]}\n");
   return kExitOk;

@@ -218,6 +218,27 @@ Bridge::Bridge(AddFunctions add_functions, DocumentRoom::Process process, Trace 
   process_.drm = &drm_;
 }
 
+// What a document's scripts ask of the bridge itself.
+void Bridge::addOwnFunctions(WebKitWebPage* page, WebKitFrame* frame, NativeTable* table) {
+  const uint64_t frame_id = webkit_frame_get_id(frame);
+  table->push_back({"endDocument", [this, frame_id](const Arguments&) -> Value {
+                      endDocument(frame_id);
+                      return {};
+                    }});
+  if (webkit_frame_is_main_frame(frame) != FALSE) {
+    table->push_back({"documentIsBroken", [this, page](const Arguments&) -> Value {
+                        on_broken_(page);
+                        return {};
+                      }});
+  }
+  if (trace_ != nullptr) {
+    table->push_back({"trace", [this, page](const Arguments& call) -> Value {
+                        trace_(page, call.text(0));
+                        return {};
+                      }});
+  }
+}
+
 void Bridge::beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
   const uint64_t frame_id = webkit_frame_get_id(frame);
   if (webkit_frame_is_main_frame(frame) != FALSE) {
@@ -240,22 +261,7 @@ void Bridge::beginDocument(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   const Ref<JSCValue> native(jsc_value_new_object(context.get(), nullptr, nullptr));
   NativeTable table;
   add_functions_(&document->room(), &table);
-  table.push_back({"endDocument", [this, frame_id](const Arguments&) -> Value {
-                     endDocument(frame_id);
-                     return {};
-                   }});
-  if (webkit_frame_is_main_frame(frame) != FALSE) {
-    table.push_back({"documentIsBroken", [this, page](const Arguments&) -> Value {
-                       on_broken_(page);
-                       return {};
-                     }});
-  }
-  if (trace_ != nullptr) {
-    table.push_back({"trace", [this, page](const Arguments& call) -> Value {
-                       trace_(page, call.text(0));
-                       return {};
-                     }});
-  }
+  addOwnFunctions(page, frame, &table);
   for (NativeRow& row : table) {
     putFunction(context.get(), native.get(), row.name.c_str(), G_CALLBACK(callNative),
                 new Closure{document, &document->room(), std::move(row.function)},

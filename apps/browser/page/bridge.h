@@ -48,6 +48,7 @@ class Bridge {
  private:
   class Document;
 
+  void addOwnFunctions(WebKitWebPage* page, WebKitFrame* frame, NativeTable* table);
   void endDocument(uint64_t frame_id);
   void endAll();
 

@@ -75,13 +75,9 @@ class UrlPlayer {
     }
     const double now = evidence_.seconds(at);
     if (operation == "load") {
-      begin_load();
+      beginLoad();
     } else if (operation == "start") {
-      wants_ = true;
-      paused_.reset();
-      if (state_ != VEXA_MEDIA_PLAYER_STATE_PLAYING) {
-        playing_ = Awaited{at, (is_loaded_ ? now : 1e18) + kReported};
-      }
+      beginStart(at);
     } else if (operation == "pause") {
       wants_ = false;
       playing_.reset();
@@ -96,13 +92,7 @@ class UrlPlayer {
         stopped_ = Awaited{at, now + kReported};
       }
     } else if (operation == "seek") {
-      ++seeks_;
-      refused_ = false;
-      has_sought_ = true;
-      target_ = account().real(at, "milliseconds") / 1000;
-      sought_ = Awaited{at, now + kSeekReported};
-      clock_.reset();
-      finished_.reset();
+      beginSeek(at);
     } else if (operation == "set_play_rate") {
       rate_ = Awaited{at, now + kReported};
       clock_.reset();
@@ -115,7 +105,25 @@ class UrlPlayer {
     }
   }
 
-  void begin_load() {
+  void beginStart(std::size_t at) {
+    wants_ = true;
+    paused_.reset();
+    if (state_ != VEXA_MEDIA_PLAYER_STATE_PLAYING) {
+      playing_ = Awaited{at, (is_loaded_ ? evidence_.seconds(at) : 1e18) + kReported};
+    }
+  }
+
+  void beginSeek(std::size_t at) {
+    ++seeks_;
+    refused_ = false;
+    has_sought_ = true;
+    target_ = account().real(at, "milliseconds") / 1000;
+    sought_ = Awaited{at, evidence_.seconds(at) + kSeekReported};
+    clock_.reset();
+    finished_.reset();
+  }
+
+  void beginLoad() {
     forget();
     has_load_ = true;
     state_ = 0;

@@ -191,18 +191,23 @@ void SourceBuffer::processArrived() {
   }
 }
 
+// The first frame of a group comes to stand at the group's start.
+void SourceBuffer::startGroup(double presentation_time) {
+  timestamp_offset_ = *group_start_ - presentation_time;
+  group_end_ = *group_start_;
+  group_start_.reset();
+  for (Track& each : tracks_) {
+    each.needs_key = true;
+  }
+}
+
 // The steps of coded frame processing, in their order.
 void SourceBuffer::processFrame(Track* track, CodedFrame frame) {
   const double presentation_time = frame.presentation_time;
   const double decode_time = frame.decode_time;
   for (;;) {
     if (is_sequence_ && group_start_) {
-      timestamp_offset_ = *group_start_ - presentation_time;
-      group_end_ = *group_start_;
-      group_start_.reset();
-      for (Track& each : tracks_) {
-        each.needs_key = true;
-      }
+      startGroup(presentation_time);
     }
     frame.presentation_time = presentation_time + timestamp_offset_;
     frame.decode_time = decode_time + timestamp_offset_;

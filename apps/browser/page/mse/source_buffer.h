@@ -85,6 +85,7 @@ class SourceBuffer final : private SegmentReceiver {
 
   bool isExpected(const InitSegment& segment) const;
   void processArrived();
+  void startGroup(double presentation_time);
   void processFrame(Track* track, CodedFrame frame);
   void breakTimeline();
   size_t bytes() const;
