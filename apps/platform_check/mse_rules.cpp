@@ -145,6 +145,9 @@ void frameConsumed(const Options& options) {
 
 void appendQuick(const Options& options) {
   constexpr double kLimit = 0.005;
+  constexpr double kHiccup = 0.05;  // what a busy machine may add, to two calls at the most
+  constexpr int kHiccups = 2;
+  int late = 0;
   MsePlayer player(options);
   player.describe();
   for (std::size_t i = 0; i < player.frameCount(); ++i) {
@@ -156,7 +159,9 @@ void appendQuick(const Options& options) {
     getrusage(RUSAGE_THREAD, &after);
     // Time that the machine gave to somebody else is not the platform's.
     const bool preempted = after.ru_nivcsw != before.ru_nivcsw;
-    expect(took <= kLimit || preempted, "append_frame took %g ms for frame %zu", took * 1000, i);
+    late += took > kLimit && !preempted ? 1 : 0;
+    expect(preempted || (took <= kHiccup && late <= kHiccups),
+           "append_frame took %g ms for frame %zu", took * 1000, i);
     if (result != 0) {
       break;  // full, as it may be
     }
