@@ -45,17 +45,21 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int getPlayerId() = 0;           // 3
   virtual VexaLoadType getLoadType() = 0;  // 4
 
-  // Begins to load; `onLoaded` or `onError` reports the outcome.
+  // Begins to load; `onLoaded` or `onError` reports the outcome. What an earlier load has left,
+  // the size, the duration that `seek` knows and a seek without its end, stays until it is reported
+  // again.
   virtual int load(const char* url) = 0;  // 5
   virtual int play() = 0;                 // 6
   virtual int pause() = 0;                // 7
 
   // Unit: seconds from the start of the media. A target beyond the known duration goes to where
   // playback is. `onSeekComplete` follows; until then `getCurrentPosition` returns the target.
+  // A load that ends before drops the event: the target then stays until the end of another seek.
   // An MSE player goes to the whole second, and reports the end of the seek inside the call.
   virtual int seek(double seconds) = 0;  // 8
 
-  // Ends playback and allows another load. The flag is ignored.
+  // Ends playback and allows another load, for which the loop count is 1 again. The flag is
+  // ignored.
   virtual int stop(bool reserved) = 0;  // 9
 
   // Gives the engine's player back. Always 0, and harmless when repeated. The flag is ignored.
@@ -82,8 +86,8 @@ class __attribute__((visibility("default"))) IMediaPlayer {
   virtual int getDuration(double* seconds) = 0;         // 15
 
   // Unit: thousandths; 1000 is normal speed. Requesting the same rate again does nothing, also when
-  // the engine has refused it. An MSE player pauses at 0 and plays at normal speed at every other
-  // rate.
+  // the engine has refused it, or when another load has begun, at normal speed. An MSE player
+  // pauses at 0 and plays at normal speed at every other rate.
   virtual int setPlayRate(int rate) = 0;  // 16
 
   // Unit: percent, 0 to 100.

@@ -48,7 +48,7 @@ enum ParamType : int32_t {
   E_PARAM_TYPE_TIMELINE_SHIFT = 5,     // get: one double, the stream's start date
   E_PARAM_TYPE_BUFFERED = 6,           // get: two doubles, start and end. Unit: seconds
   E_PARAM_TYPE_SEEKABLE_RANGE = 8,     // get: two doubles, start and end. Unit: seconds
-  E_PARAM_TYPE_LOOP_COUNT = 13,        // set: one int32_t, passes of the next load
+  E_PARAM_TYPE_LOOP_COUNT = 13,        // set: one int32_t, passes of each load until stop
   E_PARAM_TYPE_ADD_SUBTITLE_URL = 20,  // set: a VexaSubtitleTrackInfo: url, kind, label, language
   E_PARAM_TYPE_SELECT_SUBTITLE_URL = 21,  // set: text, URL of an added subtitle file
   E_PARAM_TYPE_SET_FONT = 22,             // set: text, path of the subtitle font file

@@ -119,7 +119,7 @@ struct VexaMediaInitParam {
 // A change of duration or of picture size.
 struct VexaMediaPlayerMetaData_t {
   int32_t type;                          // VexaMediaPlayerMetaDataType_e
-  alignas(8) double duration;            // Unit: seconds. Read for type 1.
+  alignas(8) double duration;            // Unit: seconds. Read for type 1; type 2 logs it.
   int32_t width;                         // Unit: coded pixels. Read for type 2.
   int32_t height;                        // Unit: coded pixels. Read for type 2.
   alignas(8) double pixel_aspect_ratio;  // width / height of one pixel; 0 or less: unknown

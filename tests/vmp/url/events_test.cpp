@@ -315,6 +315,31 @@ TEST(VmpEvents, NullRecordsAreNotedAndDropped) {
             "2 VmpAddTextCueCb" + null_point);
 }
 
+TEST(VmpEvents, LoadKeepsWhatTheEarlierOneHasLeft) {
+  PlayerFixture fixture;
+  IMediaPlayer& player = fixture.withPlayer();
+  const VexaMediaPlayerMetaData_t duration = durationOf(100);
+  const VexaMediaPlayerMetaData_t size = sizeOf(720, 576, 1.0);
+  sim::deliverMetaData(fixture.engine(), &duration);
+  sim::deliverMetaData(fixture.engine(), &size);
+  sim::deliverState(fixture.engine(), VEXA_MEDIA_PLAYER_STATE_PLAYING);
+  player.setPlayRate(2000);
+  player.seek(7);
+  player.stop(false);
+  player.load("u");
+  fixture.take();
+
+  double shown = 0;
+  EXPECT_EQ(player.getCurrentPosition(&shown), 0);
+  EXPECT_EQ(shown, 7) << "the seek has had no end";
+  unsigned int width = 0, height = 0;
+  EXPECT_EQ(player.getVideoSize(&width, &height), 0);
+  EXPECT_EQ(player.setPlayRate(2000), 0);
+  EXPECT_EQ(player.seek(120), 0);
+  sim::deliverState(fixture.engine(), VEXA_MEDIA_PLAYER_STATE_PLAYING);
+  EXPECT_EQ(fixture.take({"p1.set_play_rate", "p1.seek", "on"}), "p1.seek(7000)\n");
+}
+
 TEST(VmpEvents, DestroyOrListenerRemovalInsideAnEvent) {
   const VexaMediaPlayerMetaData_t duration = durationOf(5), size = sizeOf(4, 3, 1);
   const struct {
