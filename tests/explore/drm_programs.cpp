@@ -40,15 +40,18 @@ class Results : public vexa::IVmpDrmAgentListener {
            "id " + id + " after " + std::to_string(delivered) + " results");
     ++(code == 0 ? successes : failures);
     last_id = id;
+    ++running;
     if (hook) {
       hook();
     }
+    --running;
     ++delivered;
   }
 
   std::function<void()> hook;  // inside a result
   bool over = false;           // no result may come any more
-  int delivered = 0;           // results that have returned
+  int running = 0;             // results that have not returned
+  int delivered = 0;           // results that have
   std::string last_id;
   std::string ids;  // in the order of their results
   int successes = 0;
@@ -201,6 +204,7 @@ DrmStep destroyIt() {
   return act("Destroy", [](DrmWorld& world) {
     world.counts = false;
     world.agent->Destroy();
+    demand(world.results.running == 0, "result after the end", "one is in progress");
     world.results.over = true;
     world.destroyed = true;
   });
@@ -508,10 +512,35 @@ Group endsAndSendsInside() {
   return group;
 }
 
+// The listener sends from inside a result on the engine's thread while the browser ends the agent:
+// what it has sent ends with the agent.
+Group sendsInsideMeanwhile() {
+  Group group = {"drm: Destroy while a result sends", {}};
+  for (const DrmStep& inside :
+       {overrideServer(), message("custom", kCustom, &DrmWorld::overrides)}) {
+    const auto stage = [inside](DrmWorld& world) {
+      world.results.hook = [&world, inside, done = false]() mutable {
+        if (!std::exchange(done, true)) {
+          inside.run(world);
+        }
+      };
+    };
+    group.programs.push_back(drmProgram(
+        {{acquire(), destroyIt()}, {}, stage, inside.name + " in a result"}, answers()[0]));
+  }
+  return group;
+}
+
 }  // namespace
 
 std::vector<Group> drmGroups() {
-  return {pairs(), reported(), ends(), callsBack(), awaitsInside(), endsAndSendsInside()};
+  return {pairs(),
+          reported(),
+          ends(),
+          callsBack(),
+          awaitsInside(),
+          endsAndSendsInside(),
+          sendsInsideMeanwhile()};
 }
 
 Group randomDrmGroup(uint64_t seed, int count) {

@@ -80,9 +80,11 @@ MUTANTS = [
        "  queue_.push_back(std::move(action));\n  worker_idle_ = false;")],
      "drm override || load reads", "answers"),
     ("Destroy forgets the queue", "vmp/drm/vmp_drm_agent_impl.cpp",
-     [(r"(BLOG_INFO\(this, \"Destroy\"\);\n  \{\n    const QueueLock lock\(queue_mutex_\);\n)"
-       r"    queue_.clear\(\);\n", r"\1")],
+     [(r"    queue_.clear\(\);\n", "")],
      "drm override Destroy", "destroy: it has left something"),
+    ("Destroy does not look at the queue again", "vmp/drm/vmp_drm_agent_impl.cpp",
+     [(r"(listener_.store\(nullptr\);\n  \{\n(?:    //.*\n)*).*\n.*\n", r"\1")],
+     "drm [override in a result] acquire Destroy", ""),
     ("Destroy inside a result keeps the queue locked", "vmp/drm/queue_mutex.h",
      [(r"const bool held = heldByThisWorker\(\);", "const bool held = false;")],
      "drm [Destroy in the worker's result", "deadlock"),

@@ -97,9 +97,10 @@ void VmpDrmAgent::Destroy() {
   }
   listener_.store(nullptr);
   {
-    // A message that came from inside a result since the queue was emptied may have a result in
-    // progress: it ends before the listener may, and before ids start again.
+    // Messages may have come from inside results since the queue was emptied. What the worker has
+    // begun ends before the listener may, and before ids start again; nothing of the rest is kept.
     const QueueLock lock(queue_mutex_);
+    queue_.clear();
   }
   State forgotten;  // freed without the mutex
   const MutexLock lock(state_mutex_);
