@@ -44,10 +44,15 @@ void EventList::note(const char* event, const std::string& arguments) {
   const std::string line = std::string(event) + "(" + arguments + ")";
   scheduler.trace("event " + line);
   demand(!over, "event after destroy", line);
-  events_[scheduler.nameOf(scheduler.current())] += " " + line;
+  add(line);
   if (hook) {
     hook(event);
   }
+}
+
+void EventList::add(const std::string& text) {
+  const Scheduler& scheduler = Scheduler::instance();
+  events_[scheduler.nameOf(scheduler.current())] += " " + text;
 }
 
 std::string EventList::take() {

@@ -61,6 +61,8 @@ class EventList : public vexa::IMediaPlayerListener {
     note("onDrmInitData", text("%d, %zu", type, data.size()));
   }
 
+  // Adds to the line of the current thread.
+  void add(const std::string& text);
   // A line a thread; empties the list.
   std::string take();
 
@@ -107,14 +109,17 @@ std::string runSteps(World& world, const std::vector<Step<World>>& steps) {
   return results;
 }
 
-// Does `act` inside the first such event of the world's listener.
+// Does `act` inside the first such event of the world's listener. What it gives belongs to the
+// events. Whoever takes the listener away inside an event wants no other from this thread.
 template <typename World>
 void callInside(World& world, const std::string& event, const Step<World>& act) {
   world.events.hook = [&world, event, act, done = false](const std::string& now) mutable {
     if (now == event && !std::exchange(done, true)) {
       Scheduler::instance().trace("inside " + event + ": " + act.name);
-      act.run(world);
-      world.events.over = false;  // the events of this report may follow
+      const std::string result = act.run(world);
+      world.events.add("[" + act.name + " = " + result + "]");
+      // The events of this report may follow an end.
+      world.events.over = act.name == "setPlayerListener(null)";
     }
   };
 }

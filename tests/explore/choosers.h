@@ -165,6 +165,7 @@ class Given : public Chooser {
   int choose(uint32_t step, const std::vector<int>& options, bool, uint64_t) override {
     for (const Deviation& deviation : deviations_) {
       if (deviation.step == step) {
+        ++followed_;
         if (std::find(options.begin(), options.end(), deviation.fiber) == options.end()) {
           found("not this program's", "the schedule names a thread that cannot go on");
         }
@@ -174,8 +175,12 @@ class Given : public Chooser {
     return options.front();
   }
 
+  // Whether each deviation had its place.
+  bool isDone() const { return followed_ == deviations_.size(); }
+
  private:
   const std::vector<Deviation> deviations_;
+  std::size_t followed_ = 0;
 };
 
 }  // namespace explore

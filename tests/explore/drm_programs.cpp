@@ -222,7 +222,8 @@ DrmStep begin() {
 
 DrmStep deleteIt() {
   return act("delete", [](DrmWorld& world) {
-    world.agent.reset();
+    delete world.agent.get();  // from inside results it can be called until it has ended
+    world.agent.release();
     world.results.over = true;
   });
 }
@@ -433,8 +434,15 @@ Group callsBack() {
                                         listenToNobody(),
                                         message("bad", "<bad/>", &DrmWorld::errors)};
   for (const DrmStep& inside : insides) {
-    for (const std::vector<DrmStep>& browser :
-         {std::vector<DrmStep>{acquire()}, {overrideServer()}, {acquire(), overrideServer()}}) {
+    for (const std::vector<DrmStep>& browser : {std::vector<DrmStep>{acquire()},
+                                                {overrideServer()},
+                                                {acquire(), overrideServer()},
+                                                {acquire(), deleteIt()},
+                                                {overrideServer(), deleteIt()}}) {
+      // Who has ended the engine's system from inside its report is waited for by nobody.
+      if (inside.name == "Destroy" && named(browser, "acquire") && named(browser, "delete")) {
+        continue;
+      }
       Program program =
           drmProgram({browser,
                       {},
@@ -553,7 +561,11 @@ Group randomDrmGroup(uint64_t seed, int count) {
     for (int steps = 0; steps < 3; ++steps) {
       script.browser.push_back(acts[random() % acts.size()]);
     }
-    Program program = drmProgram(script, how[random() % how.size()]);
+    const Answers& answer = how[random() % how.size()];
+    Program program = drmProgram(script, answer);
+    // A failed acquisition and another failure, at one moment, answer one id.
+    const bool fails = named(script.browser, "bad") || named(script.browser, "unknown type");
+    program.linearisable = program.linearisable && (answer.name.empty() || !fails);
     program.name +=
         text(" #%llu", static_cast<unsigned long long>(seed) + static_cast<unsigned>(i));
     group.programs.push_back(program);

@@ -295,7 +295,7 @@ Outcome explore(const Program& program, const Limits& limits) {
   return outcome;
 }
 
-std::string replay(const Program& program, const std::string& schedule) {
+Replay replay(const Program& program, const std::string& schedule) {
   Shared* const memory = sharedMemory();
   std::string output;
   const int status = inChild(
@@ -309,6 +309,9 @@ std::string replay(const Program& program, const std::string& schedule) {
         mode.tracer = &printer;
         const std::string outcome = runOnce(program, chooser, mode);
         printf("%s", outcome.c_str());
+        if (!chooser.isDone()) {
+          found("not this program's", "the schedule goes on after the last step");
+        }
       },
       true, &output);
   if (status != 0) {
@@ -316,7 +319,7 @@ std::string replay(const Program& program, const std::string& schedule) {
     output += known ? std::string(memory->fault) + "\n" : crashOf(status, "");
   }
   munmap(memory, sizeof(Shared));
-  return withoutNoise(withPlaces(output));
+  return {withoutNoise(withPlaces(output)), status != 0};
 }
 
 }  // namespace explore

@@ -30,10 +30,6 @@ struct Limits {
   uint64_t last = 0;   // ends with the run of this number, whose order it returns; 0: none
 };
 
-// What a program reports of one run: its results and the state that is left. Two runs are equal to
-// their caller when these are.
-using Observe = std::function<std::string()>;
-
 // A program: `body` runs as its first thread, in each order, and returns what it observed.
 struct Program {
   std::string name;
@@ -49,15 +45,19 @@ struct Outcome {
   uint64_t outcomes = 0;
   bool complete = false;  // no limit but the bound was met
   std::string fault;      // empty: none
-  std::string schedule;   // that found it, as `parseSchedule` takes it
+  std::string schedule;   // that found it, as `replay` takes it
   uint64_t number = 0;    // of its run: the same program and limits come to it again
 };
 
 // Explores `program` in a child process, which a fault ends.
 Outcome explore(const Program& program, const Limits& limits);
 
-// Runs `program` in one order and returns what happened, for a person, with the fault at its end.
-std::string replay(const Program& program, const std::string& schedule);
+// What happened in one order, for a person. A fault stands at the end.
+struct Replay {
+  std::string text;
+  bool fault;
+};
+Replay replay(const Program& program, const std::string& schedule);
 
 }  // namespace explore
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/explore/explorer.h"
+#include "tests/explore/races.h"
 #include "tests/explore/sync.h"
 
 namespace {
@@ -62,7 +63,8 @@ TEST(Explorer, FindsALostUpdateWithOnePreemption) {
   EXPECT_EQ(explore::explore(program, within(0)).fault, "");
   const Outcome outcome = explore::explore(program, within(1));
   EXPECT_EQ(outcome.fault, "lost update: 00");
-  EXPECT_NE(explore::replay(program, outcome.schedule).find("lost update: 00"), std::string::npos)
+  EXPECT_NE(explore::replay(program, outcome.schedule).text.find("lost update: 00"),
+            std::string::npos)
       << "its schedule repeats it";
 }
 
@@ -240,7 +242,75 @@ TEST(Explorer, ACrashIsReportedWithItsSchedule) {
                                             &nothing);
   const Outcome outcome = explore::explore(program, within(1));
   EXPECT_EQ(outcome.fault.rfind("crash: ", 0), 0U) << outcome.fault;
-  EXPECT_NE(explore::replay(program, outcome.schedule).find("crash: "), std::string::npos);
+  EXPECT_NE(explore::replay(program, outcome.schedule).text.find("crash: "), std::string::npos);
+}
+
+struct Plain {
+  Plain() { explore::accessed(value, sizeof(int), explore::Access::kWrite, nullptr); }
+
+  explore::BasicMutex<false, false> lock;
+  int* value = new int(0);
+};
+
+enum class Use { kRead, kWrite, kFree };
+
+// Touches a value on the heap as instrumented code reports it, with the lock or without.
+std::function<void(Plain&)> use(Use what, bool locks) {
+  return [=](Plain& plain) {
+    if (locks) {
+      plain.lock.lock();
+    }
+    if (what == Use::kFree) {
+      explore::freed(plain.value, sizeof(int), nullptr);
+    } else {
+      explore::accessed(plain.value, sizeof(int),
+                        what == Use::kWrite ? explore::Access::kWrite : explore::Access::kRead,
+                        nullptr);
+    }
+    if (locks) {
+      plain.lock.unlock();
+    }
+  };
+}
+
+struct RaceCase {
+  const char* name;
+  Use first, second;
+  bool locks;
+  const char* fault;
+};
+constexpr RaceCase kRaceCases[] = {
+    {"reads need no order", Use::kRead, Use::kRead, false, ""},
+    {"a write beside a read", Use::kRead, Use::kWrite, false, "data race: "},
+    {"writes under a lock", Use::kWrite, Use::kWrite, true, ""},
+    {"a release beside a read", Use::kRead, Use::kFree, false, "data race: "},
+    {"a read after a release, with a lock", Use::kRead, Use::kFree, true, "use of freed memory: "},
+};
+
+TEST(Explorer, AccessesThatNothingOrdersAreARace) {
+  for (const RaceCase& row : kRaceCases) {
+    const Program program =
+        threads<Plain>({use(row.first, row.locks), use(row.second, row.locks)}, [](Plain& plain) {
+          delete plain.value;
+          return std::string();
+        });
+    const std::string fault = explore::explore(program, within(2)).fault;
+    EXPECT_EQ(fault.substr(0, fault.find(": ") + 2), row.fault) << row.name << ": " << fault;
+  }
+}
+
+TEST(Explorer, AThreadThatIsLeftIsFound) {
+  Program program;
+  program.body = [] {
+    static explore::BasicMutex<false, false> lock;
+    static explore::ConditionVariable never;
+    explore::Thread([] {
+      std::unique_lock<explore::BasicMutex<false, false>> held(lock);
+      never.wait(held);
+    }).detach();
+    return std::string();
+  };
+  EXPECT_EQ(explore::explore(program, within(1)).fault, "thread left: thread has not ended");
 }
 
 TEST(Explorer, RandomOrdersAreRepeatedByTheirSeed) {

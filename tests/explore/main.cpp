@@ -163,7 +163,7 @@ struct Sum {
 void reportFault(const explore::Program& program, const explore::Outcome& outcome) {
   const std::string text = "FAULT in: " + program.name + "\n  " + outcome.fault + "\n  schedule " +
                            std::to_string(outcome.number) + ": " + outcome.schedule + "\n" +
-                           explore::replay(program, outcome.schedule) +
+                           explore::replay(program, outcome.schedule).text +
                            "\n  again: explore --only '" + program.name + "' --replay " +
                            outcome.schedule + "\n\n";
   for (std::size_t at = 0; at < text.size();) {
@@ -227,13 +227,42 @@ bool exploreGroup(const explore::Group& group, const Options& options, uint64_t*
 
 // A schedule, also where its number is given.
 std::string scheduleFor(const explore::Program& program, const Options& options) {
-  if (options.replay.find_first_not_of("0123456789") != std::string::npos) {
-    return options.replay;
+  const std::string& text = options.replay;
+  if (text.find_first_not_of("0123456789:,s") != std::string::npos || text.empty() ||
+      (text.find(':') == std::string::npos && text != "s" &&
+       text.find_first_not_of("0123456789") != std::string::npos)) {
+    refuse("'" + text + "' is no schedule");
+  }
+  if (text.find_first_not_of("0123456789") != std::string::npos) {
+    return text;
   }
   explore::Limits limits;
   limits.bound = static_cast<int>(options.bound);
-  limits.last = strtoull(options.replay.c_str(), nullptr, 10);
-  return limits.last == 0 ? "0" : explore::explore(program, limits).schedule;
+  limits.last = numberOf("replay", text.c_str(), 0);
+  if (limits.last == 0) {
+    return "0";
+  }
+  const explore::Outcome outcome = explore::explore(program, limits);
+  if (outcome.number != limits.last) {
+    refuse("the program has " + std::to_string(outcome.number) + " schedules");
+  }
+  return outcome.schedule;
+}
+
+// Prints the steps of a program's order. Returns the exit status.
+int replayOne(const std::vector<explore::Group>& groups, const Options& options) {
+  const explore::Program* chosen = nullptr;
+  for (const explore::Group& group : groups) {
+    for (const explore::Program& program : group.programs) {
+      if (chosen != nullptr) {
+        refuse("--replay wants one program, and several have '" + options.only + "' in their name");
+      }
+      chosen = &program;
+    }
+  }
+  const explore::Replay replay = explore::replay(*chosen, scheduleFor(*chosen, options));
+  printf("%s\n%s", chosen->name.c_str(), replay.text.c_str());
+  return replay.fault ? 1 : 0;
 }
 
 }  // namespace
@@ -245,21 +274,20 @@ int main(int argc, char** argv) {
                   [](const explore::Group& group) { return group.programs.empty(); })) {
     refuse("no program has '" + options.only + "' in its name");
   }
+  if (!options.replay.empty()) {
+    return replayOne(groups, options);
+  }
   bool clean = true;
   uint64_t total = 0;
   for (const explore::Group& group : groups) {
-    if (options.list || !options.replay.empty()) {
-      for (const explore::Program& program : group.programs) {
+    for (const explore::Program& program : group.programs) {
+      if (options.list) {
         printf("%s\n", program.name.c_str());
-        if (!options.replay.empty()) {
-          printf("%s", explore::replay(program, scheduleFor(program, options)).c_str());
-        }
       }
-    } else {
-      clean = exploreGroup(group, options, &total) && clean;
     }
+    clean = options.list || (exploreGroup(group, options, &total) && clean);
   }
-  if (!options.list && options.replay.empty()) {
+  if (!options.list) {
     printf("%llu schedules at bound %d: %s\n", static_cast<unsigned long long>(total),
            static_cast<int>(options.bound), clean ? "nothing found" : "FAULTS FOUND");
   }

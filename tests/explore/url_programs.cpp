@@ -37,6 +37,16 @@ Group pairs() {
       group.programs.push_back(urlProgram(against({act}, {told})));
     }
   }
+  // A picture that changes its size: whoever reads meets two that are known.
+  for (const UrlStep& act : meetingOperations()) {
+    group.programs.push_back(urlProgram({{act},
+                                         {reportSize(1920, 1080)},
+                                         [](UrlWorld& world) {
+                                           reportSize(720, 576).run(world);
+                                           world.events.take();
+                                         },
+                                         "720x576"}));
+  }
   return group;
 }
 
@@ -131,15 +141,19 @@ Group callsBack() {
       if (inside.act.name == "destroy" && act.name != "getVideoSize") {
         continue;  // the browser's thread may not be inside the engine then
       }
-      group.programs.push_back(urlProgram({{act},
-                                           inside.reports,
-                                           [inside](UrlWorld& world) {
-                                             if (inside.event == std::string("onSeekComplete")) {
-                                               world.player->seek(1);
-                                             }
-                                             callInside(world, inside.event, inside.act);
-                                           },
-                                           inside.act.name + " in " + inside.event}));
+      Program program = urlProgram({{act},
+                                    inside.reports,
+                                    [inside](UrlWorld& world) {
+                                      if (inside.event == std::string("onSeekComplete")) {
+                                        world.player->seek(1);
+                                      }
+                                      callInside(world, inside.event, inside.act);
+                                    },
+                                    inside.act.name + " in " + inside.event});
+      // The end of one seek is reported while the next is accepted, whose target is then read.
+      program.linearisable = program.linearisable &&
+                             !(inside.act.name == "getCurrentPosition" && act.name == "seek(5)");
+      group.programs.push_back(program);
     }
   }
   return group;

@@ -43,7 +43,8 @@ struct DrmAgentAction {
 class VmpDrmAgent final : public IVmpDrmAgent {
  public:
   VmpDrmAgent();
-  ~VmpDrmAgent() override;  // must not run on the agent's own worker
+  // Must not run on the agent's own worker, nor before a result has returned that calls `Destroy`.
+  ~VmpDrmAgent() override;
   VmpDrmAgent(const VmpDrmAgent&) = delete;
   VmpDrmAgent& operator=(const VmpDrmAgent&) = delete;
 
