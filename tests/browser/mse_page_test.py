@@ -176,8 +176,7 @@ class MsePage(unittest.TestCase):
         else:
             self.fail(f"{self.browser.threads()} threads, {before} before")
         left = self.js("v.currentTime")
-        self.assertEqual(self.js("[v.paused, v.readyState > 2, v.buffered.length, left = v.currentTime]"),
-                         [True, True, 1, left])
+        self.assertEqual(self.js("[v.paused, v.readyState > 2, v.buffered.length]"), [True, True, 1])
         self.js("document.body.appendChild(v), true")
         self.until_color("blue", left)
         self.assertEqual(self.js("v.currentTime"), left)
