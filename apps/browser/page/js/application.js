@@ -1,7 +1,9 @@
 // The application manager and the application that a page is: OIPF DAE volume 5, 7.2.
 (function (native, shared) {
 'use strict';
-const { getter, defineProperty, setAttribute, removeAttribute, EventTarget, Event } = shared.intrinsics;
+const {
+  getter, defineProperty, setAttribute, removeAttribute, EventTarget, Event,
+} = shared.intrinsics;
 const { collection } = shared;
 const rootOf = getter(Document.prototype, 'documentElement');
 const location = window.location;
@@ -158,7 +160,11 @@ shared.defineKind({
   make: () => ({}),
   handlers: ['LowMemory', 'ApplicationLoaded', 'ApplicationUnloaded', 'ApplicationLoadError'],
   members: {
-    getOwnerApplication: { call(of) { return of === undefined || of === null || of === document ? application : null; } },
+    getOwnerApplication: {
+      call(of) {
+        return of === undefined || of === null || of === document ? application : null;
+      },
+    },
     getChildApplications: { call() { return collection(0); } },
     getApplicationVisualizationMode: { call() { return 1; } },
     gc: { call() {} },

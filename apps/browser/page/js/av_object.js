@@ -10,6 +10,7 @@ const parseInt = window.parseInt;
 
 const STOPPED = 0, PLAYING = 1, PAUSED = 2, CONNECTING = 3, BUFFERING = 4, FINISHED = 5, ERROR = 6;
 const VIDEO = 0, AUDIO = 1, SUBTITLE = 2;
+const SPEEDS = [-4, -2, -1, 0.25, 0.5, 1, 2, 4, 8];
 const DRM_SYSTEM = 'urn:dvb:casystemid:19219';
 
 const TYPES = /^(video\/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|audio\/[\w.+-]+|application\/(dash\+xml|vnd\.apple\.mpegurl|x-mpegurl|vnd\.ms-sstr\+xml|mp4))$/;
@@ -52,7 +53,15 @@ function component(type, track) {
   weakSet(indexes, made, track.index);
   return made;
 }
-shared.components = { __proto__: null, AVComponent, AVVideoComponent, AVAudioComponent, AVSubtitleComponent };
+shared.components = {
+  __proto__: null, AVComponent, AVVideoComponent, AVAudioComponent, AVSubtitleComponent,
+};
+
+// What a page names: a component of an object, or a kind, then without an index.
+function trackOf(what) {
+  const index = typeof what === 'object' && what !== null ? weakGet(indexes, what) : undefined;
+  return { __proto__: null, type: index === undefined ? Number(what) : what.type, index };
+}
 
 // ---- <param> children ----
 // "srclang:eng src: http://..." names a subtitle file; several are separated by commas.
@@ -103,7 +112,8 @@ class AvObject {
     this.wasInDocument = false;
     this.persist = false;
     this.protection = '';
-    const weak = new shared.intrinsics.WeakRef(this);  // the list of handlers must not keep the element
+    // The list of handlers must not keep the element.
+    const weak = new shared.intrinsics.WeakRef(this);
     shared.on(this.id, (name, a, b, text) => {
       const object = deref(weak);
       if (object) {
@@ -288,7 +298,8 @@ class AvObject {
   }
   setSize(side, value) {
     if (!this.fullScreen) {
-      styleOf(this.element)[side] = test(/^\s*\d+(\.\d+)?\s*$/, `${value}`) ? `${value}px` : `${value}`;
+      const isNumber = test(/^\s*\d+(\.\d+)?\s*$/, `${value}`);
+      styleOf(this.element)[side] = isNumber ? `${value}px` : `${value}`;
     }
   }
 }
@@ -324,7 +335,11 @@ shared.defineKind({
   members: {
     ...shared.visualMembers,
     data: {
-      get() { this.readAttribute(); return native.avUrl(this.id) === this.address ? this.data : native.avUrl(this.id); },
+      get() {
+        this.readAttribute();
+        const now = native.avUrl(this.id);
+        return now === this.address ? this.data : now;
+      },
       set(value) { this.readAttribute(); this.setData(value); },
     },
     play: { call(speed) { return this.play(speed); } },
@@ -351,7 +366,7 @@ shared.defineKind({
     speed: { get() { return native.avSpeed(this.id); } },
     playPosition: { get() { return native.avPosition(this.id); } },
     playTime: { get() { return native.avDuration(this.id); } },
-    playSpeeds: { get() { return shared.collection(9, (i) => [-4, -2, -1, 0.25, 0.5, 1, 2, 4, 8][i]); } },
+    playSpeeds: { get() { return shared.collection(SPEEDS.length, (i) => SPEEDS[i]); } },
     persist: { get() { return this.persist; }, set(value) { this.persist = !!value; } },
     setMute: {
       call(muted) {
@@ -362,14 +377,14 @@ shared.defineKind({
     getMute: { call() { return this.muted; } },
     selectComponent: {
       call(what) {
-        const index = typeof what === 'object' && what !== null ? weakGet(indexes, what) : undefined;
-        native.avSelect(this.id, index === undefined ? Number(what) : what.type, index === undefined ? 0 : index);
+        const { type, index } = trackOf(what);
+        native.avSelect(this.id, type, index === undefined ? 0 : index);
       },
     },
     unselectComponent: {
       call(what) {
-        const index = typeof what === 'object' && what !== null ? weakGet(indexes, what) : undefined;
-        native.avUnselect(this.id, index === undefined ? Number(what) : what.type, index === undefined ? -1 : index);
+        const { type, index } = trackOf(what);
+        native.avUnselect(this.id, type, index === undefined ? -1 : index);
       },
     },
   },

@@ -3,7 +3,9 @@
 (function (native, shared) {
 'use strict';
 const { uncurry, Number, Object, Math: { floor, round }, Date } = shared.intrinsics;
-const { notify, plane, collection, components: { AVVideoComponent, AVAudioComponent, AVSubtitleComponent } } = shared;
+const {
+  notify, plane, collection, components: { AVVideoComponent, AVAudioComponent, AVSubtitleComponent },
+} = shared;
 const test = uncurry(RegExp.prototype.test);
 const indexOf = uncurry(Array.prototype.indexOf);
 
@@ -106,23 +108,23 @@ function programme(channel, start, name) {
 }
 function programmes(channel) {
   const start = floor(Date.now() / 1000 / PROGRAMME) * PROGRAMME;
-  return collection(2, (i) => programme(channel, start + i * PROGRAMME, i === 0 ? 'Colour bars' : 'More colour bars'));
+  const names = ['Colour bars', 'More colour bars'];
+  return collection(2, (i) => programme(channel, start + i * PROGRAMME, names[i]));
 }
 
 // ---- components ----
+function component(Class, componentTag, encoding, fields) {
+  return Object.assign(new Class(),
+    { componentTag, pid: 100 + componentTag, encoding, encrypted: false, ...fields });
+}
+const audio = (tag, language, audioDescription) => component(AVAudioComponent, tag, 'MPEG1_L2',
+  { type: 1, language, audioDescription, audioChannels: 2 });
+const subtitle = (tag, language, hearingImpaired) => component(AVSubtitleComponent, tag, 'DVB_SUB',
+  { type: 2, language, hearingImpaired, label: undefined });
 const COMPONENTS = [
-  Object.assign(new AVVideoComponent(),
-    { componentTag: 1, pid: 101, type: 0, encoding: 'MPEG2_SD_25', encrypted: false, aspectRatio: 1.78 }),
-  Object.assign(new AVAudioComponent(),
-    { componentTag: 2, pid: 102, type: 1, encoding: 'MPEG1_L2', encrypted: false, language: 'eng', audioDescription: false, audioChannels: 2 }),
-  Object.assign(new AVAudioComponent(),
-    { componentTag: 3, pid: 103, type: 1, encoding: 'MPEG1_L2', encrypted: false, language: 'deu', audioDescription: false, audioChannels: 2 }),
-  Object.assign(new AVAudioComponent(),
-    { componentTag: 4, pid: 104, type: 1, encoding: 'MPEG1_L2', encrypted: false, language: 'eng', audioDescription: true, audioChannels: 2 }),
-  Object.assign(new AVSubtitleComponent(),
-    { componentTag: 5, pid: 105, type: 2, encoding: 'DVB_SUB', encrypted: false, language: 'eng', hearingImpaired: false, label: undefined }),
-  Object.assign(new AVSubtitleComponent(),
-    { componentTag: 6, pid: 106, type: 2, encoding: 'DVB_SUB', encrypted: false, language: 'deu', hearingImpaired: true, label: undefined }),
+  component(AVVideoComponent, 1, 'MPEG2_SD_25', { type: 0, aspectRatio: 1.78 }),
+  audio(2, 'eng', false), audio(3, 'deu', false), audio(4, 'eng', true),
+  subtitle(5, 'eng', false), subtitle(6, 'deu', true),
 ];
 const firstOf = (type) => {
   for (let i = 0; i < COMPONENTS.length; ++i) {
@@ -346,9 +348,9 @@ function channelObject(idType, a, b, c, d, e) {
   if (direct && b === undefined) {
     return null;
   }
-  return Object.assign(new Channel(), direct ?
-    { channelType: 0, idType, dsd: a, sid: b, onid: undefined, tsid: undefined, ccid: undefined, name: '' } :
-    { channelType: 0, idType, onid: a, tsid: b, sid: c, sourceID: d, ipBroadcastID: e, ccid: undefined, name: '' });
+  return Object.assign(new Channel(), { channelType: 0, idType, ccid: undefined, name: '' }, direct ?
+    { dsd: a, sid: b, onid: undefined, tsid: undefined } :
+    { onid: a, tsid: b, sid: c, sourceID: d, ipBroadcastID: e });
 }
 
 shared.defineKind({
@@ -370,7 +372,7 @@ shared.defineKind({
     },
     bindToCurrentChannel: { call() { return this.bind(); } },
     setChannel: { call(channel) { this.setChannel(channel); } },
-    createChannelObject: { call(idType, a, b, c, d, e) { return channelObject(idType, a, b, c, d, e); } },
+    createChannelObject: { call: channelObject },
     nextChannel: { call() { this.step(1); } },
     prevChannel: { call() { this.step(-1); } },
     stop: { call() { this.stop(); } },

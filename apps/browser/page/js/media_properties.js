@@ -177,7 +177,8 @@ method('addTextTrack', (media, kind, label, language) => {
   if (!isKnown) {
     throw new TypeError('no kind of text track');
   }
-  const fields = { kind, label: label === undefined ? '' : `${label}`, language: language === undefined ? '' : `${language}` };
+  const text = (value) => (value === undefined ? '' : `${value}`);
+  const fields = { kind, label: text(label), language: text(language) };
   const track = new shared.tracks.TextTrack(fields, 'hidden', () => {
     shared.fireLater(media.textTracks, 'change');
   });

@@ -17,8 +17,8 @@ const split = uncurry(String.prototype.split);
 const trim = uncurry(String.prototype.trim);
 const lower = uncurry(String.prototype.toLowerCase);
 
-// { container, hasVideo, hasAudio, isUntimed }; null for a type that is not played, or that doesn't name its codecs
-// although it must.
+// { container, hasVideo, hasAudio, isUntimed }; null for a type that is not played, or that doesn't
+// name its codecs although it must.
 function parseType(type) {
   const match = exec(CONTAINER, type);
   if (!match) {

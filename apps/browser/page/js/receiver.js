@@ -119,7 +119,10 @@ const AGES = collection(15, (i) => `${i + 4}`);  // the least that a rating of D
 const scheme = collection(AGES.length, (i) => AGES[i]);
 defineProperty(scheme, 'name', { value: 'dvb-si', enumerable: true });
 defineProperty(scheme, 'threshold', {
-  get: () => ({ name: `${native.settingNumber('ParentalRating') || 0}`, scheme: 'dvb-si', value: -1, labels: 0, region: '' }),
+  get: () => {
+    const name = `${native.settingNumber('ParentalRating') || 0}`;
+    return { name, scheme: 'dvb-si', value: -1, labels: 0, region: '' };
+  },
 });
 defineProperty(scheme, 'iconUri', { value: () => null });
 const schemes = collection(1, () => scheme);
