@@ -177,6 +177,22 @@ class ValueReader {
   std::vector<Value>* const values_;
 };
 
+// How many values a record of that kind has; that of a call that threw has none.
+std::size_t valuesIn(const Event& event, std::size_t found) {
+  const Point& row = event.row();
+  if (event.phase != Phase::kLeave) {
+    return row.count();
+  }
+  if (found == 0) {
+    return 0;
+  }
+  std::size_t result = row.result.kind != kNothing ? 1 : 0;
+  for (std::size_t i = 0; i < row.count(); ++i) {
+    result += row.params[i].isOut() ? 1 : 0;
+  }
+  return result;
+}
+
 }  // namespace
 
 Trace Trace::load(const std::string& path) {
@@ -315,9 +331,16 @@ void Trace::readChunk(const ChunkPlace& each) {
     event.point = static_cast<uint16_t>(number >> 2);
     event.phase = static_cast<Phase>(number & 3);
     event.first = static_cast<uint32_t>(values.size());
-    while (!record.atEnd()) {
+    std::size_t count = 0;
+    for (; !record.atEnd(); ++count) {
       reader.read(record, 0);
     }
+    // A recorder without memory left cuts a record short.
+    const std::size_t whole = valuesIn(event, count);
+    if (count > whole) {
+      damaged(at, "more values than the call has");
+    }
+    values.resize(values.size() + whole - count);
     event.count = static_cast<uint32_t>(values.size()) - event.first;
     events.push_back(event);
   }

@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "tests/fuzz/trace_targets.h"
 #include "trace/marshal.h"
 #include "trace/reader.h"
 #include "trace/ring.h"
@@ -49,6 +52,7 @@ TEST_F(RingTest, EveryKindOfValueIsReadAsItWasWritten) {
   const uint32_t thread = ring->addThread();
   Encoder values(ring.get());
   const int64_t integers[] = {0, -32, 95, 96, -33, INT64_MAX, INT64_MIN};
+  values.group(std::size(integers) + 8);
   for (const int64_t value : integers) {
     values.integer(value);
   }
@@ -67,7 +71,7 @@ TEST_F(RingTest, EveryKindOfValueIsReadAsItWasWritten) {
   const Trace trace = Trace::load(path_);
   ASSERT_EQ(trace.events.size(), 1U);
   EXPECT_EQ(trace.threads.at(0).id, static_cast<uint32_t>(gettid()));
-  const auto read = trace.valuesOf(trace.events[0]);
+  const auto read = trace.inside(*trace.valuesOf(trace.events[0])[0]);
   ASSERT_EQ(read.size(), std::size(integers) + 8);
   for (std::size_t i = 0; i < std::size(integers); ++i) {
     EXPECT_EQ(read[i]->integer, integers[i]);
@@ -237,6 +241,35 @@ TEST(Reading, AForeignFileIsRefusedWithAReason) {
       ADD_FAILURE() << "it was read";
     } catch (const TraceError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+void judge(const std::string& bytes) {
+  fuzzTrace(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// What a sanitizer does not see, the target checks itself.
+TEST(Reading, DamagedRecordingsAreJudgedOrRefused) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS "/trace")) {
+    judge(contentOf(entry.path()));
+    ++count;
+  }
+  EXPECT_GT(count, 5);
+  constexpr std::size_t kStep = 31;
+  for (const char* const name : {"error", "licence"}) {
+    const std::string whole = contentOf(std::string(TRACES "/") + name + ".trace");
+    ASSERT_GT(whole.size(), 1000U) << name;
+    for (std::size_t at = 0; at < whole.size(); at += kStep) {
+      std::string damaged = whole;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+      judge(damaged);
     }
   }
 }
