@@ -283,6 +283,9 @@ class UrlPlayer {
       case VEXA_MEDIA_PLAYER_STATE_LOADING:
         seen_loading_ = true;
         break;
+      case VEXA_MEDIA_PLAYER_STATE_BUFFERING:
+        playing_.reset();  // as long as it waits for data
+        break;
       case VEXA_MEDIA_PLAYER_STATE_LOADED:
         loaded(at, now);
         break;

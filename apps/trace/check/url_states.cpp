@@ -262,6 +262,9 @@ class UrlStates {
           evidence_.report("stop-loading", at, "a load goes on after its stop");
         }
         break;
+      case VEXA_MEDIA_PLAYER_STATE_BUFFERING:
+        awaited_.reset();  // as long as it waits for data
+        break;
       case VEXA_MEDIA_PLAYER_STATE_PLAYING:
         if (load_.sought_at_end) {
           evidence_.report("seek-finished", at, "it plays after a seek from the end");

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Runs tests of playback with the recorder in front: each has to pass as it does without, and each
+recording has to keep the rules and to be replayed without a difference.
+
+Usage: playback_test.py VEXA_TRACE RECORDER BUILD_FOLDER [REGULAR_EXPRESSION]
+VEXA_TRACE_KEEP: a folder for the recordings."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+PROGRAM, RECORDER, BUILD = sys.argv[1:4]
+WANTED = re.compile(sys.argv[4] if len(sys.argv) > 4 else ".")
+
+# No browser calls there: the program is the platform's own.
+WITHOUT_A_BROWSER = {"play.media", "play.platform_check"}
+
+# What a test's browser does on purpose.
+EXPECTED = {"play.rounds.ends": "browser-after-destroy"}
+
+
+def tests():
+    listed = subprocess.run(["ctest", "--test-dir", BUILD, "--show-only=json-v1"],
+                            capture_output=True, text=True, check=True).stdout
+    for test in json.loads(listed)["tests"]:
+        properties = {entry["name"]: entry["value"] for entry in test.get("properties", [])}
+        if "playback" in properties.get("LABELS", []) and test["name"] not in WITHOUT_A_BROWSER \
+                and test["name"].startswith("play.") and WANTED.search(test["name"]):
+            yield (test["name"], test["command"],
+                   dict(entry.split("=", 1) for entry in properties.get("ENVIRONMENT", [])))
+
+
+def judge(name, command, trace):
+    """Returns what is wrong."""
+    done = subprocess.run([PROGRAM, command, trace], capture_output=True, text=True, timeout=300,
+                          check=False)
+    rules = set(re.findall(r"^\d\S+ \d+ ([a-z-]+): ", done.stdout, re.MULTILINE))
+    expected = command == "check" and rules == {EXPECTED.get(name)}
+    return "" if done.returncode == 0 or expected else f"{command} {trace}:\n{done.stdout}{done.stderr}"
+
+
+def run(name, command, environment, folder):
+    """Returns the number of recordings, and what is wrong."""
+    folder = os.path.join(folder, name)
+    os.makedirs(folder)
+    recorded = {**os.environ, **environment, "LD_PRELOAD": RECORDER,
+                "VEXA_TRACE_FILE": os.path.join(folder, "%p.trace")}
+    done = subprocess.run(command, env=recorded, capture_output=True, text=True, timeout=400,
+                          check=False)
+    faults = [] if done.returncode == 0 else [done.stdout + done.stderr]
+    traces = [os.path.join(folder, file) for file in sorted(os.listdir(folder))]
+    faults += [judge(name, command, trace) for trace in traces for command in ("check", "replay")]
+    return len(traces), "".join(faults)
+
+
+def main():
+    bad = count = recordings = 0
+    memory = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+    with tempfile.TemporaryDirectory(dir=memory) as folder:
+        for name, command, environment in tests():
+            traces, faults = run(name, command, environment,
+                                 os.environ.get("VEXA_TRACE_KEEP", folder))
+            count += 1
+            recordings += traces
+            bad += 1 if faults else 0
+            print(f"{'not ok' if faults else 'ok'} {name}, {traces} recordings\n{faults}", end="",
+                  flush=True)
+    print(f"{count} tests, {recordings} recordings, {bad} not as expected")
+    return 1 if bad or recordings == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
