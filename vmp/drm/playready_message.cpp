@@ -1,6 +1,5 @@
 #include "vmp/drm/playready_message.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -45,21 +44,15 @@ struct FreeText {
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 const xmlChar* xmlChars(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-// Meets a document type when its name and address are read, and nothing of what it declares itself.
-void refuseDeclarations(void* context, const xmlChar* name, const xmlChar* external_id,
-                        const xmlChar* system_id) {
+// Meets a document type before any of its declarations is read.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* const parser = static_cast<xmlParserCtxt*>(context);
-  if (*parser->input->cur != '[') {
-    xmlSAX2InternalSubset(context, name, external_id, system_id);
-    return;
-  }
   parser->wellFormed = 0;
   xmlStopParser(parser);
 }
 
-// What xmlParseMemory does, without declarations and without printing to stderr: what a page sends
-// does not belong on the receiver's console. What the address of a document type leads to is not
-// read either way.
+// What xmlParseMemory does, without document types and without printing to stderr: what a page
+// sends does not belong on the receiver's console.
 XmlDoc parseDocument(const std::string& message) {
   if (message.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return {};
@@ -70,7 +63,7 @@ XmlDoc parseDocument(const std::string& message) {
     return {};
   }
   xmlCtxtUseOptions(parser.get(), XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
-  parser->sax->internalSubset = &refuseDeclarations;
+  parser->sax->internalSubset = &refuseDocumentType;
   xmlParseDocument(parser.get());
   XmlDoc doc(parser->myDoc);  // outlives the parser, which does not free it
   return parser->wellFormed != 0 ? std::move(doc) : XmlDoc();

@@ -32,9 +32,9 @@ struct ParsedDrmMessage {
   std::string failure_detail;     // follows `failure` in the note
 };
 
-// Reads a message. One whose document type declares anything is refused as unparsable: one entity
-// can blow a small message up to gigabytes. Depth, names and text sizes are libxml2's default
-// limits. Thread: any.
+// Reads a message. A document with a document type is refused as unparsable: one entity can blow a
+// small message up to gigabytes. Depth, names and text sizes are libxml2's default limits.
+// Thread: any.
 ParsedDrmMessage parsePlayreadyMessage(const std::string& message);
 
 // The message with the text of its first LA_URL element escaped for the parser, entities that are

@@ -2,7 +2,6 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
-#include <fstream>
 #include <functional>
 
 #include "tests/vmp/browser_log_fixture.h"
@@ -281,7 +280,7 @@ TEST(DrmHostile, HeaderOfTenMillionCharactersNeedsNoLargeStack) {
   EXPECT_EQ(sim::drmInitData(), box(header));
 }
 
-TEST(DrmHostile, DeclarationsAreRefusedBeforeEntitiesExpand) {
+TEST(DrmHostile, DocumentTypesAreRefusedBeforeEntitiesExpand) {
   const auto peak = [] {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
@@ -302,9 +301,8 @@ TEST(DrmHostile, DeclarationsAreRefusedBeforeEntitiesExpand) {
           "<PlayReadyInitiator><SetCustomData><CustomData>&l11;</CustomData></SetCustomData>"
           "</PlayReadyInitiator>",
       blown,
-      "<!DOCTYPE PlayReadyInitiator []>" + std::string(kOverride),
-      "<!DOCTYPE PlayReadyInitiator SYSTEM 'a' [<!ATTLIST CustomData b CDATA 'c'>]>" +
-          std::string(kOverride),
+      "<!DOCTYPE PlayReadyInitiator SYSTEM \"file:///etc/passwd\">" + std::string(kOverride),
+      "<!DOCTYPE PlayReadyInitiator>" + std::string(kOverride),
   };
   for (const std::string& message : messages) {
     DrmFixture fixture;
@@ -312,19 +310,6 @@ TEST(DrmHostile, DeclarationsAreRefusedBeforeEntitiesExpand) {
     EXPECT_EQ(fixture.sent(message, {kParseOp, "result"}),
               kParseOp + std::string("xmlParseMemory fail\n") + failed(0));
     EXPECT_LT(peak() - before, 64 * 1024);
-  }
-}
-
-TEST(DrmHostile, DocumentTypeWithoutDeclarationsIsParsedAndItsAddressNotRead) {
-  const std::string address = testing::TempDir() + "entities.dtd";
-  std::ofstream(address) << "<!ENTITY e 'read'>";
-  for (const std::string& type : {std::string(), " SYSTEM '" + address + "'"}) {
-    const vexa::ParsedDrmMessage parsed = vexa::parsePlayreadyMessage(
-        "<!DOCTYPE PlayReadyInitiator" + type +
-        "><PlayReadyInitiator><SetCustomData><CustomData>a" + (type.empty() ? "" : "&e;") +
-        "b</CustomData></SetCustomData></PlayReadyInitiator>");
-    EXPECT_EQ(parsed.info.type, vexa::DRM_MSG_SET_CUSTOM_DATA) << type;
-    EXPECT_EQ(parsed.info.custom_data, "ab") << type;
   }
 }
 
