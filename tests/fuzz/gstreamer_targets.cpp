@@ -8,6 +8,7 @@
 #include "platform/gstreamer/drm/drm_playready.h"
 #include "platform/gstreamer/drm/xml_reader.h"
 #include "platform/gstreamer/mse/mse_frame.h"
+#include "platform/gstreamer/url/playlist_guard.h"
 
 namespace {
 
@@ -75,4 +76,17 @@ void fuzzMseFrame(const uint8_t* data, std::size_t size) {
   demand(is_described == (caps != nullptr), "a described frame has caps");
   const vexa_gst::GstRef<GstBuffer> copy = frame.copy();
   demand(gst_buffer_get_size(copy.get()) == bytes.size(), "a copy keeps the size");
+}
+
+void fuzzPlaylist(const uint8_t* data, std::size_t size) {
+  // A copy of its own size: the sanitizer sees a read beyond it.
+  const std::string playlist(textOf(data, size));
+  const bool is_safe = vexa_gst::isSafePlaylist(playlist);
+  demand(is_safe || playlist.find("#EXTINF:") != std::string::npos,
+         "what is refused is a media playlist");
+  demand(vexa_gst::isSafePlaylist(playlist + "\n#EXTINF:4,\na.ts\n"),
+         "a segment of a usable length makes any playlist safe");
+  const std::string comment = "# " + playlist.substr(0, playlist.find_first_of("\r\n"));
+  demand(!vexa_gst::isSafePlaylist("#EXTINF:0,\n" + comment),
+         "a length without a segment is not enough");
 }

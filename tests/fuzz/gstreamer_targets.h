@@ -15,4 +15,7 @@ void fuzzLicenceAnswer(const uint8_t* data, std::size_t size);
 // A frame; the first byte chooses its codec.
 void fuzzMseFrame(const uint8_t* data, std::size_t size);
 
+// A playlist that a demuxer of segmented media is given.
+void fuzzPlaylist(const uint8_t* data, std::size_t size);
+
 #endif  // TESTS_FUZZ_GSTREAMER_TARGETS_H_
