@@ -13,6 +13,7 @@ from concurrent import futures
 
 from harness import MEDIA, play
 
+MEBIBYTE = 1 << 20
 PLAYLIST = "application/vnd.apple.mpegurl"
 SEGMENTS = "".join("#EXTINF:{0},\nclip.ts\n" for _ in range(4))
 
@@ -66,6 +67,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         while not self.server.over.is_set():
             self.wfile.write(b"#EXTINF:1,\nclip.ts\n" * 4000)
 
+    def line(self):
+        """A subtitle whose text does not end."""
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.write(b"1\n00:00:01,000 --> 00:00:02,000\n")
+        while not self.server.over.is_set():
+            self.wfile.write(b"x" * MEBIBYTE)
+            self.server.line_mebibytes += 1
+
     def drip(self):
         data = (MEDIA / "short.mp4").read_bytes()
         self.send_response(200)
@@ -80,6 +90,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(b"HTTP/1.1 200 OK\r\n")
         while not self.wait():
             self.wfile.write(b"X-More: to come\r\n")
+
+    def cut(self):
+        data = (MEDIA / "clip.ts").read_bytes()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[:len(data) // 2])
 
     def half(self):
         data = (MEDIA / "clip.ts").read_bytes()
@@ -100,12 +117,13 @@ class Server(http.server.ThreadingHTTPServer):
 
 @contextlib.contextmanager
 def evil():
-    """The server above; gives its base URL."""
+    """The server above; gives its base URL and itself."""
     server = Server(("127.0.0.1", 0), Handler)
     server.over = threading.Event()
+    server.line_mebibytes = 0
     threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
     try:
-        yield f"http://127.0.0.1:{server.server_port}/"
+        yield f"http://127.0.0.1:{server.server_port}/", server
     finally:
         server.over.set()
         server.shutdown()
@@ -130,13 +148,14 @@ class HostileTest(unittest.TestCase):
         return run
 
     def check_errors(self, *rows):
-        with evil() as base, futures.ThreadPoolExecutor() as pool:
+        with evil() as (base, _), futures.ThreadPoolExecutor() as pool:
             for run in [pool.submit(self.check_error, base + row[0], *row[1:]) for row in rows]:
                 run.result()
 
     # The engine's own words tell failures with the same code apart.
-    def test_words_of_errors(self):
-        self.check_errors(("loop/x.mp4", (1, 6), "(?i)redirect"), ("teapot.mp4", (1,), "500"))
+    def test_codes_and_words_of_errors(self):
+        self.check_errors(("loop/x.mp4", (1, 6), "(?i)redirect"), ("teapot.mp4", (1,), "500"),
+                          ("cut.ts", (1,)))
         self.check_error(MEDIA / "codec.mp4", (0,), "missing: .*decoder")
 
     def test_playlists_that_cannot_be_parsed(self):
@@ -144,6 +163,14 @@ class HostileTest(unittest.TestCase):
 
     def test_servers_that_send_nothing_to_decode(self):
         self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)))
+
+    def test_subtitle_whose_line_does_not_end(self):
+        with evil() as (base, server):
+            run = play(MEDIA / "short.mp4", "--subtitle", base + "line.srt")
+            self.assertGreater(server.line_mebibytes, 3)
+            self.assertLess(server.line_mebibytes, 30)  # what sockets hold comes in addition
+        self.assertEqual(run.status, 0, run)
+        run.one("onPlayComplete")
 
     def test_file_that_blocks(self):
         fifo = self.folder / "fifo.mp4"

@@ -60,6 +60,9 @@ def commands():
     # Its index comes first, so that a server can break off in the middle of its pictures.
     yield "long.mp4", (pattern(12) + tone(440, 12) + H264 + AAC +
                        "-b:v 600k -movflags +faststart".split())
+    # Without a total duration: it is estimated as long as nothing is known about the last fragments.
+    yield "fragments.mp4", (pattern(6) + tone(440, 6) + H264 + AAC + "-g 50 -movflags".split() +
+                            ["frag_keyframe+empty_moov+default_base_moof"])
     yield "short.mp4", pattern(2) + tone(440, 2) + H264 + AAC
     yield "count.mp4", count(8) + H264
     yield "count.webm", count(8) + "-c:v libvpx -b:v 1M -deadline realtime -g 25".split()

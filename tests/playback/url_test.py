@@ -72,6 +72,13 @@ class UrlTest(unittest.TestCase):
     def test_transport_stream_over_http(self):
         self.check_whole_play(self.server()[0] + "clip.ts", 4.02, (640, 360))
 
+    def test_duration_follows_a_position_beyond_it(self):
+        run = play(MEDIA / "fragments.mp4")
+        reports = [event["seconds"] for event in run.all("onDurationChanged")]
+        self.assertEqual(reports, sorted(set(reports)), run)
+        self.near(reports[-1], 6, 0.15, run)
+        self.near(run.one("onPlayComplete")["position"], reports[-1], 0.01, run)
+
     def test_interlaced_video_is_deinterlaced(self):
         play(MEDIA / "interlaced.ts", "--seek", 1, "--stop-after", 0.5, "--snapshot", self.screen)
         column = [row[80] for row in Picture(self.screen).rows]

@@ -46,6 +46,13 @@ VexaMediaError_e errorOfStream(int code) {
   }
 }
 
+// A source of HTTP whose connection is cut has no better words than these.
+bool isCutConnection(GstMessage* message, const GError& error) {
+  return error.domain == GST_STREAM_ERROR && error.code == GST_STREAM_ERROR_FAILED &&
+         GST_IS_ELEMENT(GST_MESSAGE_SRC(message)) == TRUE &&
+         hasProperty(GST_ELEMENT(GST_MESSAGE_SRC(message)), "user-agent");
+}
+
 }  // namespace
 
 VexaMediaError_e errorOfHttpStatus(int status) {
@@ -80,6 +87,9 @@ VexaMediaError_e errorOfMessage(GstMessage* message, bool is_network, int http_s
   GError* raw = nullptr;
   gst_message_parse_error(message, &raw, nullptr);
   GstRef<GError> error(raw);
+  if (is_network && isCutConnection(message, *error)) {
+    return VEXA_MEDIA_ERROR_CONNECTION;
+  }
   const bool is_resource = error->domain == GST_RESOURCE_ERROR;
   if (is_resource && http_status != kNoHttpStatus) {
     const VexaMediaError_e mapped = errorOfHttpStatus(http_status);

@@ -7,6 +7,7 @@ namespace vexa_gst {
 namespace {
 // A file of subtitles for a day; more is a mistake or an attack.
 constexpr std::size_t kMaxCues = 50000;
+constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
 }  // namespace
 
 ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& settings,
@@ -35,6 +36,8 @@ ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& s
   if (gst_element_link_many(source, parser, sink, nullptr) == FALSE) {
     return;
   }
+  GstRef<GstPad> input(gst_element_get_static_pad(parser, "sink"));
+  gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_BUFFER, onInput, this, nullptr);
   GstRef<GstPad> pad(gst_element_get_static_pad(sink, "sink"));
   gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
   GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
@@ -49,6 +52,19 @@ ExternalSubtitle::~ExternalSubtitle() {
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+}
+
+// The parser keeps a line until it ends, whatever its length. What is too much ends the file.
+GstPadProbeReturn ExternalSubtitle::onInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer self) {
+  auto* subtitle = static_cast<ExternalSubtitle*>(self);
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  subtitle->received_ += gst_buffer_get_size(buffer);
+  if (subtitle->received_ <= kMaxBytes) {
+    return GST_PAD_PROBE_OK;
+  }
+  gst_buffer_unref(buffer);
+  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_EOS;
+  return GST_PAD_PROBE_HANDLED;
 }
 
 GstPadProbeReturn ExternalSubtitle::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {

@@ -31,10 +31,12 @@ class ExternalSubtitle {
   ~ExternalSubtitle();
 
  private:
+  static GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   const std::function<void(Cues)> done_;
+  std::size_t received_ = 0;  // of the streaming thread; Unit: bytes.
   vexa::Mutex mutex_;
   std::vector<Cue> cues_ VEXA_GUARDED_BY(mutex_);
   GstRef<GstElement> pipeline_;

@@ -1,6 +1,7 @@
 // From a URI to prerolled media, and the end of a load.
 #include "platform/gstreamer/url/load.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/gstreamer/base/diagnostics.h"
@@ -200,7 +201,25 @@ void Load::reportDurationIfGrown() {
     return;
   }
   duration_ = duration;
+  reported_duration_ = duration;
   emit(durationReport(duration));
+}
+
+// Fragments without an index and live recordings go on beyond the duration that was estimated: it
+// follows the position then, reported once a second and at the end.
+void Load::extendDuration(bool is_final) {
+  if (!GST_CLOCK_TIME_IS_VALID(duration_) || rate_ < 0 || seek_.isActive()) {
+    return;
+  }
+  GstClockTime position = 0;
+  if (!is_final && playbin_->position(&position)) {
+    duration_ = std::max(duration_, position);
+  }
+  const GstClockTime step = is_final ? kDurationStep : GST_SECOND;
+  if (duration_ >= reported_duration_ + step) {
+    reported_duration_ = duration_;
+    emit(durationReport(duration_));
+  }
 }
 
 void Load::fail(VexaMediaError_e error, const std::string& words) {

@@ -128,6 +128,7 @@ class Load : public std::enable_shared_from_this<Load> {
   void announceTracks();
   void applyEarlyRequests();
   void reportDurationIfGrown();
+  void extendDuration(bool is_final);
   void fail(VexaMediaError_e error, const std::string& words);
   void fail(VexaMediaError_e error);
 
@@ -185,6 +186,7 @@ class Load : public std::enable_shared_from_this<Load> {
   double rate_ = 1.0;
   GstClockTime last_position_ = GST_CLOCK_TIME_NONE;
   GstClockTime duration_ = GST_CLOCK_TIME_NONE;
+  GstClockTime reported_duration_ = GST_CLOCK_TIME_NONE;
   FrameSize frame_size_;
   std::optional<double> start_date_;  // Unit: milliseconds since 1970.
   std::set<std::string> reported_init_data_;

@@ -32,6 +32,13 @@ VexaMediaError_e errorOfPlaylist(GstMessage* message) {
                                                             : VEXA_MEDIA_ERROR_NONE;
 }
 
+bool isRefusedRange(GstMessage* message) {
+  GError* raw = nullptr;
+  gst_message_parse_error(message, &raw, nullptr);
+  const GstRef<GError> error(raw);
+  return g_error_matches(error.get(), GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK) == TRUE;
+}
+
 }  // namespace
 
 void Load::onMessage(unsigned seek_number, GstMessage* message) {
@@ -82,9 +89,11 @@ void Load::onError(GstMessage* message) {
   const bool lacks_server = is_network_ && http_status_ == 0;
   // Sources of HTTP answer a silence with a second request, which servers without ranges refuse.
   const bool is_silent = is_network_ && watch_.idleTime() > kSilence;
+  // They also do so after a connection that was cut; nothing else seeks before the first seek.
+  const bool is_cut = is_network_ && playbin_->seekNumber() == 0 && isRefusedRange(message);
   const VexaMediaError_e of_playlist = errorOfPlaylist(message);
   noteError(message);
-  if (lacks_server || is_silent) {
+  if (lacks_server || is_silent || is_cut) {
     fail(VEXA_MEDIA_ERROR_CONNECTION);
   } else if (of_playlist != VEXA_MEDIA_ERROR_NONE) {
     fail(of_playlist);
@@ -233,6 +242,7 @@ void Load::onEndOfStream() {
          "the stream ends long before the end of the media");
     return;
   }
+  extendDuration(true);
   const bool is_endless = host_.settings->passes <= 0;
   if (is_endless || --passes_left_ > 0) {
     if (playbin_->isSeekable() && launchSeek(startPosition(), rate_)) {
@@ -269,6 +279,9 @@ void Load::onTick() {
     gate.open();
   }
   lookAtBuffers(buffering_.isHolding());
+  if (reported_ == VEXA_MEDIA_PLAYER_STATE_PLAYING) {
+    extendDuration(false);
+  }
   watchPlayback();
 }
 

@@ -1,6 +1,5 @@
 #include "platform/gstreamer/url/playbin.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/gstreamer/base/audio_sink.h"
