@@ -10,7 +10,7 @@
 
 namespace vexa {
 
-// Not recursive. Thread: any.
+// Not recursive. Thread: any. The names are the standard library's.
 class VEXA_CAPABILITY("mutex") Mutex {
  public:
   Mutex() = default;
@@ -19,7 +19,7 @@ class VEXA_CAPABILITY("mutex") Mutex {
 
   void lock() VEXA_ACQUIRE() { mutex_.lock(); }
   void unlock() VEXA_RELEASE() { mutex_.unlock(); }
-  bool try_lock() VEXA_TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+  bool try_lock() VEXA_TRY_ACQUIRE(true) { return mutex_.try_lock(); }  // NOLINT
 
  private:
   friend class ConditionVariable;
@@ -54,11 +54,11 @@ class VEXA_SCOPED_CAPABILITY MutexLock {
 
 // Waits give the mutex away while they wait and hold it again when they return. They may return
 // without a notification: the caller loops on what it waits for, in its own function, where the
-// compiler sees that the mutex is held.
+// compiler sees that the mutex is held. The names are the standard library's.
 class ConditionVariable {
  public:
-  void notify_one() { condition_.notify_one(); }
-  void notify_all() { condition_.notify_all(); }
+  void notify_one() { condition_.notify_one(); }  // NOLINT
+  void notify_all() { condition_.notify_all(); }  // NOLINT
 
   void wait(Mutex& mutex) VEXA_REQUIRES(mutex) {
     std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);

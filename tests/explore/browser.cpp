@@ -52,13 +52,13 @@ void EventList::note(const char* event, const std::string& arguments) {
 
 void EventList::add(const std::string& text) {
   const Scheduler& scheduler = Scheduler::instance();
-  events_[scheduler.nameOf(scheduler.current())] += " " + text;
+  events_[scheduler.nameOf(scheduler.current())].append(" ").append(text);
 }
 
 std::string EventList::take() {
   std::string lines;
   for (const auto& [thread, events] : events_) {
-    lines += "events on " + thread + ":" + events + "\n";
+    lines.append("events on ").append(thread).append(":").append(events).append("\n");
   }
   events_.clear();
   return lines;

@@ -188,7 +188,7 @@ DrmStep message(const std::string& name, const char* content, int DrmWorld::*cou
           }};
 }
 
-DrmStep act(const std::string& name, std::function<void(DrmWorld&)> run) {
+DrmStep act(const std::string& name, const std::function<void(DrmWorld&)>& run) {
   return {name, [run](DrmWorld& world) {
             if (world.agent != nullptr) {
               run(world);
@@ -223,7 +223,7 @@ DrmStep begin() {
 DrmStep deleteIt() {
   return act("delete", [](DrmWorld& world) {
     delete world.agent.get();  // from inside results it can be called until it has ended
-    world.agent.release();
+    static_cast<void>(world.agent.release());
     world.results.over = true;
   });
 }
@@ -361,7 +361,7 @@ Group ends() {
 
 // A report that no answer of the automatic engine is, on another of its threads.
 DrmStep report(const std::string& name,
-               std::function<void(const VexaDrmCallbacks&, void* agent)> deliver) {
+               const std::function<void(const VexaDrmCallbacks&, void* agent)>& deliver) {
   return act(name, [deliver](DrmWorld&) {
     const sim::DrmReceiver receiver = sim::drmReceiver(sim::drmSystems().at(0));
     deliver(receiver.callbacks, receiver.user_data);

@@ -130,7 +130,7 @@ void exploreInChild(const Program& program, const Limits& limits) {
   }
   std::set<std::string> outcomes;
   // Returns whether to go on.
-  const auto runWith = [&](Chooser& chooser) {
+  const auto run_with = [&](Chooser& chooser) {
     const bool is_last = beginRun(limits);
     const std::string outcome = runOnce(program, chooser, {});
     outcomes.insert(outcome);
@@ -143,7 +143,7 @@ void exploreInChild(const Program& program, const Limits& limits) {
     AtRandom chooser(limits.seed, &shared->record);
     while (shared->record.schedules < limits.random_schedules) {
       chooser.begin();
-      if (!runWith(chooser)) {
+      if (!run_with(chooser)) {
         break;
       }
     }
@@ -156,7 +156,7 @@ void exploreInChild(const Program& program, const Limits& limits) {
         break;
       }
       chooser.begin();
-    } while (runWith(chooser) && chooser.next());
+    } while (run_with(chooser) && chooser.next());
   }
   shared->outcomes = outcomes.size();
 }

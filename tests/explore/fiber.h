@@ -17,7 +17,7 @@ namespace explore {
 // good.
 class Context {
  public:
-  static constexpr std::size_t kStackSize = 256 * 1024;
+  static constexpr std::size_t kStackSize = std::size_t{256} * 1024;
 
   // The context of the caller, which has a stack already.
   Context() = default;

@@ -30,6 +30,7 @@ Program threads(std::vector<std::function<void(State&)>> bodies,
   program.body = [bodies, observe] {
     State state;
     std::vector<explore::Thread> running;
+    running.reserve(bodies.size());
     for (const auto& body : bodies) {
       running.emplace_back([&state, body] { body(state); });
     }
@@ -208,13 +209,13 @@ TEST(Explorer, CutsOrdersOfIndependentOperationsAndMissesNoOutcome) {
 }
 
 TEST(Explorer, AnOutcomeThatNoSerialOrderHasIsAFault) {
-  const auto twoSteps = [](Counters& c) {
+  const auto two_steps = [](Counters& c) {
     explore::scheduler().mark("two steps");
     const int before = c.a.load();
     c.a.store(before + 1);
   };
   Program program = threads<Counters>(
-      {twoSteps, twoSteps}, [](Counters& c) { return "a is " + std::to_string(c.a) + "\n"; });
+      {two_steps, two_steps}, [](Counters& c) { return "a is " + std::to_string(c.a) + "\n"; });
   program.linearisable = true;
   EXPECT_EQ(explore::explore(program, within(2)).fault,
             "not one of the serial outcomes: this order ends with\na is 1\n"

@@ -260,6 +260,9 @@ int replayOne(const std::vector<explore::Group>& groups, const Options& options)
       chosen = &program;
     }
   }
+  if (chosen == nullptr) {
+    return 2;
+  }
   const explore::Replay replay = explore::replay(*chosen, scheduleFor(*chosen, options));
   printf("%s\n%s", chosen->name.c_str(), replay.text.c_str());
   return replay.fault ? 1 : 0;

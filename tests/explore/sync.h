@@ -18,6 +18,8 @@
 
 namespace explore {
 
+// The names are the standard library's. NOLINTBEGIN(readability-identifier-naming)
+
 inline Scheduler& scheduler() { return Scheduler::instance(); }
 
 inline bool acquires(std::memory_order order) {
@@ -283,6 +285,8 @@ std::shared_ptr<T> atomicExchange(std::shared_ptr<T>* to, std::shared_ptr<T> val
   scheduler().executed(objectAt(to), Kind::kUpdate, true, true);
   return value;
 }
+
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace explore
 

@@ -9,8 +9,6 @@
 namespace explore {
 namespace {
 
-using vexa::IMediaPlayer;
-
 // An end is reported of a seek that is under way, and only once.
 UrlScript against(const std::vector<UrlStep>& browser, const std::vector<UrlStep>& engine) {
   for (const UrlStep& step : engine) {
