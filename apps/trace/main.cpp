@@ -98,6 +98,7 @@ void addReplay(CLI::App* app) {
 
 int main(int argc, char** argv) {
   CLI::App app("Records what crosses the library's borders; shows, judges and replays the record.");
+  app.set_version_flag("--version", "vexa-trace " ADAPTOR_VERSION);
   app.require_subcommand(1);
   app.footer(kFooter);
   addRecord(&app);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -332,7 +333,12 @@ int main(int argc, char** argv) {
   void* const library = open(argv[2], RTLD_LOCAL);
   find(library, "_ZN4vexa12IMediaPlayer6createEiNS_12VexaLoadTypeE", &create);
   find(library, "_ZN4vexa12IVmpDrmAgent11GetInstanceEv", &agentInstance);
-  const std::string part = argv[3];
-  part == "early" ? early() : part == "url" ? url() : part == "loop" ? loop() : part == "mse" ? mse() : drm();
+  const std::map<std::string, void (*)()> parts = {
+      {"early", &early}, {"url", &url}, {"loop", &loop}, {"mse", &mse}, {"drm", &drm}};
+  const auto part = parts.find(argv[3]);
+  if (part == parts.end()) {
+    return 2;
+  }
+  part->second();
   return 0;
 }

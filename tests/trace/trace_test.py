@@ -67,6 +67,13 @@ class Recording(unittest.TestCase):
         held = symbols(recorder(), "T")
         self.assertEqual(wanted - held, {"_ZN7logging10LogMessage6streamEv"})
 
+    def test_nothing_waits_for_a_disk(self):
+        asked = {line.split()[-1].split("@")[0] for line in run("nm", "-D", recorder()).splitlines()
+                 if line.split()[-2] == "U"}
+        self.assertIn("mmap", asked)
+        writes = {"write", "writev", "pwrite", "pwrite64", "fwrite", "fsync", "fdatasync", "msync"}
+        self.assertEqual(asked & writes, set())
+
     def test_a_browser_that_opens_the_library_is_seen(self):
         shown = self.record(LOAD_TEST, LIBRARY)
         self.assertRegex(shown, r"IMediaPlayer::create ends = player1")
@@ -161,6 +168,7 @@ class Recording(unittest.TestCase):
     def test_the_status_of_the_command_is_handed_on(self):
         run(PROGRAM, "record", "-o", self.trace, "sh", "-c", "exit 7", status=7)
         self.assertFalse(os.path.exists(self.trace))
+        self.assertRegex(run(PROGRAM, "--version"), r"^vexa-trace \d+\.\d+\.\d+\n$")
         run(PROGRAM, "show", "/dev/null", status=3)
         run(PROGRAM, "nonsense", status=2)
 
