@@ -7,7 +7,7 @@ namespace vexa_gst {
 namespace {
 // A file of subtitles for a day; more is a mistake or an attack.
 constexpr std::size_t kMaxCues = 50000;
-constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxBytes = std::size_t{4} * 1024 * 1024;
 }  // namespace
 
 ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& settings,

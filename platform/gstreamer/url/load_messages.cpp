@@ -14,7 +14,7 @@ namespace {
 
 // Bytes count as progress of loading in steps of this size: a server that sends one byte a second
 // never fills a frame.
-constexpr gint64 kLoadingStep = 16 * 1024;
+constexpr gint64 kLoadingStep = gint64{16} * 1024;
 
 // A read that fails after such a silence fails because of it.
 constexpr std::chrono::seconds kSilence{5};

@@ -172,9 +172,7 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     g_object_set(element, "max-size-bytes", kFillBytes, "max-size-time", Buffering().wantedTime(),
                  "low-percent", kFullPercent, "high-percent", kFullPercent, nullptr);
     shared.events.element(hold(element));
-  } else if (isA(element, "multiqueue")) {
-    shared.events.element(hold(element));
-  } else if (isA(element, "tsdemux") || isA(element, "qtdemux")) {
+  } else if (isA(element, "multiqueue") || isA(element, "tsdemux") || isA(element, "qtdemux")) {
     shared.events.element(hold(element));
   }
 }

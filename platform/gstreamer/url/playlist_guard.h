@@ -9,7 +9,7 @@
 namespace vexa_gst {
 
 // The largest playlist or manifest that is parsed. Unit: bytes.
-constexpr std::size_t kMaxPlaylistSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxPlaylistSize = std::size_t{16} * 1024 * 1024;
 
 // Looks at what `demuxer`, a demuxer of segmented media, is given to parse. One that is too large,
 // or that would end the process, does not reach it: the demuxer posts an error instead.
