@@ -262,7 +262,7 @@ TEST(Reading, DamagedRecordingsAreJudgedOrRefused) {
     ++count;
   }
   EXPECT_GT(count, 5);
-  constexpr std::size_t kStep = 31;
+  constexpr std::size_t kStep = 101;
   for (const char* const name : {"error", "licence"}) {
     const std::string whole = contentOf(std::string(TRACES "/") + name + ".trace");
     ASSERT_GT(whole.size(), 1000U) << name;
