@@ -21,6 +21,7 @@ constexpr int kNames = 20;
 // Names of one stem that differ in their last characters.
 std::vector<std::string> namesOf(const char* stem) {
   std::vector<std::string> names;
+  names.reserve(kNames);
   for (int i = 0; i < kNames; ++i) {
     names.push_back(stem + std::to_string(i));
   }

@@ -12,8 +12,8 @@ namespace trace {
 
 // Of a value that is longer, no more is kept. A record has one such value at the most, and fits a
 // chunk. Unit: bytes.
-inline constexpr std::size_t kMaxBytes = 256 * 1024;
-inline constexpr std::size_t kMaxFrame = 960 * 1024;
+inline constexpr std::size_t kMaxBytes = 256U << 10;
+inline constexpr std::size_t kMaxFrame = 960U << 10;
 
 // Gives addresses their short numbers. Thread: any.
 class Addresses {

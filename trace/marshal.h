@@ -100,6 +100,7 @@ void encodeAnyText(Encoder& out, const Policy& policy, Kind kind, const Text& te
 // The parameter `kIndex` of row `kPoint`, at the beginning of the call. Of what the callee writes,
 // whether there is room for it.
 template <std::size_t kPoint, std::size_t kIndex, typename Arguments>
+// NOLINTNEXTLINE(readability-function-size): a branch for each kind of value
 void encodeIn(Encoder& out, const Policy& policy, const Arguments& arguments) {
   constexpr Param kParam = kPoints[kPoint].params[kIndex];
   constexpr std::size_t kRef = kParam.ref >= 0 ? static_cast<std::size_t>(kParam.ref) : 0;
@@ -184,6 +185,7 @@ std::string_view roomOf(const Arguments& arguments) {
 // What the callee has written; the caller has seen that the pointer is not null. `room` is the size
 // that `roomOf` had before the call.
 template <std::size_t kPoint, std::size_t kIndex, typename Arguments>
+// NOLINTNEXTLINE(readability-function-size): a branch for each kind of value
 void encodeOut(Encoder& out, const Policy& policy, const Arguments& arguments,
                [[maybe_unused]] std::size_t room) {
   constexpr Param kParam = kPoints[kPoint].params[kIndex];

@@ -17,7 +17,7 @@ constexpr std::size_t kThreadCapacity = 1024;
 constexpr std::size_t kAddressCapacity = 4096;  // a power of two
 constexpr std::size_t kProbes = 16;
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kStride = 1024 * 1024;
+constexpr std::size_t kStride = 1 << 20;
 
 // A record's head: its length, the time since the one before, thread and number.
 constexpr std::size_t kMaxHead = 4 * kMaxVariable;

@@ -12,7 +12,6 @@ namespace {
 
 using namespace browser::mse;
 using namespace segments;
-using sim::On;
 
 void append(SourceBuffer* buffer, const Bytes& bytes) {
   ASSERT_FALSE(

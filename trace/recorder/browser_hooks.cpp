@@ -17,6 +17,27 @@ struct DRMHeader_ {};
 struct VideoColor_ {};
 
 namespace trace {
+
+// What the arbiter calls to switch, as it takes it.
+using Switch = VEXA_ERR (*)(vexaDisplayerSource);
+
+constexpr std::size_t kCreate = pointNumber("IMediaPlayer::create");
+constexpr std::size_t kAgent = pointNumber("IVmpDrmAgent::GetInstance");
+constexpr std::size_t kArbiter = pointNumber("VexaDisplaySourceMsg::getInstance");
+
+// The exports that are more than forwarded, by the rows of the schema.
+using Create = Interposed<kCreate, vexa::IMediaPlayer*(int, vexa::VexaLoadType)>;
+using GetAgent = Interposed<kAgent, vexa::IVmpDrmAgent*()>;
+using RegisterSwitch = Interposed<kArbiter + 1, void(VexaDisplaySourceMsg*, Switch)>;
+
+// Their real functions, which have their definitions at the end.
+template <>
+RealFunction Create::real;
+template <>
+RealFunction GetAgent::real;
+template <>
+RealFunction RegisterSwitch::real;
+
 namespace {
 
 using vexa::IMediaPlayer;
@@ -125,14 +146,6 @@ const Slot* playerHooks() {
   return hooks;
 }
 
-constexpr std::size_t kCreate = pointNumber("IMediaPlayer::create");
-constexpr std::size_t kAgent = pointNumber("IVmpDrmAgent::GetInstance");
-constexpr std::size_t kArbiter = pointNumber("VexaDisplaySourceMsg::getInstance");
-
-// The exports, by the rows of the schema.
-using Create = Interposed<kCreate, IMediaPlayer*(int, vexa::VexaLoadType)>;
-using GetAgent = Interposed<kAgent, IVmpDrmAgent*()>;
-
 IMediaPlayer* createPlayer(const void*, int id, vexa::VexaLoadType load_type) {
   auto* const function = reinterpret_cast<Create::Function*>(Create::real.address());
   if (function == nullptr) {
@@ -185,8 +198,6 @@ IVmpDrmAgent* agentInstance(const void*) {
 // --- The arbiter ---
 
 using Arbiter = VexaDisplaySourceMsg;
-using Switch = VEXA_ERR (*)(vexaDisplayerSource);
-using RegisterSwitch = Interposed<kArbiter + 1, void(Arbiter*, Switch)>;
 
 std::atomic<Switch> host_switch{nullptr};
 
@@ -233,8 +244,8 @@ using Plain = std::remove_pointer_t<decltype(plain(kMember))>;
 #define TRACE_PLAIN(name, count, point, type, symbol) \
   TRACE_EXPORT(name, count, (point), type, (trace::Interposed<point, type>::call), symbol)
 
-#define TRACE_ARBITER(name, count, number, symbol)                                              \
-  TRACE_PLAIN(name, count, trace::kArbiter + number, trace::Plain<&VexaDisplaySourceMsg::name>, \
+#define TRACE_ARBITER(name, count, number, symbol)                                                \
+  TRACE_PLAIN(name, count, trace::kArbiter + (number), trace::Plain<&VexaDisplaySourceMsg::name>, \
               "_ZN20VexaDisplaySourceMsg" symbol)
 
 // A function that a header declares.

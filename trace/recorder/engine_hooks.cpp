@@ -10,6 +10,12 @@
 #include "vexa_user_agent.h"
 
 namespace trace {
+
+// Has its definition at the end, with those of the other functions.
+template <>
+RealFunction Interposed<pointNumber("vexa_drm_create_drm_system"),
+                        decltype(::vexa_drm_create_drm_system)>::real;
+
 namespace {
 
 // What a table of the library's was replaced by: the platform has this as its context. It lives as

@@ -93,7 +93,7 @@ VexaDrmCallbacks drmCallbacks() {
 std::string VmpDrmAgent::SendDRMMessage(const std::string& msgType, const std::string& msg,
                                         const std::string& drmSystemId) {
   BLOG_SCOPE(this, "enter.");
-  const std::string id_text = std::to_string(currentId());
+  std::string id_text = std::to_string(currentId());
   const std::string final_msg = escapeLaUrl(msg);
   BLOG_INFO(this, "SendDRMMessage", ",msg type:", msgType, ",msg:", msg,
             ",drm systemid:", drmSystemId, ",msg_final:", final_msg);

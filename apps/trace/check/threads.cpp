@@ -18,7 +18,7 @@ struct Names {
 };
 
 const Names& namesOf(const EngineLife& life) {
-  static const Names kAll[] = {
+  static constexpr Names kAll[] = {
       {"callback-single", "callback-thread", "callback-outside", "callback-destroyed",
        "destroy-inside"},
       {"mse-callback-single", "mse-callback-thread", "mse-callback-outside",

@@ -165,7 +165,7 @@ UrlPlayer::SharedTeardown UrlPlayer::retireLoad() {
   if (load_ == nullptr) {
     return nullptr;
   }
-  const SharedTeardown released = load_->isAlive() ? releaseLoad() : nullptr;
+  SharedTeardown released = load_->isAlive() ? releaseLoad() : nullptr;
   for (const int index : load_->takeCueTracks()) {
     emit({}, cueTrackRemovalReport(index));
   }

@@ -6,7 +6,6 @@
 
 namespace {
 
-using sim::On;
 
 constexpr unsigned int kEnd = 0x80000000;  // a mark instead of a frame
 
@@ -178,9 +177,10 @@ TEST(MseFeed, CodecDataAndColoursAreAcceptedAndIgnored) {
     return traced("setCodecData", "", "#[it's not really set] code:" + values + "\n") + "= 0";
   };
   EXPECT_EQ(codec_data("avcC", 4, 0x1F), line("avcC, size:4, flags:0x1f"));
+  const char terminated[] = {'a', '\0', 'b'};
   const char unterminated[] = {'a', 'b'};
   EXPECT_EQ(codec_data(unterminated, 2, 0), line("ab, size:2, flags:0x0"));
-  EXPECT_EQ(codec_data("a\0b", 3, 10), line("a, size:3, flags:0xa"));
+  EXPECT_EQ(codec_data(terminated, 3, 10), line("a, size:3, flags:0xa"));
   EXPECT_EQ(codec_data(nullptr, 9, 0), line(", size:9, flags:0x0"));
   auto* const colour = reinterpret_cast<VideoColor_*>(16);  // must not be looked at
   EXPECT_EQ(fixture.run([&] { return fixture.sink->setOpenHDRInfo(*colour); }),

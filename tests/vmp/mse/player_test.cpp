@@ -10,7 +10,6 @@
 namespace {
 
 using vexa::IMediaPlayer;
-using vexa::IMseDataSink;
 
 struct MseRow {
   const char* name;

@@ -92,7 +92,7 @@ AudioParser::Header AudioParser::readMpeg(const uint8_t* data) {
   const int slot = layer == 1 ? 4 : 1;  // Unit: bytes
   const int padding = data[2] >> 1 & 1;
   const int slots = header.samples / 8 * kBitRates[row][bit_rate] * 1000 / header.rate / slot;
-  header.size = static_cast<size_t>((slots + padding) * slot);
+  header.size = static_cast<size_t>(slots + padding) * static_cast<size_t>(slot);
   return header;
 }
 
