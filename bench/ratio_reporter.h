@@ -27,7 +27,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
-        times_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        const bool is_real = run.run_name.time_type == "real_time";
+        times_[run.run_name.function_name] =
+            is_real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
