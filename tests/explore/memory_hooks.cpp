@@ -170,14 +170,14 @@ extern "C" {
 
 void REAL(9_M_assignERKS4_)(STRING*, const STRING*);
 void WRAPPED(9_M_assignERKS4_)(STRING* to, const STRING* from) {
-  explore::accessedInLibrary(from, sizeof(*from), Access::kRead, PLACE);
-  explore::accessedInLibrary(to, sizeof(*to), Access::kWrite, PLACE);
+  explore::accessedInLibrary(from, sizeof(STRING), Access::kRead, PLACE);
+  explore::accessedInLibrary(to, sizeof(STRING), Access::kWrite, PLACE);
   REAL(9_M_assignERKS4_)(to, from);
 }
 
 STRING& REAL(9_M_appendEPKcm)(STRING*, const char*, std::size_t);
 STRING& WRAPPED(9_M_appendEPKcm)(STRING* to, const char* text, std::size_t size) {
-  explore::accessedInLibrary(to, sizeof(*to), Access::kWrite, PLACE);
+  explore::accessedInLibrary(to, sizeof(STRING), Access::kWrite, PLACE);
   return REAL(9_M_appendEPKcm)(to, text, size);
 }
 

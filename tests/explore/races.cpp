@@ -107,7 +107,7 @@ void check(Cell& cell, uint8_t mask, Access access, const void* place) {
   const Clock& clock = scheduler.clock();
   const bool writes = access != Access::kRead;
   if (cell.writer != kNobody && (cell.write_mask & mask) != 0) {
-    const std::size_t writer = static_cast<std::size_t>(cell.writer);
+    const auto writer = static_cast<uint8_t>(cell.writer);
     const Access before = cell.freed ? Access::kFree : Access::kWrite;
     if (cell.writer != self && cell.write_clock > clock[writer]) {
       found("data race", actOf(self, access, place) + " what " +
