@@ -129,9 +129,11 @@ FEW = ("the end of the seek is counted outside of the lock", "the geometry has n
        "a second guard of the message ids", "the worker is notified before its action",
        "Destroy forgets the queue", "the agent's state has no lock where it is read")
 
-# Locks without which nothing goes wrong in any program here, by a piece of their source and why.
+# Functions without whose locks nothing goes wrong in any program here, and why.
 QUIET_LOCKS = {
-    "vmp_init_mutex_": "the engine is set up once in a process, before the first program",
+    "VmpImpl::initialiseEngineOnce": "the engine is set up once in a process, before the first run",
+    "VmpDrmAgent::StartActionThread": "there is no other thread yet",
+    "VmpDrmAgent::waitUntilIdle": "no program calls it",
 }
 
 
@@ -213,8 +215,8 @@ def without_locks():
         for lock in re.finditer(r"^ *(?:const )?(?:Mutex|Queue)Lock lock\((\w+)\);.*\n", text, re.M):
             head = r"^[A-Za-z].*?([\w:~]+)\(" if source.endswith(".cpp") else r"^  [A-Za-z].*?(\w+)\("
             name = re.findall(head, text[:lock.start()], re.M)[-1]
-            if lock.group(1) in QUIET_LOCKS:
-                print(f"left out: {name}, {QUIET_LOCKS[lock.group(1)]}")
+            if name in QUIET_LOCKS:
+                print(f"left out: {name}, {QUIET_LOCKS[name]}")
                 continue
             line = text.count("\n", 0, lock.start()) + 1
             yield (f"no lock in {name}, {source}:{line}", source,
