@@ -27,7 +27,7 @@ ROWS = (
     ("mp4: H.264 4:4:4, AAC", "h264_444.mp4", "-c:v libx264 -pix_fmt yuv444p -c:a aac"),
     ("mp4: H.265 10 bit (hvc1), AAC", "hevc.mp4", "-c:v libx265 -preset ultrafast -x265-params "
      "log-level=none -pix_fmt yuv420p10le -tag:v hvc1 -c:a aac"),
-    ("mp4: MPEG-4 part 2, MP3", "mpeg4.mp4", "-c:v mpeg4 -c:a libmp3lame"),
+    ("mp4: MPEG-4 Visual, MP3", "mpeg4.mp4", "-c:v mpeg4 -c:a libmp3lame"),
     ("mp4: H.264, AC-3", "ac3.mp4", f"{H264} -c:a ac3"),
     ("mp4: H.264, E-AC-3", "eac3.mp4", f"{H264} -c:a eac3"),
     ("mp4: H.264, Opus", "opus.mp4", f"{H264} -c:a libopus -strict -2"),
