@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (plain == nullptr) {
     std::vector<char*> again;
+    again.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
       again.push_back(const_cast<char*>(argument.c_str()));
     }
