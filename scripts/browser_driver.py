@@ -94,9 +94,15 @@ class Browser:
                 return int(child)
         return None
 
-    def threads(self):
-        """How many threads the page's process has."""
-        return len(os.listdir(f"/proc/{self.page_process()}/task"))
+    def streaming_threads(self):
+        """The names of the threads that carry media in the page's process: one a pad, by its name."""
+        names = []
+        for task in pathlib.Path(f"/proc/{self.page_process()}/task").iterdir():
+            try:
+                names.append((task / "comm").read_text().strip())
+            except OSError:
+                pass  # it has ended meanwhile
+        return [name for name in names if ":" in name]
 
     def close(self):
         self._process.kill()

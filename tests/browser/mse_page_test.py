@@ -163,18 +163,15 @@ class MsePage(unittest.TestCase):
         self.assertIsNone(self.js("v.error"))
 
     def test_an_element_outside_its_document_keeps_no_player(self):
-        before = self.browser.threads()
         self.start("clip.mp4", MP4)
         self.js("v.currentTime = 2.6, v.play(), true")
         self.until("v.currentTime > 2.8")
-        self.assertGreater(self.browser.threads(), before + 3)
+        self.assertNotEqual(self.browser.streaming_threads(), [])
         self.js("v.remove(), true")
-        for _ in range(100):
-            if self.browser.threads() <= before + 3:  # those of a pool may stay
-                break
+        deadline = time.monotonic() + 5
+        while self.browser.streaming_threads() and time.monotonic() < deadline:
             time.sleep(0.05)
-        else:
-            self.fail(f"{self.browser.threads()} threads, {before} before")
+        self.assertEqual(self.browser.streaming_threads(), [])
         left = self.js("v.currentTime")
         self.assertEqual(self.js("[v.paused, v.readyState > 2, v.buffered.length]"), [True, True, 1])
         self.js("document.body.appendChild(v), true")

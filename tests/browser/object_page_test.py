@@ -345,7 +345,6 @@ class BrowserTest(unittest.TestCase):
         self.wait("v.playState == 1")
         self.js("v.stop()")
         self.wait("v.playState == 0")
-        before = self.browser.threads()
         self.js("for (var i = 0; i < 50; ++i) { var x = document.createElement('object');"
                 "x.type = 'video/mp4'; x.data = 'red.mp4';"
                 "document.getElementById('more').appendChild(x); if (i % 10 == 0) { x.play(1); } }"
@@ -355,12 +354,12 @@ class BrowserTest(unittest.TestCase):
         self.js("frame.contentWindow.v.play(1)")
         self.wait("x = document.querySelectorAll('#more object')[40], x.playState == 1 && "
                   "frame.contentWindow.v.playState == 1")
-        self.assertGreater(self.browser.threads(), before)
+        self.assertNotEqual(self.browser.streaming_threads(), [])
         self.js("var copy = x.cloneNode(true); document.body.appendChild(copy);"
                 "document.getElementById('more').innerHTML = ''; document.body.removeChild(frame)")
         end = time.monotonic() + LIMIT
-        while self.browser.threads() > before + 3:  # those of a pool may stay
-            self.assertLess(time.monotonic(), end, f"{self.browser.threads()} threads, {before} before")
+        while self.browser.streaming_threads():
+            self.assertLess(time.monotonic(), end, f"{self.browser.streaming_threads()} are left")
             time.sleep(0.1)
         self.assertEqual(self.js("copy.playState"), 0)
         self.wait("!copy.hasAttribute('vexa-presenting')")
