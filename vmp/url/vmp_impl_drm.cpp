@@ -1,3 +1,5 @@
+#include <cstddef>
+
 #include "interface/drm_agent.h"
 #include "vmp/url/vmp_impl.h"
 
@@ -61,7 +63,7 @@ void VmpImpl::VmpDrmInitDataCb(void* context, int type, const char* data, int si
   const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
   const int rows = size / kDumpRow;
   for (int i = 0; i < rows; ++i) {
-    const unsigned char* const r = b + i * kDumpRow;
+    const unsigned char* const r = b + std::ptrdiff_t{i} * kDumpRow;
     EVLOG_INFO(
         "init_data(i:%d): 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, "
         "0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x, 0x%2x",  // NOLINT
