@@ -6,7 +6,6 @@
 
 namespace {
 
-
 constexpr unsigned int kEnd = 0x80000000;  // a mark instead of a frame
 
 // --- Data sink ---
