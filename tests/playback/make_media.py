@@ -20,6 +20,14 @@ second "cue" ö
 """
 LONELY = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nnone_0.ts\n#EXT-X-ENDLIST\n"
 VTT = "WEBVTT\n\n00:00.200 --> 00:09.000\nBESIDE THE MEDIA\n"
+TTML = """<tt xmlns="http://www.w3.org/ns/ttml"><body><div>
+<p begin="0.5s" end="1.5s">first cue</p><p begin="00:00:02" dur="1s">second<br/>cue</p>
+</div></body></tt>
+"""
+# Of a manifest: subtitles in a file next to it.
+TTML_SET = """<AdaptationSet contentType="text" lang="fr" mimeType="application/ttml+xml">
+<Representation id="text" bandwidth="1000"><BaseURL>cues.ttml</BaseURL></Representation>
+</AdaptationSet></Period>"""
 
 H264 = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25".split()
 AAC = "-c:a aac -b:a 64k".split()
@@ -112,6 +120,9 @@ def main():
     for name, arguments in commands():
         subprocess.run(["ffmpeg", "-nostdin", "-y", "-v", "error"] + arguments + [output_of(name)],
                        cwd=folder, check=True, timeout=120)
+    (folder / "dash/cues.ttml").write_text(TTML)
+    manifest = (folder / "dash/manifest.mpd").read_text()
+    (folder / "dash/subtitles.mpd").write_text(manifest.replace("</Period>", TTML_SET))
     (folder / "garbage.mp4").write_bytes(random.Random(1).randbytes(200_000))
     # The same container, announcing a codec that does not exist.
     count_mp4 = (folder / "count.mp4").read_bytes()

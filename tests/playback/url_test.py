@@ -93,8 +93,12 @@ class UrlTest(unittest.TestCase):
         self.assertLessEqual(sizes, {(640, 360), (320, 180)}, run)
         self.check_whole_play(self.server()[0] + "hls/master.m3u8", 8, (640, 360), 2)
 
-    def test_dash(self):
-        self.check_whole_play(self.server()[0] + "dash/manifest.mpd", 8, (640, 360), 2)
+    def test_dash_with_subtitles(self):
+        run = self.check_whole_play(self.server()[0] + "dash/subtitles.mpd", 8, (640, 360), 2)
+        track = json.loads(run.one("onPlayerEvent", code=CUE_TRACK_EVENT)["text"])
+        self.assertEqual((track["kind"], track["language"]), ("subtitles", "fra"), run)
+        self.assertEqual(self.cues_of(run, track), [(500, 1500, "first cue"),
+                                                    (2000, 3000, "second\ncue")], run)
 
     # Time: position, seek, rate, loop.
 
@@ -177,17 +181,19 @@ class UrlTest(unittest.TestCase):
             program.await_text('"onPlayComplete"')
             self.assertEqual(program.await_end(), 0)
 
+    def cues_of(self, run, track):
+        cues = [json.loads(event["text"]) for event in run.all("onPlayerEvent", code=CUE_EVENT)]
+        self.assertEqual({cue["index"] for cue in cues}, {track["index"]}, run)
+        return [(cue["start"], cue["end"], cue["cue"].strip()) for cue in cues]
+
     def test_cues_arrive_as_documents(self):
         run = play(MEDIA / "languages.mp4", "--subtitle", 0)
         track = json.loads(run.one("onPlayerEvent", code=CUE_TRACK_EVENT)["text"])
         self.assertEqual((track["kind"], track["language"]), ("subtitles", "fra"), run)
         self.assertEqual(sorted(track), ["dispatchtype", "id", "index", "kind", "label",
                                          "language", "mode"])
-        events = run.all("onPlayerEvent", code=CUE_EVENT)
-        cues = [json.loads(event["text"]) for event in events]
-        self.assertEqual([(c["index"], c["start"], c["end"], c["cue"].strip()) for c in cues],
-                         [(track["index"], 500, 1500, "first cue"),
-                          (track["index"], 2000, 3000, 'second "cue" ö')], run)
+        self.assertEqual(self.cues_of(run, track), [(500, 1500, "first cue"),
+                                                    (2000, 3000, 'second "cue" ö')], run)
 
     def test_external_subtitles_are_drawn(self):
         base, _ = self.server()

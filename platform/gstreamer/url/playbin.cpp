@@ -5,6 +5,7 @@
 #include "platform/gstreamer/base/audio_sink.h"
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/url/playlist_guard.h"
+#include "platform/gstreamer/url/ttml_parser.h"
 
 namespace vexa_gst {
 
@@ -87,6 +88,7 @@ std::unique_ptr<Playbin> Playbin::create(const Options& options, Screen* screen,
 }
 
 bool Playbin::build(const Options& options) {
+  registerTtmlParser();
   pipeline_ = makeElement("playbin3");
   audio_sink_ = makeAudioSink();
   if (pipeline_ == nullptr || audio_sink_ == nullptr) {
