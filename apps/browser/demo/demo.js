@@ -63,7 +63,9 @@ function pushed() {
   player.src = URL.createObjectURL(source);
   source.addEventListener('sourceopen', function () {
     var buffer = source.addSourceBuffer('video/mp4; codecs="avc1.64001f, mp4a.40.2"');
-    fetch('fragments.mp4').then(function (answer) { return answer.arrayBuffer(); }).then(function (bytes) {
+    fetch('fragments.mp4').then(function (answer) {
+      return answer.arrayBuffer();
+    }).then(function (bytes) {
       buffer.addEventListener('updateend', function () { source.endOfStream(); }, { once: true });
       buffer.appendBuffer(bytes);
     });
@@ -95,7 +97,9 @@ var items = [
 ];
 
 function describe() {
-  if (!player) { return 'Broadcast: ' + (broadcast.currentChannel ? broadcast.currentChannel.name : 'none'); }
+  if (!player) {
+    return 'Broadcast: ' + (broadcast.currentChannel ? broadcast.currentChannel.name : 'none');
+  }
   if (!player.getComponents) { return 'Media Source, ' + player.currentTime.toFixed(1) + ' s'; }
   var text = STATES[player.playState];
   if (player.playState === 6) { text += ' ' + player.error; }

@@ -13,7 +13,9 @@ const VIDEO = 0, AUDIO = 1, SUBTITLE = 2;
 const SPEEDS = [-4, -2, -1, 0.25, 0.5, 1, 2, 4, 8];
 const DRM_SYSTEM = 'urn:dvb:casystemid:19219';
 
-const TYPES = /^(video\/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|audio\/[\w.+-]+|application\/(dash\+xml|vnd\.apple\.mpegurl|x-mpegurl|vnd\.ms-sstr\+xml|mp4))$/;
+const TYPES = new RegExp('^(video/(mp4|mpeg|mpeg4|mp2t|webm|quicktime|x-matroska|3gpp)|' +
+  'audio/[\\w.+-]+|' +
+  'application/(dash\\+xml|vnd\\.apple\\.mpegurl|x-mpegurl|vnd\\.ms-sstr\\+xml|mp4))$');
 const test = uncurry(RegExp.prototype.test);
 const deref = uncurry(shared.intrinsics.WeakRef.prototype.deref);
 const slice = uncurry(String.prototype.slice);

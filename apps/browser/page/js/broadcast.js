@@ -3,9 +3,8 @@
 (function (native, shared) {
 'use strict';
 const { uncurry, Number, Object, Math: { floor, round }, Date } = shared.intrinsics;
-const {
-  notify, plane, collection, components: { AVVideoComponent, AVAudioComponent, AVSubtitleComponent },
-} = shared;
+const { notify, plane, collection } = shared;
+const { AVVideoComponent, AVAudioComponent, AVSubtitleComponent } = shared.components;
 const test = uncurry(RegExp.prototype.test);
 const indexOf = uncurry(Array.prototype.indexOf);
 
@@ -236,7 +235,8 @@ class BroadcastObject {
       shared.defer(() => {
         if (turn === this.turn) {
           this.changeState(UNREALIZED, undefined);
-          notify(this.element, 'ChannelChangeSucceeded', [null], 'ChannelChangeSucceeded', { channel: null });
+          notify(this.element, 'ChannelChangeSucceeded', [null], 'ChannelChangeSucceeded',
+            { channel: null });
         }
       });
       return;
@@ -348,7 +348,8 @@ function channelObject(idType, a, b, c, d, e) {
   if (direct && b === undefined) {
     return null;
   }
-  return Object.assign(new Channel(), { channelType: 0, idType, ccid: undefined, name: '' }, direct ?
+  const made = Object.assign(new Channel(), { channelType: 0, idType, ccid: undefined, name: '' });
+  return Object.assign(made, direct ?
     { dsd: a, sid: b, onid: undefined, tsid: undefined } :
     { onid: a, tsid: b, sid: c, sourceID: d, ipBroadcastID: e });
 }

@@ -42,7 +42,9 @@ shared.defineKind({
   handlers: ['DRMMessageResult', 'DRMSystemStatusChange', 'DRMSystemMessage', 'DRMRightsError'],
   members: {
     sendDRMMessage: {
-      call(type, message, system) { return native.drmSend(this.id, text(type), text(message), text(system)); },
+      call(type, message, system) {
+        return native.drmSend(this.id, text(type), text(message), text(system));
+      },
     },
     drmSystemStatus: { call: status },
     DRMSystemStatus: { call: status },

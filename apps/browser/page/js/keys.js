@@ -2,7 +2,8 @@
 (function (native, shared) {
 'use strict';
 const {
-  KeyboardEvent, uncurry, getter, dispatchEvent, defineProperty, boundingRect, hasAttribute, localName,
+  KeyboardEvent, uncurry, getter, dispatchEvent, defineProperty, boundingRect, hasAttribute,
+  localName,
 } = shared.intrinsics;
 const document = window.document;
 const activeElementOf = getter(Document.prototype, 'activeElement');
@@ -24,7 +25,8 @@ const CODES = {
   VK_AUDIO_DESCRIPTION: 465,
   VK_PAGE_UP: 33, VK_PAGE_DOWN: 34, VK_HOME: 36, VK_END: 35,
   VK_CHANNEL_UP: 427, VK_CHANNEL_DOWN: 428, VK_VOLUME_UP: 447, VK_VOLUME_DOWN: 448, VK_MUTE: 449,
-  VK_0: 48, VK_1: 49, VK_2: 50, VK_3: 51, VK_4: 52, VK_5: 53, VK_6: 54, VK_7: 55, VK_8: 56, VK_9: 57,
+  VK_0: 48, VK_1: 49, VK_2: 50, VK_3: 51, VK_4: 52,
+  VK_5: 53, VK_6: 54, VK_7: 55, VK_8: 56, VK_9: 57,
 };
 const KEYS = {  // the key property of the UI events standard
   __proto__: null,
@@ -43,7 +45,8 @@ defineProperty(window, 'KeyEvent', { value: KeyEvent, writable: true, configurab
 for (const name in CODES) {
   KeyEvent[name] = CODES[name];
   // Pages declare variables of these names themselves.
-  defineProperty(window, name, { value: CODES[name], writable: true, configurable: true, enumerable: false });
+  defineProperty(window, name,
+    { value: CODES[name], writable: true, configurable: true, enumerable: false });
 }
 
 // The element that has the focus, in whichever frame it is.
@@ -51,7 +54,8 @@ function target() {
   let inside = document;
   for (;;) {
     const element = activeElementOf(inside) || bodyOf(inside) || inside;
-    const next = element !== inside && localName(element) === 'iframe' ? frameDocument(element) : null;
+    const isFrame = element !== inside && localName(element) === 'iframe';
+    const next = isFrame ? frameDocument(element) : null;
     if (!next) {
       return element;
     }

@@ -2,8 +2,8 @@
 // elements to it: accessors on HTMLUnknownElement.prototype (media_properties.js) make media
 // elements of them.
 //
-// Behind an element is a Media object, which holds the algorithms of the standard: network and ready
-// state, the play promise, seeking, events. Where the media comes from is a source, an object with
+// Behind an element is a Media object with the algorithms of the standard: network and ready state,
+// the play promise, seeking, events. Where the media comes from is a source, an object with
 //
 //   open(media)        begins; everything that follows is reported to `media`, never from inside
 //                      this call
@@ -106,7 +106,8 @@ class Media extends shared.MediaState {
   }
 
   select(resource) {
-    const given = typeof resource === 'string' && resource !== '' ? shared.resolve(resource) : resource;
+    const isUrl = typeof resource === 'string' && resource !== '';
+    const given = isUrl ? shared.resolve(resource) : resource;
     for (let i = 0; i < shared.mediaSources.length && !this.source; ++i) {
       this.source = given === '' ? null : shared.mediaSources[i](given, this);
     }

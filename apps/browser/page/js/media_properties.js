@@ -64,18 +64,28 @@ function number(value) {
 
 // --- Attributes of markup ---
 
-for (const name of ['autoplay', 'loop', 'controls', 'playsInline', 'defaultMuted']) {
-  const attribute = name === 'defaultMuted' ? 'muted' : name === 'playsInline' ? 'playsinline' : name;
+const flags = {
+  __proto__: null,
+  autoplay: 'autoplay', loop: 'loop', controls: 'controls', playsInline: 'playsinline',
+  defaultMuted: 'muted',
+};
+for (const name in flags) {
+  const attribute = flags[name];
   property(name, (media, element) => hasAttribute(element, attribute),
     (media, value, element) => { toggleAttribute(element, attribute, !!value); });
 }
 for (const name of ['preload', 'poster']) {
-  property(name, (media, element) => getAttribute(element, name) || (name === 'preload' ? 'auto' : ''),
+  const missing = name === 'preload' ? 'auto' : '';
+  property(name, (media, element) => getAttribute(element, name) || missing,
     (media, value, element) => { setAttribute(element, name, value); });
 }
 property('crossOrigin', (media, element) => getAttribute(element, 'crossorigin'),
   (media, value, element) => {
-    value === null ? removeAttribute(element, 'crossorigin') : setAttribute(element, 'crossorigin', value);
+    if (value === null) {
+      removeAttribute(element, 'crossorigin');
+    } else {
+      setAttribute(element, 'crossorigin', value);
+    }
   });
 for (const name of ['width', 'height']) {
   property(name, (media, element) => Number.parseInt(getAttribute(element, name), 10) || 0,
@@ -132,7 +142,9 @@ method('getStartDate', () => new Date(NaN));
 
 // --- Rate and sound ---
 
-property('playbackRate', (media) => media.rate, (media, value) => { media.setRate(number(value)); });
+property('playbackRate', (media) => media.rate, (media, value) => {
+  media.setRate(number(value));
+});
 property('defaultPlaybackRate', (media) => media.defaultRate, (media, value) => {
   const rate = number(value);
   if (rate !== media.defaultRate) {
@@ -200,7 +212,8 @@ class VideoPlaybackQuality {
   }
 }
 method('getVideoPlaybackQuality', (media) => {
-  return new VideoPlaybackQuality(media.source && media.source.statistics || { total: 0, dropped: 0 });
+  const statistics = media.source && media.source.statistics;
+  return new VideoPlaybackQuality(statistics || { total: 0, dropped: 0 });
 });
 
 // --- Constructors ---
@@ -305,5 +318,7 @@ new MutationObserver((records) => {
       media.load(null);
     }
   }
-}).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['src'] });
+}).observe(document, {
+  childList: true, subtree: true, attributes: true, attributeFilter: ['src'],
+});
 })

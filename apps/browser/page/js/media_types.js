@@ -55,9 +55,12 @@ function parseType(type) {
 }
 shared.parseMediaType = parseType;
 
-// Without codecs, of what a URL may lead to. HLS is left to scripts, which choose the streams better.
-const WHOLE = /^\s*(video\/(mp4|webm|mp2t|mpeg)|audio\/(mpeg|mp4|aac|webm)|application\/dash\+xml)\s*$/i;
-shared.canPlayType = (type) => (parseType(type) ? 'probably' : test(WHOLE, type) ? 'maybe' : '');
+// Without codecs, of what a URL may lead to. HLS is left to scripts, which choose the streams
+// better.
+const WHOLE =
+  /^(video\/(mp4|webm|mp2t|mpeg)|audio\/(mpeg|mp4|aac|webm)|application\/dash\+xml)$/i;
+shared.canPlayType =
+  (type) => (parseType(type) ? 'probably' : test(WHOLE, trim(type)) ? 'maybe' : '');
 
 // No keys are at hand for what is appended.
 const resolve = Promise.resolve.bind(Promise);

@@ -5,7 +5,9 @@ const {
   Number, parseJson, setInterval, clearInterval, uncurry, WeakRef, Math: { floor, max, min },
 } = shared.intrinsics;
 const deref = uncurry(WeakRef.prototype.deref);
-const { fireLater, queueTask, list: { items, sync }, mse: { ofBuffer, removeMediaTracks } } = shared;
+const { fireLater, queueTask } = shared;
+const { items, sync } = shared.list;
+const { ofBuffer, removeMediaTracks } = shared.mse;
 const isNaN = Number.isNaN;
 const FEED_INTERVAL = 50;        // Unit of the three: milliseconds
 const PROGRESS_INTERVAL = 350;

@@ -153,7 +153,8 @@ class Collection extends Array {
 shared.collection = (count, make) => {
   const all = new Collection();
   for (let i = 0; i < count; ++i) {
-    defineProperty(all, i, { value: make(i), writable: true, configurable: true, enumerable: true });
+    defineProperty(all, i,
+      { value: make(i), writable: true, configurable: true, enumerable: true });
   }
   return all;
 };

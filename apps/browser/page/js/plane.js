@@ -55,7 +55,8 @@ function placeOf(element) {
   }
   const box = boundingRect(element);
   return {
-    x: round(box.left) + left, y: round(box.top) + top, width: round(box.width), height: round(box.height),
+    x: round(box.left) + left, y: round(box.top) + top,
+    width: round(box.width), height: round(box.height),
   };
 }
 
@@ -92,8 +93,9 @@ function checkBackground() {
     return;
   }
   const forced = hasAttribute(root, 'vexa-transparent');
-  const bare = (style) => (style.backgroundImage === 'none' && test(TRANSPARENT, style.backgroundColor)) ||
-    test(ENGINE_CANVAS, style.backgroundImage);
+  const bare = ({ backgroundImage, backgroundColor }) =>
+    (backgroundImage === 'none' && test(TRANSPARENT, backgroundColor)) ||
+    test(ENGINE_CANVAS, backgroundImage);
   if (forced) {
     removeAttribute(root, 'vexa-transparent');
   }

@@ -2,7 +2,8 @@
 // of the page's world the scripts use: a page may replace any of it later.
 //
 // Each other script is a function of (native, shared). Neither object may reach the page: nothing
-// of theirs becomes a property, an argument or `this` of anything that the page could have replaced.
+// of theirs becomes a property, an argument or `this` of anything that the page could have
+// replaced.
 (function (native) {
 'use strict';
 

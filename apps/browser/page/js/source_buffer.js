@@ -92,7 +92,8 @@ class SourceBuffer extends EventTarget {
     const state = this.#state;
     const bytes = copyOf(data);
     prepare(state);
-    if (!native.mseMakeRoom(state.owner.id, state.id, bytes.length, state.owner.media.currentTime)) {
+    const { id, media } = state.owner;
+    if (!native.mseMakeRoom(id, state.id, bytes.length, media.currentTime)) {
       refresh(state);
       throw domError('QuotaExceededError', 'the SourceBuffer is full');
     }
@@ -141,11 +142,13 @@ class SourceBuffer extends EventTarget {
       throw domError('NotSupportedError');
     }
     state.owner.reopen();
-    native.mseChangeType(state.owner.id, state.id, parsed.container, parsed.hasVideo, parsed.hasAudio);
+    native.mseChangeType(
+      state.owner.id, state.id, parsed.container, parsed.hasVideo, parsed.hasAudio);
     setUntimed(state, parsed.isUntimed);
   }
 }
-shared.defineHandlers(SourceBuffer.prototype, ['updatestart', 'update', 'updateend', 'error', 'abort']);
+shared.defineHandlers(SourceBuffer.prototype,
+  ['updatestart', 'update', 'updateend', 'error', 'abort']);
 
 function finite(value) {
   const number = Number(value);
@@ -204,7 +207,8 @@ function setWindow(state, start, end) {
 
 // What the native buffer holds now.
 function refresh(state) {
-  state.now = parseJson(native.mseState(state.owner.id, state.id, state.owner.readyState === 'ended'));
+  const { id, readyState } = state.owner;
+  state.now = parseJson(native.mseState(id, state.id, readyState === 'ended'));
   state.offset = state.now.offset;
 }
 

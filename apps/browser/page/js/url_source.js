@@ -135,7 +135,8 @@ class UrlSource {
       this.textTracks[document.index] = track;
       shared.addTrack(textTracks, track);
     } else if (code === CUE_ADDED && this.textTracks[document.index]) {
-      const cue = new VTTCue(document.start / MILLISECONDS, document.end / MILLISECONDS, document.cue);
+      const { start, end } = document;
+      const cue = new VTTCue(start / MILLISECONDS, end / MILLISECONDS, document.cue);
       cue.id = document.id;
       this.textTracks[document.index].addCue(cue);
     }
