@@ -35,7 +35,7 @@ apps/platform_check apps/platform_check
 apps/trace apps/trace(/check)?|trace
 apps/trace/check apps/trace(/check)?|trace
 apps/trace/replay apps/trace(/replay)?|trace(/recorder)?|interface|display_source|log|base
-apps/browser apps/browser(/page)?
+apps/browser apps/browser(/page)?|apps
 apps/browser/page apps/browser/page(/.*)?|interface|display_source|log|base
 apps/browser/page/mse apps/browser/page(/mse)?|interface|base
 FOLDERS

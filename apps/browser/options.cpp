@@ -1,7 +1,10 @@
 #include "apps/browser/options.h"
 
-#include <CLI/CLI.hpp>
+#include <glib.h>
+
 #include <filesystem>
+
+#include "apps/command_line.h"
 
 namespace browser {
 namespace {
@@ -24,6 +27,8 @@ constexpr char kFooter[] =
     "and down, F5 play, F6 pause, F7 stop, F8 rewind, F9 fast forward, F10 info, s subtitles,\n"
     "t teletext, g guide, Ctrl+Q ends.\n"
     "The page's console and the library's notes go to standard error.\n"
+    "Without --config the configuration is the file that VEXA_CONFIG names; its keys are those of\n"
+    "vexa-play.\n"
     "Exit status: 0 ended, 1 cannot start, 2 usage.";
 
 // A path becomes the URL of the file.
@@ -32,7 +37,10 @@ std::string toUrl(const std::string& text) {
   if (text.find("://") != std::string::npos || !std::filesystem::exists(text, error)) {
     return text;
   }
-  return "file://" + std::filesystem::absolute(text).string();
+  char* uri = g_filename_to_uri(std::filesystem::absolute(text).c_str(), nullptr, nullptr);
+  std::string url = uri;
+  g_free(uri);
+  return url;
 }
 
 }  // namespace
@@ -42,6 +50,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options* options) {
                "vexa-browser"};
   options->user_agent = kUserAgent;
   app.footer(kFooter);
+  vexa::addVersion(&app);
   app.add_option("URL", options->url, "Page, or the path of one");
   app.add_option("--script", options->script, "Takes commands from a file; - is standard input")
       ->type_name("FILE|-");
@@ -60,7 +69,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options* options) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 2;
+    return vexa::reportParseError(app, error);
   }
   options->url = toUrl(options->url);
   return std::nullopt;

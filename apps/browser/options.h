@@ -17,8 +17,8 @@ struct Options {
   std::optional<int> log_level;  // of the library's media log, 0 to 3; none: the configuration's
 };
 
-// Returns the exit status where the program has to end at once: 0 after --help, 2 for a usage
-// error, which has been reported.
+// Returns the exit status where the program has to end at once: 0 after --help and --version, 2 for
+// a usage error, which has been reported.
 std::optional<int> parseOptions(int argc, char** argv, Options* options);
 
 }  // namespace browser
