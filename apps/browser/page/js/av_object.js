@@ -3,8 +3,8 @@
 (function (native, shared) {
 'use strict';
 const { getAttribute, setAttribute, removeAttribute, children, localName, parseJson, toJson,
-  uncurry, Number, Object, Math: { round }, isFinite } = shared.intrinsics;
-const { notify, plane } = shared;
+  uncurry, Number, Math: { round } } = shared.intrinsics;
+const { notify, plane, components } = shared;
 const styleOf = shared.intrinsics.getter(HTMLElement.prototype, 'style');
 const parseInt = window.parseInt;
 
@@ -22,48 +22,6 @@ const slice = uncurry(String.prototype.slice);
 const indexOf = uncurry(String.prototype.indexOf);
 const split = uncurry(String.prototype.split);
 const match = uncurry(String.prototype.match);
-
-// ---- components ----
-// Constructors by default iterate over their arguments, which pages may break.
-class AVComponent {}
-class AVVideoComponent extends AVComponent { constructor() { super(); } }
-class AVAudioComponent extends AVComponent { constructor() { super(); } }
-class AVSubtitleComponent extends AVComponent { constructor() { super(); } }
-const CLASSES = [AVVideoComponent, AVAudioComponent, AVSubtitleComponent];
-const indexes = new WeakMap();  // component -> index of its track
-const { weakGet, weakSet } = shared.intrinsics;
-
-function component(type, track) {
-  const made = new CLASSES[type]();
-  made.componentTag = undefined;  // of broadcast streams only
-  made.pid = undefined;
-  made.type = type;
-  made.encoding = track.encoding || undefined;
-  made.encrypted = track.encrypted;
-  if (type === VIDEO) {
-    made.aspectRatio = track.height ? round(track.width / track.height * 100) / 100 : undefined;
-  } else {
-    made.language = track.language;
-  }
-  if (type === AUDIO) {
-    made.audioDescription = track.audioDescription;
-    made.audioChannels = track.channels;
-  } else if (type === SUBTITLE) {
-    made.hearingImpaired = track.hearingImpaired;
-    made.label = track.label;
-  }
-  weakSet(indexes, made, track.index);
-  return made;
-}
-shared.components = {
-  __proto__: null, AVComponent, AVVideoComponent, AVAudioComponent, AVSubtitleComponent,
-};
-
-// What a page names: a component of an object, or a kind, then without an index.
-function trackOf(what) {
-  const index = typeof what === 'object' && what !== null ? weakGet(indexes, what) : undefined;
-  return { __proto__: null, type: index === undefined ? Number(what) : what.type, index };
-}
 
 // ---- <param> children ----
 // "srclang:eng src: http://..." names a subtitle file; several are separated by commas.
@@ -267,13 +225,13 @@ class AvObject {
     const wanted = type === undefined || type === null ? [VIDEO, AUDIO, SUBTITLE] : [Number(type)];
     const found = [];
     for (let i = 0; i < wanted.length; ++i) {
-      if (!CLASSES[wanted[i]]) {
+      if (!components.classes[wanted[i]]) {
         continue;
       }
       const tracks = parseJson(native.avComponents(this.id, wanted[i]));
       for (let k = 0; k < tracks.length; ++k) {
         if (!activeOnly || tracks[k].selected) {
-          found[found.length] = component(wanted[i], tracks[k]);
+          found[found.length] = components.make(wanted[i], tracks[k]);
         }
       }
     }
@@ -379,13 +337,13 @@ shared.defineKind({
     getMute: { call() { return this.muted; } },
     selectComponent: {
       call(what) {
-        const { type, index } = trackOf(what);
+        const { type, index } = components.trackOf(what);
         native.avSelect(this.id, type, index === undefined ? 0 : index);
       },
     },
     unselectComponent: {
       call(what) {
-        const { type, index } = trackOf(what);
+        const { type, index } = components.trackOf(what);
         native.avUnselect(this.id, type, index === undefined ? -1 : index);
       },
     },
