@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "apps/browser/prompts.h"
 #include "apps/browser/remote_keys.h"
 
 namespace browser {
@@ -186,6 +187,7 @@ void Window::makeView() {
   const GdkRGBA transparent = {0, 0, 0, 0};
   webkit_web_view_set_background_color(view_, &transparent);
 
+  answerPrompts(view_);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
@@ -214,6 +216,10 @@ void Window::load(const std::string& url, Done done) {
       [](gpointer self) -> gboolean {
         auto* window = static_cast<Window*>(self);
         window->load_timeout_ = 0;
+        if (webkit_web_view_get_is_web_process_responsive(window->view_) == FALSE) {
+          // No other page would ever be loaded by a process that runs a script without an end.
+          webkit_web_view_terminate_web_process(window->view_);
+        }
         window->endLoad({{}, "the page is still loading"});
         return G_SOURCE_REMOVE;
       },
