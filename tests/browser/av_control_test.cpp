@@ -59,6 +59,14 @@ const Row kPlayingRows[] = {
     {"an error of the engine",
      [](PageWorld&, AvControl&) { sim::deliverError(sim::players().back(), 1, 0); },
      "speed 0 0; state 6 1"},
+    {"another speed after a pause",
+     [](PageWorld& world, AvControl& av) {
+       EXPECT_TRUE(av.play(2));
+       EXPECT_TRUE(av.play(0));
+       world.settle();
+       EXPECT_TRUE(av.play(1));
+     },
+     "state 1 -1; speed 1 0"},
     {"an engine that refuses a speed",
      [](PageWorld&, AvControl& av) {
        sim::fail("vexa_media_player_set_play_rate");

@@ -154,12 +154,25 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.js("var a = v.getComponents(v.COMPONENT_TYPE_AUDIO);"
                                  "[a.length, a[0].language, a.item(1).language, a.item(2)]"),
                          [2, "eng", "deu", None])
-        self.js("v.onSelectedComponentChanged = function (t) { log.push('selected ' + t); };"
-                "v.selectComponent(a[1])")
+        self.js("take(); v.onSelectedComponentChanged = function (t) { log.push('selected ' + t); };"
+                "v.onComponentChanged = function (t) { log.push('components ' + t); };"
+                "v.addEventListener('SelectedComponentChange', function (e) {"
+                " log.push(e.type + e.componentType); });"
+                "v.selectComponent(undefined); v.unselectComponent(7); v.selectComponent(a[1])")
         self.wait("v.getCurrentActiveComponents(1)[0].language == 'deu'")
-        self.wait("log.indexOf('selected 1') >= 0")
+        self.wait("log.indexOf('SelectedComponentChange1') >= 0")
+        self.assertEqual(self.js("log"), ["selected 1", "SelectedComponentChange1"])
         self.assertEqual(self.js("[v.setVolume(50), v.getVolume(), v.setVolume(101)]"),
                          [True, 50, False])
+
+    def test_data_is_an_attribute_whatever_sets_it(self):
+        self.load("av.html")
+        self.js("v.type = 'Video/MP4; codecs=\"avc1\"'; v.data = 'red.mp4?2'; v.play(1)")
+        self.assertEqual(self.js("[v.getAttribute('data'), v.cloneNode(true).data, v.playState]"),
+                         ["red.mp4?2", "red.mp4?2", 3])
+        self.wait("v.playState == 1")
+        self.js("v.setAttribute('data', 'red.mp4?3')")
+        self.wait("v.playState == 0 && v.data == 'red.mp4?3'")
 
     def test_media_that_cannot_be_played_is_an_error(self):
         self.load("av.html")

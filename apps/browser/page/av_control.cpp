@@ -48,11 +48,14 @@ bool AvControl::play(double speed) {
     wanted_speed_ = 0;
     return (*player_)->pause() == 0;
   }
-  if ((state_ == AvState::kPaused || wanted_speed_ == 0) && (*player_)->play() != 0) {
+  const bool is_resumed = state_ == AvState::kPaused || wanted_speed_ == 0;
+  if (is_resumed && (*player_)->play() != 0) {
     return false;
   }
-  const bool accepted =
-      toRate(speed) == toRate(rate_) || (*player_)->setPlayRate(toRate(speed)) == 0;
+  const bool is_changed = toRate(speed) != toRate(rate_);
+  const bool accepted = !is_changed || (*player_)->setPlayRate(toRate(speed)) == 0;
+  // The first speed that a resumed player reports is the requested one, not that of before.
+  is_rate_pending_ = is_rate_pending_ || (is_resumed && is_changed && accepted);
   wanted_speed_ = accepted ? speed : rate_;
   return accepted;
 }

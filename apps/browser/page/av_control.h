@@ -122,7 +122,7 @@ class AvControl final : public PageObject {
   std::unique_ptr<PagePlayer> player_;  // null when there is nothing to ask
   bool loaded_ = false;
   double rate_ = 1;               // in force
-  bool is_rate_pending_ = false;  // another has been asked for at the load
+  bool is_rate_pending_ = false;  // another was requested together with the start
   double duration_ = 0;           // Unit: seconds; 0 when it is not known
   bool encrypted_ = false;
   std::string rights_header_;  // of a protected stream

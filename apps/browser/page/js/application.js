@@ -7,6 +7,7 @@ const {
 const { collection } = shared;
 const rootOf = getter(Document.prototype, 'documentElement');
 const location = window.location;
+const DOCUMENT_NODE = 9;
 
 // Keys in sets, by their codes.
 const SETS = [
@@ -162,7 +163,8 @@ shared.defineKind({
   members: {
     getOwnerApplication: {
       call(of) {
-        return of === undefined || of === null || of === document ? application : null;
+        const isDocument = of === undefined || of === null || of.nodeType === DOCUMENT_NODE;
+        return isDocument ? application : null;
       },
     },
     getChildApplications: { call() { return collection(0); } },

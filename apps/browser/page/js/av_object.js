@@ -69,6 +69,7 @@ class AvObject {
     this.muted = false;
     this.fullScreen = false;
     this.loaded = false;
+    this.known = '';  // the components that the page knows of
     this.wasInDocument = false;
     this.persist = false;
     this.protection = '';
@@ -133,6 +134,7 @@ class AvObject {
         this.stop();  // taken out of the document
       }
       this.wasInDocument = inDocument;
+      this.readAttribute();
     });
   }
   untrack() {
@@ -171,17 +173,14 @@ class AvObject {
         notify(this.element, 'PlayPositionChanged', [a], 'PlayPositionChanged', { position: a });
         break;
       case 'component':
-        notify(this.element, 'SelectedComponentChanged', [a], 'SelectedComponentChange',
-          { componentType: a });
+        components.notifyChange(this.element, 'SelectedComponent', a);
         break;
       case 'components':
-        if (this.loaded) {
-          notify(this.element, 'ComponentChanged', [a < 0 ? null : a], 'ComponentChange',
-            { componentType: a < 0 ? null : a });
-        }
+        this.onComponents(a < 0 ? null : a);
         break;
       case 'loaded':
         this.loaded = true;
+        this.known = this.describeComponents();
         notify(this.element, 'ReadyToPlay', [], 'ReadyToPlay', {});
         break;
       case 'firstFrame':
@@ -191,6 +190,26 @@ class AvObject {
         this.onNoRights(a, text);
         break;
     }
+  }
+
+  // The player reports a selection, too; the page a change of what there is.
+  onComponents(type) {
+    const now = this.describeComponents();
+    if (this.loaded && now !== this.known) {
+      this.known = now;
+      components.notifyChange(this.element, 'Component', type);
+    }
+  }
+  describeComponents() {
+    let text = '';
+    for (let type = VIDEO; type <= SUBTITLE; ++type) {
+      const tracks = parseJson(native.avComponents(this.id, type));
+      for (let i = 0; i < tracks.length; ++i) {
+        const { index, encoding, language, label } = tracks[i];
+        text += `${type} ${index} ${encoding} ${language} ${label}\n`;
+      }
+    }
+    return text;
   }
 
   onNoRights(errorState, text) {
@@ -236,6 +255,13 @@ class AvObject {
       }
     }
     return shared.collection(found.length, (i) => found[i]);
+  }
+
+  select(what, operation, whole) {
+    const { type, index } = components.trackOf(what);
+    if (components.classes[type]) {
+      operation(this.id, type, index === undefined ? whole : index);
+    }
   }
 
   setFullScreen(on) {
@@ -300,7 +326,13 @@ shared.defineKind({
         const now = native.avUrl(this.id);
         return now === this.address ? this.data : now;
       },
-      set(value) { this.readAttribute(); this.setData(value); },
+      set(value) {
+        this.readAttribute();
+        this.setData(value);
+        // As for other elements, copies and the markup show it.
+        this.attribute = this.data;
+        setAttribute(this.element, 'data', this.data);
+      },
     },
     play: { call(speed) { return this.play(speed); } },
     stop: { call() { return this.stop(); } },
@@ -335,18 +367,8 @@ shared.defineKind({
       },
     },
     getMute: { call() { return this.muted; } },
-    selectComponent: {
-      call(what) {
-        const { type, index } = components.trackOf(what);
-        native.avSelect(this.id, type, index === undefined ? 0 : index);
-      },
-    },
-    unselectComponent: {
-      call(what) {
-        const { type, index } = components.trackOf(what);
-        native.avUnselect(this.id, type, index === undefined ? -1 : index);
-      },
-    },
+    selectComponent: { call(what) { this.select(what, native.avSelect, 0); } },
+    unselectComponent: { call(what) { this.select(what, native.avUnselect, -1); } },
   },
 });
 })

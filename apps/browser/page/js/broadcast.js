@@ -304,8 +304,7 @@ class BroadcastObject {
     } else {
       return;
     }
-    shared.defer(() => notify(this.element, 'SelectedComponentChanged', [type],
-      'SelectedComponentChange', { componentType: type }));
+    shared.defer(() => shared.components.notifyChange(this.element, 'SelectedComponent', type));
   }
 
   // The tuner's channels carry no stream events: the page gets the error of one that is not there,

@@ -2,6 +2,7 @@
 (function (native, shared) {
 'use strict';
 const { weakGet, weakSet, WeakMap, Number, Math: { round } } = shared.intrinsics;
+const { notify, fire } = shared;
 
 const VIDEO = 0, AUDIO = 1, SUBTITLE = 2;
 
@@ -42,9 +43,15 @@ function trackOf(what) {
   return { __proto__: null, type: index === undefined ? Number(what) : what.type, index };
 }
 
+// Reports a change of 'Component' or 'SelectedComponent'. Pages listen to either form of the name.
+function notifyChange(element, what, componentType) {
+  notify(element, `${what}Changed`, [componentType], `${what}Change`, { componentType });
+  fire(element, `${what}Changed`, { componentType });
+}
+
 shared.components = {
   __proto__: null,
   AVComponent, AVVideoComponent, AVAudioComponent, AVSubtitleComponent,
-  classes: CLASSES, make: component, trackOf,
+  classes: CLASSES, make: component, trackOf, notifyChange,
 };
 })

@@ -12,16 +12,18 @@ const {
 const prototype = HTMLObjectElement.prototype;
 const lower = uncurry(String.prototype.toLowerCase);
 const trim = uncurry(String.prototype.trim);
+const split = uncurry(String.prototype.split);
 
 // Kinds in a list of { name, matches(type), make(element), members, handlers, next }. A member is
 // { get(object) }, with set(object, value) where a page may write it, or { call(object, ...args) }.
 let kinds = null;
 const objects = new WeakMap();  // element -> { kind, object }
 
-function kindOf(element) {
-  const type = lower(trim(getAttribute(element, 'type') || ''));
+// The kind of a MIME type, whatever its parameters are; null for a type of none.
+function kindOf(type) {
+  const bare = lower(trim(split(type, ';')[0]));
   for (let kind = kinds; kind !== null; kind = kind.next) {
-    if (kind.matches(type)) {
+    if (kind.matches(bare)) {
       return kind;
     }
   }
@@ -31,7 +33,7 @@ function kindOf(element) {
 // The object behind an element, and its kind; null for other elements. An object keeps its life
 // while its type changes within the kind, and ends when it becomes another.
 function behind(element) {
-  const kind = kindOf(element);
+  const kind = kindOf(getAttribute(element, 'type') || '');
   const known = weakGet(objects, element);
   if (known && known.kind === kind) {
     return known;
@@ -129,15 +131,7 @@ shared.defineKind = (kind) => {
 };
 
 // True for a type that some kind matches.
-shared.isObjectType = (type) => {
-  const wanted = lower(trim(`${type}`));
-  for (let kind = kinds; kind !== null; kind = kind.next) {
-    if (kind.matches(wanted)) {
-      return true;
-    }
-  }
-  return false;
-};
+shared.isObjectType = (type) => kindOf(`${type}`) !== null;
 
 shared.objectOf = (element) => {
   const known = behind(element);
