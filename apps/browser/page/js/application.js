@@ -73,7 +73,7 @@ shared.wantsKey = (code) => {
 
 const privateData = {
   keyset,
-  get currentChannel() { return shared.currentChannel(); },
+  get currentChannel() { return shared.tuner.current; },
   wakeupApplication: false,
   wakeupOITF: false,
   getFreeMem() { return 256 * 1024 * 1024; },

@@ -2,9 +2,9 @@
 // test pictures. The arbiter of the library decides whether the tuner or a player is shown.
 (function (native, shared) {
 'use strict';
-const { uncurry, Number, Object, Math: { floor, round }, Date } = shared.intrinsics;
-const { notify, plane, collection } = shared;
-const { AVVideoComponent, AVAudioComponent, AVSubtitleComponent } = shared.components;
+const { uncurry, Number, Object, Math: { round } } = shared.intrinsics;
+const { notify, plane, collection, tuner } = shared;
+const { channels, channelConfig, firstOf } = tuner;
 const test = uncurry(RegExp.prototype.test);
 const indexOf = uncurry(Array.prototype.indexOf);
 
@@ -12,127 +12,6 @@ const UNREALIZED = 0, CONNECTING = 1, PRESENTING = 2, STOPPED = 3;
 const UNKNOWN_CHANNEL = 5, NO_RESOURCES = 11;  // errors
 const TUNING = 100;  // milliseconds until a channel is presented
 const WIDTH = 1280, HEIGHT = 720;
-
-// ---- channels ----
-class Channel {
-  get ID_ANALOG() { return 0; }
-  get ID_DVB_C() { return 10; }
-  get ID_DVB_S() { return 11; }
-  get ID_DVB_T() { return 12; }
-  get ID_DVB_SI_DIRECT() { return 13; }
-  get ID_DVB_C2() { return 14; }
-  get ID_DVB_S2() { return 15; }
-  get ID_DVB_T2() { return 16; }
-  get ID_ISDB_C() { return 20; }
-  get ID_ATSC_T() { return 30; }
-  get ID_IPTV_SDS() { return 40; }
-  get ID_IPTV_URI() { return 41; }
-  get TYPE_TV() { return 0; }
-  get TYPE_RADIO() { return 1; }
-  get TYPE_OTHER() { return 2; }
-}
-const ONID = 1, TSID = 1051, FIRST_SID = 28106;
-const channels = collection(4, (i) => Object.assign(new Channel(), {
-  channelType: 0,
-  idType: 16,
-  ccid: `ccid:dvbt.${i}`,
-  tunerID: '1',
-  onid: ONID,
-  tsid: TSID,
-  sid: FIRST_SID + i,
-  nid: ONID,
-  dsd: '',
-  name: `Channel ${i + 1}`,
-  majorChannel: i + 1,
-  minorChannel: 0,
-  terminalChannel: i + 1,
-  favourite: false,
-  favIDs: collection(0),
-  locked: false,
-  manualBlock: false,
-  hidden: false,
-  authorised: true,
-  ipBroadcastID: undefined,
-  logoURL: undefined,
-}));
-Object.assign(channels, {
-  getChannel(id) { return find((channel) => channel.ccid === id); },
-  getChannelByTriplet(onid, tsid, sid) {
-    return find((channel) => channel.onid === onid && (tsid === null || channel.tsid === tsid) &&
-      channel.sid === sid);
-  },
-  getChannelBySourceID() { return null; },
-});
-function find(accepts) {
-  for (let i = 0; i < channels.length; ++i) {
-    if (accepts(channels[i])) {
-      return channels[i];
-    }
-  }
-  return null;
-}
-const channelConfig = {
-  channelList: channels,
-  favouriteLists: collection(0),
-  currentFavouriteList: null,
-  currentChannel: channels[0],
-  onChannelListUpdate: null,
-};
-shared.channelConfig = channelConfig;
-let current = channels[0];
-shared.currentChannel = () => current;
-
-// ---- programmes ----
-class Programme {
-  get ID_TVA_CRID() { return 0; }
-  get ID_DVB_EVENT() { return 1; }
-  get ID_TVA_GROUP_CRID() { return 2; }
-  hasRecording() { return false; }
-  getSIDescriptors() { return null; }
-}
-const PROGRAMME = 3600;  // seconds
-function programme(channel, start, name) {
-  return Object.assign(new Programme(), {
-    name,
-    description: 'A test picture with a moving mark.',
-    longDescription: '',
-    startTime: start,
-    duration: PROGRAMME,
-    channelID: channel.ccid,
-    channel,
-    programmeID: `dvb://${channel.onid}.${channel.tsid}.${channel.sid};${start}`,
-    programmeIDType: 1,
-    parentalRatings: collection(0),
-  });
-}
-function programmes(channel) {
-  const start = floor(Date.now() / 1000 / PROGRAMME) * PROGRAMME;
-  const names = ['Colour bars', 'More colour bars'];
-  return collection(2, (i) => programme(channel, start + i * PROGRAMME, names[i]));
-}
-
-// ---- components ----
-function component(Class, componentTag, encoding, fields) {
-  return Object.assign(new Class(),
-    { componentTag, pid: 100 + componentTag, encoding, encrypted: false, ...fields });
-}
-const audio = (tag, language, audioDescription) => component(AVAudioComponent, tag, 'MPEG1_L2',
-  { type: 1, language, audioDescription, audioChannels: 2 });
-const subtitle = (tag, language, hearingImpaired) => component(AVSubtitleComponent, tag, 'DVB_SUB',
-  { type: 2, language, hearingImpaired, label: undefined });
-const COMPONENTS = [
-  component(AVVideoComponent, 1, 'MPEG2_SD_25', { type: 0, aspectRatio: 1.78 }),
-  audio(2, 'eng', false), audio(3, 'deu', false), audio(4, 'eng', true),
-  subtitle(5, 'eng', false), subtitle(6, 'deu', true),
-];
-const firstOf = (type) => {
-  for (let i = 0; i < COMPONENTS.length; ++i) {
-    if (COMPONENTS[i].type === type) {
-      return COMPONENTS[i];
-    }
-  }
-  return null;
-};
 
 let lookedAt = null;  // the object whose place the tuner's picture has
 
@@ -159,7 +38,7 @@ class BroadcastObject {
     plane.present(this.element, false);
     if (lookedAt === this) {
       lookedAt = null;
-      native.placeTuner(0, 0, WIDTH, HEIGHT, indexOf(channels, current));
+      native.placeTuner(0, 0, WIDTH, HEIGHT, indexOf(channels, tuner.current));
     }
   }
 
@@ -181,7 +60,7 @@ class BroadcastObject {
         this.changeState(UNREALIZED, NO_RESOURCES);
         return;
       }
-      this.channel = current = channelConfig.currentChannel = channel;
+      this.channel = tuner.current = channelConfig.currentChannel = channel;
       this.changeState(CONNECTING, undefined);
       this.track();
       step(() => {
@@ -207,26 +86,26 @@ class BroadcastObject {
     });
   }
   followArbiter(x, y, width, height) {
-    const tuner = native.showsTuner();
-    if (tuner && lookedAt === this) {
+    const shown = native.showsTuner();
+    if (shown && lookedAt === this) {
       const channel = this.state === STOPPED ? -1 : indexOf(channels, this.channel);
       native.placeTuner(x, y, width, height, channel);
     }
-    plane.present(this.element, tuner && this.state !== UNREALIZED);
-    if (this.state === PRESENTING && !tuner) {
+    plane.present(this.element, shown && this.state !== UNREALIZED);
+    if (this.state === PRESENTING && !shown) {
       this.changeState(CONNECTING, NO_RESOURCES);  // a player has the picture
-    } else if (this.state === CONNECTING && tuner && this.interrupted) {
+    } else if (this.state === CONNECTING && shown && this.interrupted) {
       this.changeState(PRESENTING, undefined);
     }
-    this.interrupted = this.state === CONNECTING && !tuner;
+    this.interrupted = this.state === CONNECTING && !shown;
   }
 
   bind() {
     if (this.state === PRESENTING || this.state === CONNECTING) {
       return this.channel;
     }
-    this.tune(current, null);
-    return current;
+    this.tune(tuner.current, null);
+    return tuner.current;
   }
 
   setChannel(wanted) {
@@ -252,7 +131,7 @@ class BroadcastObject {
       'ChannelChangeSucceeded', { channel: known }));
   }
   step(by) {
-    const at = indexOf(channels, this.channel || current);
+    const at = indexOf(channels, this.channel || tuner.current);
     this.setChannel(channels[(at + by + channels.length) % channels.length]);
   }
 
@@ -281,8 +160,8 @@ class BroadcastObject {
   components(type, activeOnly) {
     const found = [];
     if (this.state === PRESENTING) {
-      for (let i = 0; i < COMPONENTS.length; ++i) {
-        const one = COMPONENTS[i];
+      for (let i = 0; i < tuner.components.length; ++i) {
+        const one = tuner.components[i];
         const wanted = type === undefined || type === null || one.type === Number(type);
         if (wanted && (!activeOnly || this.selected[one.type] === one)) {
           found[found.length] = one;
@@ -342,17 +221,6 @@ class BroadcastObject {
 const { size, setSize, setFullScreen } = shared.VisualObject.prototype;
 Object.assign(BroadcastObject.prototype, { size, setSize, setFullScreen, place() {} });
 
-function channelObject(idType, a, b, c, d, e) {
-  const direct = typeof a === 'string';
-  if (direct && b === undefined) {
-    return null;
-  }
-  const made = Object.assign(new Channel(), { channelType: 0, idType, ccid: undefined, name: '' });
-  return Object.assign(made, direct ?
-    { dsd: a, sid: b, onid: undefined, tsid: undefined } :
-    { onid: a, tsid: b, sid: c, sourceID: d, ipBroadcastID: e });
-}
-
 shared.defineKind({
   name: 'broadcast',
   matches: (type) => test(/^video\/broadcast$/, type),
@@ -368,11 +236,11 @@ shared.defineKind({
     playState: { get() { return this.state; } },
     currentChannel: { get() { return this.state === UNREALIZED ? null : this.channel; } },
     programmes: {
-      get() { return this.state === PRESENTING ? programmes(this.channel) : collection(0); },
+      get() { return this.state === PRESENTING ? tuner.programmes(this.channel) : collection(0); },
     },
     bindToCurrentChannel: { call() { return this.bind(); } },
     setChannel: { call(channel) { this.setChannel(channel); } },
-    createChannelObject: { call: channelObject },
+    createChannelObject: { call: tuner.channelObject },
     nextChannel: { call() { this.step(1); } },
     prevChannel: { call() { this.step(-1); } },
     stop: { call() { this.stop(); } },

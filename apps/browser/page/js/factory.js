@@ -19,7 +19,7 @@ const factory = {
   createConfigurationObject() { return make('application/oipfConfiguration'); },
   createDrmAgentObject() { return make('application/oipfDrmAgent'); },
   createParentalControlManagerObject() { return make('application/oipfParentalControlManager'); },
-  createChannelConfig() { return shared.channelConfig; },
+  createChannelConfig() { return shared.tuner.channelConfig; },
 };
 defineProperty(window, 'oipfObjectFactory',
   { value: factory, configurable: true, enumerable: true, writable: true });
