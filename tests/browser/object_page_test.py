@@ -213,9 +213,18 @@ class BrowserTest(unittest.TestCase):
         self.wait_for_colour(10, 10, RED)
         self.js("v.stop()")
         self.wait("b.playState == 2")
+        self.js("take(); var all = b.getChannelConfig().channelList; b.setChannel(all[3]);"
+                "b.setChannel(b.createChannelObject(b.currentChannel.ID_DVB_T2, 1, 1051, 28107))")
+        self.wait("log.indexOf('channel Channel 2') >= 0")
+        self.assertEqual(self.js("log"), ["no channel 6", "state 1", "state 2", "channel Channel 2"])
+        self.load("broadcast.html")
+        self.assertEqual(self.js("b.bindToCurrentChannel().name"), "Channel 2")
+        self.wait("b.playState == 2")
         self.js("b.release()")
         self.wait("b.playState == 0 && b.currentChannel === null")
         self.wait_for_colour(10, 10, BAR_2)
+        self.js("take(); b.prevChannel()")  # of the other pages
+        self.wait("log.indexOf('channel Channel 1') >= 0")
 
     def test_drm_results_come_to_each_message(self):
         self.load("av.html")

@@ -26,6 +26,9 @@ void addDisplayFunctions(DocumentRoom* room, NativeTable* table) {
       {"showsTuner", [path](const Arguments&) -> Value { return path->showsTuner(); }});
   table->push_back(
       {"requestTuner", [path](const Arguments&) -> Value { return path->requestTuner(); }});
+  table->push_back({"tunedChannel", [path](const Arguments&) -> Value {
+                      return static_cast<double>(path->tunedChannel());
+                    }});
   table->push_back({"placeTuner", [path](const Arguments& call) -> Value {
                       path->placeTuner(
                           {call.integer(0), call.integer(1), call.integer(2), call.integer(3)},

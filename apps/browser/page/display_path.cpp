@@ -59,6 +59,7 @@ void DisplayPath::placeTuner(const VexaRect& rect, int channel) {
   }
   tuner_rect_ = rect;
   channel_ = channel;
+  tuned_channel_ = channel < 0 ? tuned_channel_ : channel;
   ++tuner_serial_;
 }
 

@@ -37,6 +37,9 @@ class DisplayPath {
   // Where the tuner's picture lies on the screen, and which channel it is: 0 to 7, -1 for black.
   void placeTuner(const VexaRect& rect, int channel);
 
+  // The channel that was placed last, black or not.
+  int tunedChannel() const { return tuned_channel_; }
+
   // As `vexa_screen_read`, for the whole path. `serial` is of this function's own counting.
   int read(unsigned char* rgba, unsigned int* serial, VexaRect* changed);
 
@@ -51,6 +54,7 @@ class DisplayPath {
   int mse_players_ = 0;
   VexaRect tuner_rect_{0, 0, 1280, 720};
   int channel_ = 0;
+  int tuned_channel_ = 0;
   unsigned int tuner_serial_ = 1;  // of the place and the channel
 };
 

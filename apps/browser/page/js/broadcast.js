@@ -9,7 +9,7 @@ const test = uncurry(RegExp.prototype.test);
 const indexOf = uncurry(Array.prototype.indexOf);
 
 const UNREALIZED = 0, CONNECTING = 1, PRESENTING = 2, STOPPED = 3;
-const UNKNOWN_CHANNEL = 5, NO_RESOURCES = 11;  // errors
+const UNKNOWN_CHANNEL = 5, OVERTAKEN = 6, NO_RESOURCES = 11;  // errors
 const TUNING = 100;  // milliseconds until a channel is presented
 const WIDTH = 1280, HEIGHT = 720;
 
@@ -23,6 +23,7 @@ class BroadcastObject {
     this.volume = 100;
     this.fullScreen = false;
     this.turn = 0;  // of the tuning under way; a later request overtakes it
+    this.wanted = null;  // the channel that the page has asked for, until the result is there
     this.selected = [firstOf(0), firstOf(1), null];
     this.streamEvents = null;
     this.wasInDocument = false;
@@ -30,6 +31,7 @@ class BroadcastObject {
 
   end() {
     ++this.turn;
+    this.wanted = null;
     this.state = UNREALIZED;
     this.leave();
   }
@@ -51,12 +53,35 @@ class BroadcastObject {
     notify(this.element, 'PlayStateChange', [state, error], 'PlayStateChange', { state, error });
   }
 
-  // The steps of a tuning, each a task: connecting, presenting, and the word on the change.
-  tune(channel, done) {
-    const turn = ++this.turn;
+  // Begins a request, which ends the one under way.
+  begin(wanted) {
+    if (this.wanted) {
+      const overtaken = this.wanted;
+      shared.defer(() => this.refuse(overtaken, OVERTAKEN));
+    }
+    this.wanted = wanted;
+    return ++this.turn;
+  }
+  succeed(channel) {
+    notify(this.element, 'ChannelChangeSucceeded', [channel], 'ChannelChangeSucceeded',
+      { channel });
+  }
+  refuse(channel, errorState) {
+    notify(this.element, 'ChannelChangeError', [channel, errorState], 'ChannelChangeError',
+      { channel, errorState });
+  }
+
+  // The steps of a tuning, each a task: connecting, presenting, and the report of the change, where
+  // the page has asked for the channel.
+  tune(channel, isWanted) {
+    const turn = this.begin(isWanted ? channel : null);
     const step = (f, delay) => shared.intrinsics.setTimeout(() => turn === this.turn && f(), delay);
     step(() => {
       if (!native.requestTuner()) {
+        this.wanted = null;
+        if (isWanted) {
+          this.refuse(channel, NO_RESOURCES);
+        }
         this.changeState(UNREALIZED, NO_RESOURCES);
         return;
       }
@@ -64,9 +89,10 @@ class BroadcastObject {
       this.changeState(CONNECTING, undefined);
       this.track();
       step(() => {
+        this.wanted = null;
         this.changeState(PRESENTING, undefined);
-        if (done) {
-          done();
+        if (isWanted) {
+          this.succeed(channel);
         }
         notify(this.element, 'ProgrammesChanged', [], 'ProgrammesChanged', {});
       }, TUNING);
@@ -104,18 +130,19 @@ class BroadcastObject {
     if (this.state === PRESENTING || this.state === CONNECTING) {
       return this.channel;
     }
-    this.tune(tuner.current, null);
+    this.tune(tuner.current, false);
     return tuner.current;
   }
 
   setChannel(wanted) {
     if (wanted === null || wanted === undefined) {
-      const turn = ++this.turn;
+      const turn = this.begin(null);
       shared.defer(() => {
         if (turn === this.turn) {
-          this.changeState(UNREALIZED, undefined);
-          notify(this.element, 'ChannelChangeSucceeded', [null], 'ChannelChangeSucceeded',
-            { channel: null });
+          if (this.state !== UNREALIZED) {
+            this.changeState(UNREALIZED, undefined);
+          }
+          this.succeed(null);
         }
       });
       return;
@@ -123,12 +150,10 @@ class BroadcastObject {
     const known = channels.getChannel(wanted.ccid) ||
       channels.getChannelByTriplet(wanted.onid, wanted.tsid, wanted.sid);
     if (known === null) {
-      shared.defer(() => notify(this.element, 'ChannelChangeError', [wanted, UNKNOWN_CHANNEL],
-        'ChannelChangeError', { channel: wanted, errorState: UNKNOWN_CHANNEL }));
+      shared.defer(() => this.refuse(wanted, UNKNOWN_CHANNEL));
       return;
     }
-    this.tune(known, () => notify(this.element, 'ChannelChangeSucceeded', [known],
-      'ChannelChangeSucceeded', { channel: known }));
+    this.tune(known, true);
   }
   step(by) {
     const at = indexOf(channels, this.channel || tuner.current);
@@ -136,13 +161,13 @@ class BroadcastObject {
   }
 
   stop() {
-    const turn = ++this.turn;
+    const turn = this.begin(null);
     if (this.state === CONNECTING || this.state === PRESENTING) {
       shared.defer(() => turn === this.turn && this.changeState(STOPPED, undefined));
     }
   }
   release() {
-    const turn = ++this.turn;
+    const turn = this.begin(null);
     if (this.state !== UNREALIZED) {
       shared.defer(() => turn === this.turn && this.changeState(UNREALIZED, undefined));
     }
@@ -258,6 +283,6 @@ shared.defineKind({
 });
 
 if (window === window.top) {
-  native.placeTuner(0, 0, WIDTH, HEIGHT, 0);
+  native.placeTuner(0, 0, WIDTH, HEIGHT, native.tunedChannel());
 }
 })

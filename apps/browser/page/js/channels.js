@@ -1,7 +1,7 @@
 // What the tuner has: channels, their programmes and components (OIPF DAE volume 5, 7.13).
 (function (native, shared) {
 'use strict';
-const { Object, Math: { floor }, Date } = shared.intrinsics;
+const { Object, Math: { floor }, Date, EventTarget } = shared.intrinsics;
 const { collection } = shared;
 const { AVVideoComponent, AVAudioComponent, AVSubtitleComponent } = shared.components;
 
@@ -63,13 +63,20 @@ function find(accepts) {
   }
   return null;
 }
-const channelConfig = {
+const channelConfig = Object.assign(new EventTarget(), {
   channelList: channels,
   favouriteLists: collection(0),
   currentFavouriteList: null,
-  currentChannel: channels[0],
+  currentChannel: null,
+  onChannelScan: null,
   onChannelListUpdate: null,
-};
+  onCurrentFavouriteListChange: null,
+  // No channel is blocked, a favourite or hidden.
+  createFilteredList(blocked, favourite, hidden) {
+    return blocked === true || favourite === true || hidden === true ? collection(0) : channels;
+  },
+  createChannelObject: channelObject,
+});
 
 function channelObject(idType, a, b, c, d, e) {
   const direct = typeof a === 'string';
@@ -134,9 +141,11 @@ const firstOf = (type) => {
   return null;
 };
 
-// `current` is the channel that the tuner is on.
+// `current` is the channel that the tuner is on, which outlives a page.
+const current = channels[native.tunedChannel()] || channels[0];
+channelConfig.currentChannel = current;
 shared.tuner = {
-  __proto__: null, channels, channelConfig, current: channels[0], channelObject, programmes,
+  __proto__: null, channels, channelConfig, current, channelObject, programmes,
   components: COMPONENTS, firstOf,
 };
 })
