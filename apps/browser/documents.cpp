@@ -9,7 +9,7 @@
 #include <iterator>
 #include <utility>
 
-#include "apps/browser/document_type.h"
+#include "apps/browser/page/document_type.h"
 
 namespace browser {
 namespace {
@@ -101,9 +101,9 @@ gboolean Documents::onDecision(WebKitWebView* /*view*/, WebKitPolicyDecision* de
   return TRUE;
 }
 
-void Documents::showWithEntities() {
+void Documents::showReadable() {
   const char* url = webkit_web_view_get_uri(view_);
-  // What was fetched has all entities that there are.
+  // What was fetched is as readable as it can be.
   if (is_fetched_ || url == nullptr || isFetching()) {
     return;
   }
@@ -149,10 +149,10 @@ void Documents::onFailed(WebKitDownload* /*download*/, GError* error, gpointer d
 void Documents::onFinished(WebKitDownload* download, gpointer data) {
   auto* self = static_cast<Documents*>(data);
   std::ifstream file(self->file_, std::ios::binary);
-  const std::string document =
-      withEntities({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
   const std::string url = self->url_;
-  const std::string encoding = encodingOf(webkit_download_get_response(download));
+  std::string encoding = encodingOf(webkit_download_get_response(download));
+  const std::string document =
+      readable({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}, &encoding);
   self->release();
   self->is_next_fetched_ = true;
   GBytes* bytes = g_bytes_new(document.data(), document.size());

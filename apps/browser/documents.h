@@ -10,8 +10,8 @@
 namespace browser {
 
 // Makes a view show documents of the types application/vnd.hbbtv.xhtml+xml and
-// application/ce-html+xml. A document of the main frame whose named entities are not known is
-// fetched again, as a download, and shown with a document type that has them: what is shown from
+// application/ce-html+xml. A document of the main frame that is not read to its end is fetched
+// again, as a download, and shown in a readable form (document_type.h): what is shown from
 // bytes has no entry in the history, which it then shares with the broken document, and no
 // referrer. What a POST returns cannot be fetched again: it becomes a download at once. Frames show
 // theirs as they are. Nothing else is downloaded.
@@ -29,8 +29,8 @@ class Documents {
   // Between the end of the load that met the document and the load that shows it.
   bool isFetching() const { return !url_.empty(); }
 
-  // The document that is shown ended at an entity that is not known.
-  void showWithEntities();
+  // The document that is shown was not read to its end.
+  void showReadable();
 
   // Another page has been asked for.
   void cancel();

@@ -290,7 +290,7 @@ gboolean Window::onMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, 
   auto* window = static_cast<Window*>(self);
   const char* name = webkit_user_message_get_name(message);
   if (g_strcmp0(name, "broken") == 0) {
-    window->documents_->showWithEntities();
+    window->documents_->showReadable();
     return TRUE;
   }
   if (g_strcmp0(name, "event") != 0) {

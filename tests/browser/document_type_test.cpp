@@ -1,4 +1,4 @@
-#include "apps/browser/document_type.h"
+#include "apps/browser/page/document_type.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,36 @@ TEST(DocumentType, OfOtherMarkupIsReplacedByOneWithEntities) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(withEntities(row.given), row.expected) << row.what;
+  }
+}
+
+TEST(DocumentType, OfDocumentsThatAreNotWellFormedIsMadeReadable) {
+  const std::string typed = std::string("<!DOCTYPE html") + kXhtml + ">";
+  const std::string open = typed + "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
+  const struct {
+    const char* what;
+    std::string given;
+    std::string expected;
+    std::string encoding;
+  } rows[] = {
+      {"an entity alone", "<!DOCTYPE html><p>&nbsp;</p>", typed + "<p>&nbsp;</p>", ""},
+      {"a script and an address with ampersands",
+       "<?xml version=\"1.0\"?><html><head><script>if (a && b < c) { d(); }</script></head>"
+       "<body><a href='x?a=1&b=2'>&eacute;<br></a></body></html>",
+       open + "<head><script><![CDATA[if (a && b < c) { d(); }]]></script></head>"
+              "<body><a href=\"x?a=1&amp;b=2\">\xC3\xA9<br/></a></body></html>",
+       "UTF-8"},
+      {"elements without content", "<html><body><div id='a'/><object/><b>x</body></html>",
+       open + "<body><div id=\"a\"/><object/><b>x</b></body></html>", "UTF-8"},
+      {"another encoding",
+       "<?xml version='1.0' encoding='ISO-8859-1'?><html><body><p>\xE9</body></html>",
+       open + "<body><p>\xC3\xA9</p></body></html>", "UTF-8"},
+      {"nothing", "", "", ""},
+  };
+  for (const auto& row : rows) {
+    std::string encoding;
+    EXPECT_EQ(readable(row.given, &encoding), row.expected) << row.what;
+    EXPECT_EQ(encoding, row.encoding) << row.what;
   }
 }
 

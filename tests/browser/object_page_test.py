@@ -48,7 +48,13 @@ class BrowserTest(unittest.TestCase):
             shutil.copy(page, cls.folder)
         application = (PAGES / "application.cehtml").read_text()
         (cls.folder / "entities.cehtml").write_text(application.replace(
-            '<div id="place"/>', '<div id="place"/><p id="entities">&nbsp;&copy;&mdash;&lt;</p>'))
+            '<div id="place"/>', '<div id="place"/><p id="entities">&nbsp;&copy;&mdash;&lt;</p>'
+            '<script>log.push("inline");</script><script src="outer.js"></script>'
+            '<script>log.push("last");</script>'))
+        (cls.folder / "outer.js").write_text('log.push("outer");')
+        (cls.folder / "sloppy.cehtml").write_text(application.replace(
+            '<div id="place"/>', '<div id="place"/><script>if (1 < 2 && 3) { log.push("run"); }'
+            '</script><p id="entities">&nbsp;<br>&copy;</p>'))
         make_clip(cls.folder / "red.mp4")
         cls.names = set()  # of the clients that asked for media
 
@@ -267,10 +273,34 @@ class BrowserTest(unittest.TestCase):
         self.load("entities.cehtml")
         self.assertEqual(self.js("[loads, document.getElementById('entities').textContent]"),
                          [1, "\u00a0\u00a9\u2014<"])
+        self.load("sloppy.cehtml")
+        self.assertEqual(self.js("[loads, log, document.getElementById('entities').textContent,"
+                                 "document.getElementById('place').children.length]"),
+                         [1, ["run"], "\u00a0\u00a9", 1])
+        self.js("history.back()")
+        self.wait("/entities/.test(location.href)")
         self.js("history.back()")
         self.wait("/application/.test(location.href) && loads == 1")
         self.js("var v = document.getElementById('v'); v.play(1)")
         self.wait("v.playState == 1")
+
+    def test_frames_show_documents_that_are_no_strict_xml(self):
+        self.load("av.html")
+        for page, log, text in (("entities", ["inline", "outer", "last"], "\u00a0\u00a9\u2014<"),
+                                ("sloppy", ["run"], "\u00a0\u00a9")):
+            self.js(f"var frame = document.createElement('iframe'); frame.src = '{page}.cehtml';"
+                    "document.body.appendChild(frame)")
+            self.wait("frame.contentWindow.loads == 1")
+            self.assertEqual(self.js(
+                "var w = frame.contentWindow; [w.log, w.document.getElementById('entities').textContent,"
+                "w.document.getElementById('v').data]"), [log, text, "red.mp4"])
+
+    def test_questions_of_a_page_are_answered(self):
+        self.load("av.html")
+        self.js("window.onbeforeunload = function (event) { event.returnValue = 'stay'; }")
+        self.assertEqual(self.js("alert('text'); [confirm('a'), prompt('b', 'c'), window.open('x')]"),
+                         [True, "c", None])
+        self.load("video.html")
 
     def test_media_elements_play_urls(self):
         self.load("video.html")

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "apps/browser/page/document_type.h"
 #include "apps/browser/page/scripts.h"
 
 namespace browser {
@@ -231,6 +232,10 @@ void Bridge::addOwnFunctions(WebKitWebPage* page, WebKitFrame* frame, NativeTabl
                         return {};
                       }});
   }
+  table->push_back({"readable", [](const Arguments& call) -> Value {
+                      std::string encoding = "UTF-8";  // of texts of the engine
+                      return readable(call.text(0), &encoding);
+                    }});
   if (trace_ != nullptr) {
     table->push_back({"trace", [this, page](const Arguments& call) -> Value {
                         trace_(page, call.text(0));

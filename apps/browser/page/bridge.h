@@ -28,7 +28,7 @@ class Bridge {
   // Reports what is notified, as members of a JSON object.
   using Trace = std::function<void(WebKitWebPage*, const std::string&)>;
 
-  // Reports that the page's document ended at an entity that is not known.
+  // Reports that the page's document was not read to its end.
   using OnBroken = std::function<void(WebKitWebPage*)>;
 
   // `process` is completed with the tasks and the DRM agent. `trace` is null when nobody watches.

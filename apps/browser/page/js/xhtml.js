@@ -4,7 +4,7 @@
 'use strict';
 const { intrinsics } = shared;
 const {
-  uncurry, getter, descriptor, defineProperty, createElementNS, localName, Event, RegExp, String,
+  uncurry, getter, descriptor, defineProperty, createElementNS, localName, String,
 } = intrinsics;
 const document = window.document;
 if (document.contentType === 'text/html') {
@@ -73,30 +73,4 @@ method(Element.prototype, 'insertAdjacentHTML', function insertAdjacentHTML(wher
     remove(mark);
   }
 });
-
-// ---- entities ----
-// An XML document ends at an entity like &nbsp; when its type has none that the engine knows. The
-// browser shows it again, with entities: the page does not begin until then.
-if (!native.documentIsBroken) {
-  return;
-}
-const byTag = uncurry(Document.prototype.getElementsByTagName);
-const textOf = getter(Node.prototype, 'textContent');
-const test = uncurry(RegExp.prototype.test);
-const stop = uncurry(Event.prototype.stopImmediatePropagation);
-let isBroken = null;
-const hold = (event) => {
-  if (isBroken === null) {
-    const report = byTag(document, 'parsererror')[0];
-    isBroken = !!report && test(/Entity '[^']*' not defined/, textOf(report));
-    if (isBroken) {
-      native.documentIsBroken();
-    }
-  }
-  if (isBroken) {
-    stop(event);
-  }
-};
-intrinsics.addEventListener(window, 'DOMContentLoaded', hold, true);
-intrinsics.addEventListener(window, 'load', hold, true);
 })
