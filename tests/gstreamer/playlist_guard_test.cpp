@@ -31,4 +31,35 @@ TEST(PlaylistGuard, MediaPlaylistsNeedASegmentOfAUsableLength) {
   }
 }
 
+TEST(PlaylistGuard, TextThatIsNoSubtitleIsTakenOutOfAManifest) {
+  struct Row {
+    const char* name;
+    const char* set;             // attributes
+    const char* representation;  // attributes
+    bool stays;
+  };
+  const Row rows[] = {
+      {"video", "mimeType='video/mp4'", "", true},
+      {"a picture", "mimeType='image/jpeg' codecs='text'", "", true},
+      {"TTML", "mimeType='application/ttml+xml'", "", true},
+      {"WebVTT of the representation", "mimeType='text/css'", "mimeType='text/vtt'", true},
+      {"segments of TTML", "mimeType='application/mp4'", "codecs='stpp.ttml.im1t'", true},
+      {"segments of WebVTT", "mimeType='application/mp4' codecs='wvtt'", "", true},
+      {"another application", "mimeType='application/x-other'", "", false},
+      {"another text", "", "mimeType='text/css'", false},
+      {"segments of something", "mimeType='application/mp4' codecs='mett'", "codecs='x'", false},
+      {"another case", "mimeType='text/VTT'", "", false},
+  };
+  for (const Row& row : rows) {
+    const std::string manifest = std::string("<MPD xmlns='urn:x'><Period><AdaptationSet ") +
+                                 row.set + "><Representation id='text' " + row.representation +
+                                 "/></AdaptationSet></Period></MPD>";
+    const auto rest = vexa_gst::withoutUnknownText(manifest);
+    EXPECT_EQ(rest.has_value(), !row.stays) << row.name;
+    EXPECT_EQ(rest.value_or(manifest).find("Representation") != std::string::npos, row.stays)
+        << row.name;
+  }
+  EXPECT_FALSE(vexa_gst::withoutUnknownText("<MPD><Representation mimeType='text/x'/>"));
+}
+
 }  // namespace

@@ -67,6 +67,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         while not self.server.over.is_set():
             self.wfile.write(b"#EXTINF:1,\nclip.ts\n" * 4000)
 
+    def master(self):
+        body = b"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\ntrickle.m3u8\n"
+        self.reply(200, body, Content_Type=PLAYLIST)
+
+    def trickle(self):
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.write(b"#EXTM3U\n#EXT-X-TARGETDURATION:1\n")
+        while not self.wait():
+            self.wfile.write(b"#EXTINF:1,\nclip.ts\n")
+
     def line(self):
         """A subtitle whose text does not end."""
         self.send_response(200)
@@ -162,7 +173,8 @@ class HostileTest(unittest.TestCase):
         self.check_errors(("zero.m3u8", (4,)), ("nan.m3u8", (4,)), ("endless.m3u8", (4,)))
 
     def test_servers_that_send_nothing_to_decode(self):
-        self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)))
+        self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
+                          ("master.m3u8", (1,)))
 
     def test_subtitle_whose_line_does_not_end(self):
         with evil() as (base, server):

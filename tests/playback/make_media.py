@@ -24,9 +24,11 @@ TTML = """<tt xmlns="http://www.w3.org/ns/ttml"><body><div>
 <p begin="0.5s" end="1.5s">first cue</p><p begin="00:00:02" dur="1s">second<br/>cue</p>
 </div></body></tt>
 """
-# Of a manifest: subtitles in a file next to it.
+# Of a manifest: subtitles in a file next to it, and an application that nothing is known of.
 TTML_SET = """<AdaptationSet contentType="text" lang="fr" mimeType="application/ttml+xml">
 <Representation id="text" bandwidth="1000"><BaseURL>cues.ttml</BaseURL></Representation>
+</AdaptationSet><AdaptationSet mimeType="application/x-other">
+<Representation id="other" bandwidth="1000"><BaseURL>cues.ttml</BaseURL></Representation>
 </AdaptationSet></Period>"""
 
 H264 = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25".split()

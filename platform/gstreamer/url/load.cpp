@@ -80,7 +80,8 @@ PlaybinEvents Load::events() {
 
 std::shared_ptr<PipelineTeardown> Load::release() {
   external_.reset();
-  return playbin_->release(phase_ == Phase::kLoading);
+  // Not by the phase: a load that has failed may have failed on the way.
+  return playbin_->release(!tracks_.isAnnounced());
 }
 
 void Load::reportState(VexaMediaPlayerState_e state) {

@@ -1,7 +1,14 @@
 #include "platform/gstreamer/url/playlist_guard.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <string>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/gstreamer/base/gst_ref.h"
 
@@ -20,14 +27,70 @@ bool isUsableLength(std::string_view text) {
          nanoseconds < static_cast<double>(G_MAXINT64);
 }
 
+struct XmlRelease {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
+const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+std::string attribute(const xmlNode* element, const char* name) {
+  const std::unique_ptr<xmlChar, XmlRelease> value(
+      xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
+  return value == nullptr ? std::string() : chars(value.get());
+}
+
+bool startsWith(const std::string& text, std::string_view start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// As the demuxer decides, letter by letter.
+bool isUnknownText(const xmlNode* set, const xmlNode* representation) {
+  std::string type = attribute(representation, "mimeType");
+  if (type.empty()) {
+    type = attribute(set, "mimeType");
+  }
+  if (!startsWith(type, "application") && !startsWith(type, "text")) {
+    return false;
+  }
+  constexpr std::array<const char*, 3> kTypes = {"application/ttml+xml",
+                                                 "application/x-subtitle-vtt", "text/vtt"};
+  if (std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end()) {
+    return false;
+  }
+  for (const xmlNode* element : {set, representation}) {
+    const std::string codecs = attribute(element, "codecs");
+    if (startsWith(codecs, "stpp") || startsWith(codecs, "wvtt")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void findUnknownText(xmlNode* element, std::vector<xmlNode*>* found) {
+  for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) {
+      continue;
+    }
+    if (g_str_equal(chars(child->name), "Representation") == TRUE &&
+        isUnknownText(element, child)) {
+      found->push_back(child);
+    } else {
+      findUnknownText(child, found);
+    }
+  }
+}
+
 struct Received {
   explicit Received(GstElement* element) : demuxer(element) {}
 
   GstElement* const demuxer;  // owns the pad that owns this
   bool is_hls = false;
+  bool is_dash = false;
   bool is_refused = false;
+  bool is_checked = false;  // of DASH, which is held back until then
   std::size_t size = 0;
-  std::string playlist;  // of HLS only
+  std::string playlist;  // of HLS and DASH
 };
 
 void refuse(Received* received, const char* reason) {
@@ -37,20 +100,34 @@ void refuse(Received* received, const char* reason) {
 }
 
 GstPadProbeReturn onBuffer(Received* received, GstBuffer* buffer) {
+  if (received->is_checked) {
+    return GST_PAD_PROBE_OK;
+  }
   received->size += gst_buffer_get_size(buffer);
   if (received->size > kMaxPlaylistSize) {
     refuse(received, "playlist or manifest larger than 16 MB");
     return GST_PAD_PROBE_DROP;
   }
   GstMapInfo map;
-  if (received->is_hls && gst_buffer_map(buffer, &map, GST_MAP_READ) == TRUE) {
+  if ((received->is_hls || received->is_dash) &&
+      gst_buffer_map(buffer, &map, GST_MAP_READ) == TRUE) {
     received->playlist.append(reinterpret_cast<const char*>(map.data), map.size);
     gst_buffer_unmap(buffer, &map);
   }
-  return GST_PAD_PROBE_OK;
+  return received->is_dash ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
-GstPadProbeReturn onInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
+// What was held back goes through the probe once more.
+void passManifest(Received* received, GstPad* pad) {
+  received->is_checked = true;
+  std::string manifest = std::exchange(received->playlist, {});
+  manifest = withoutUnknownText(manifest).value_or(manifest);
+  if (!manifest.empty()) {
+    gst_pad_chain(pad, gst_buffer_new_memdup(manifest.data(), manifest.size()));
+  }
+}
+
+GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* const received = static_cast<Received*>(data);
   if (received->is_refused) {
     return GST_PAD_PROBE_DROP;
@@ -58,10 +135,15 @@ GstPadProbeReturn onInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
   if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
     return onBuffer(received, GST_PAD_PROBE_INFO_BUFFER(info));
   }
-  const bool is_end = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS;
-  if (is_end && received->is_hls && !isSafePlaylist(received->playlist)) {
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
+    return GST_PAD_PROBE_OK;
+  }
+  if (received->is_hls && !isSafePlaylist(received->playlist)) {
     refuse(received, "playlist without a segment of a usable length");
     return GST_PAD_PROBE_DROP;
+  }
+  if (received->is_dash && !received->is_checked) {
+    passManifest(received, pad);
   }
   return GST_PAD_PROBE_OK;
 }
@@ -85,6 +167,33 @@ bool isSafePlaylist(std::string_view playlist) {
   return !is_media_playlist;
 }
 
+std::optional<std::string> withoutUnknownText(std::string_view manifest) {
+  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const bool has_text = manifest.find("application") != std::string_view::npos ||
+                        manifest.find("text") != std::string_view::npos;
+  const std::unique_ptr<xmlDoc, XmlRelease> tree(
+      has_text ? xmlReadMemory(manifest.data(), static_cast<int>(manifest.size()), nullptr, nullptr,
+                               kOptions)
+               : nullptr);
+  xmlNode* const root = tree == nullptr ? nullptr : xmlDocGetRootElement(tree.get());
+  std::vector<xmlNode*> found;
+  if (root != nullptr) {
+    findUnknownText(root, &found);
+  }
+  if (found.empty()) {
+    return std::nullopt;
+  }
+  for (xmlNode* representation : found) {
+    xmlUnlinkNode(representation);
+    xmlFreeNode(representation);
+  }
+  xmlChar* text = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(tree.get(), &text, &size);
+  const std::unique_ptr<xmlChar, XmlRelease> owner(text);
+  return std::string(chars(text), static_cast<std::size_t>(size));
+}
+
 void guardPlaylist(GstElement* demuxer) {
   GstRef<GstPad> pad(gst_element_get_static_pad(demuxer, "sink"));
   if (pad == nullptr) {
@@ -92,8 +201,9 @@ void guardPlaylist(GstElement* demuxer) {
   }
   auto* const received = new Received(demuxer);
   const GstElementFactory* factory = gst_element_get_factory(demuxer);
-  received->is_hls =
-      factory != nullptr && g_str_has_prefix(GST_OBJECT_NAME(factory), "hlsdemux") == TRUE;
+  const std::string name = factory == nullptr ? "" : GST_OBJECT_NAME(factory);
+  received->is_hls = startsWith(name, "hlsdemux");
+  received->is_dash = startsWith(name, "dashdemux");
   constexpr auto kInput =
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
   gst_pad_add_probe(pad.get(), kInput, onInput, received,

@@ -4,6 +4,8 @@
 
 #include <gst/gst.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vexa_gst {
@@ -12,12 +14,18 @@ namespace vexa_gst {
 constexpr std::size_t kMaxPlaylistSize = std::size_t{16} * 1024 * 1024;
 
 // Looks at what `demuxer`, a demuxer of segmented media, is given to parse. One that is too large,
-// or that would end the process, does not reach it: the demuxer posts an error instead.
+// or that would end the process, does not reach it: the demuxer posts an error instead, or gets the
+// manifest without the parts that would.
 void guardPlaylist(GstElement* demuxer);
 
 // False for a media playlist of HLS without a single segment of a usable length: hlsdemux2 of
 // GStreamer 1.22 crashes on it.
 bool isSafePlaylist(std::string_view playlist);
+
+// A manifest of DASH without the representations of text and applications that are no subtitles of
+// a known kind: dashdemux2 of GStreamer 1.22 ends the process on them. Nothing when there are none,
+// or when `manifest` is not well-formed.
+std::optional<std::string> withoutUnknownText(std::string_view manifest);
 
 }  // namespace vexa_gst
 
