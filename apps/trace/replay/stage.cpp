@@ -1,13 +1,12 @@
 #include "apps/trace/replay/stage.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <fstream>
 #include <thread>
-
-#include "trace/secrets.h"
 
 namespace trace {
 namespace {
@@ -16,9 +15,11 @@ using Lock = std::unique_lock<std::mutex>;
 using std::chrono::milliseconds;
 
 // Nothing has happened for so long: the library does not do what the record has.
-constexpr milliseconds kStall{8000};
+constexpr milliseconds kStall{12000};
 // A thread that does not come back to the stage may wait for another one inside of the library.
 constexpr milliseconds kPatience{60};
+// It is looked at so many times; a busy machine keeps a thread from running for longer than that.
+constexpr int kLooks = 60;
 
 constexpr std::size_t kLevel = pointNumber("logging::GetMinLogLevel");
 
@@ -32,28 +33,20 @@ bool isExpected(const Event& event) {
   return event.phase == Phase::kSingle || into_library == (event.phase == Phase::kLeave);
 }
 
-// "file.cpp:seek:42(0x1234) text": places in a source move; the function and the text don't.
-std::string_view withoutPlace(std::string_view line) {
-  constexpr std::string_view kTag = "###Vexa Media### ";
-  if (line.substr(0, kTag.size()) != kTag) {
-    return line;
-  }
-  const std::string_view rest = line.substr(kTag.size());
-  const std::size_t file = rest.find(':');
-  return file < rest.find(' ') ? rest.substr(file + 1) : line;
+// Whether a thread of this process waits for something other than the processor or a page.
+bool isAsleep(pid_t thread) {
+  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  const std::size_t name_end = line.rfind(')');  // the state follows the name of the thread
+  const std::string state = line.substr(name_end + 1, 2);
+  return state != " R" && state != " D";
 }
 
-// Takes the number after the second colon out of "seek:42 text".
-std::string withoutLineNumber(std::string_view line) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos || colon > line.find(' ')) {
-    return std::string(line);
-  }
-  std::size_t end = colon + 1;
-  while (end < line.size() && line[end] >= '0' && line[end] <= '9') {
-    ++end;
-  }
-  return std::string(line.substr(0, colon)) + std::string(line.substr(end));
+// What the recorder has noted by itself is nobody's call or report.
+bool takesPart(const Event& event) {
+  return event.point != pointNumber("guarded memory") &&
+         event.point != pointNumber("listener lost");
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ Stage::Stage(const Account& account, Pace pace)
   bool knows_level = false;
   for (std::size_t i = 0; i < trace_.events.size(); ++i) {
     const Event& event = trace_.events[i];
-    if (event.point == trace::pointNumber("guarded memory")) {
+    if (!takesPart(event)) {
       continue;
     }
     Lane& lane = lanes_[event.thread];
@@ -155,28 +148,36 @@ void Stage::awaitTurn(Lock& lock, uint32_t lane) {
       stopHere(lock);
     }
     if (lanes_[lane].events[lanes_[lane].next] == next_) {
-      const bool free = changed_.wait_for(
-          lock, kPatience, [&] { return running_ == kNobody || running_ == lane || is_over_; });
+      awaitWhoRuns(lock, lane);
       if (is_over_) {
         stopHere(lock);
       }
-      static_cast<void>(free);  // else it waits inside of the library, perhaps for this thread
       break;
     }
     changed_.wait(lock);
   }
   is_waiting = false;
   running_ = lane;
+  running_thread_ = gettid();
+}
+
+// A thread that is on its way through the library comes out first, unless it sleeps there: perhaps
+// until this one has gone on.
+void Stage::awaitWhoRuns(Lock& lock, uint32_t lane) {
+  const auto is_free = [&] { return running_ == kNobody || running_ == lane || is_over_; };
+  for (int i = 0; i < kLooks; ++i) {
+    if (changed_.wait_for(lock, kPatience, is_free) || isAsleep(running_thread_)) {
+      return;
+    }
+  }
 }
 
 // The present record is done.
 void Stage::consume(Lock& lock, uint32_t lane) {
   ++lanes_[lane].next;
-  // Records that take no part.
   do {
     ++next_;
-  } while (next_ < trace_.events.size() &&
-           trace_.events[next_].point == pointNumber("guarded memory"));
+  } while (next_ < trace_.events.size() && !takesPart(trace_.events[next_]));
   changed_.notify_all();
   if (pace_ == Pace::kLazy && lanes_[lane].next < lanes_[lane].events.size()) {
     awaitTurn(lock, lane);
@@ -248,81 +249,6 @@ int Stage::logLevel() {
 
 // --- Differences ---
 
-std::string Stage::compare(std::size_t at, std::size_t point, Phase phase, const Trace& actual) {
-  const Event& event = trace_.events[at];
-  if (event.point != point || event.phase != phase) {
-    return "instead: " + describe(actual);
-  }
-  const Values recorded = trace_.valuesOf(event);
-  const Values made = actual.valuesOf(actual.events[0]);
-  bool same = recorded.size() == made.size();
-  if (same && event.side() == Side::kLog) {
-    same = sameLine(event, recorded, made);
-  } else if (same) {
-    std::size_t next = 0;
-    const Point& row = event.row();
-    if (phase == Phase::kLeave && row.result.kind != kNothing && !recorded.empty()) {
-      same = sameValue(row.result, *recorded[0], *made[0], actual);
-      next = 1;
-    }
-    for (std::size_t i = 0; i < row.count() && same && next < recorded.size(); ++i) {
-      if (phase == Phase::kEnter || row.params[i].isOut()) {
-        same = sameValue(row.params[i], *recorded[next], *made[next], actual);
-        ++next;
-      }
-    }
-  }
-  return same ? "" : "instead: " + describe(actual);
-}
-
-bool Stage::sameLine(const Event& event, const Values& recorded, const Values& actual) {
-  if (event.point == kLevel) {
-    return recorded[0]->integer == actual[0]->integer;
-  }
-  const bool is_media = event.row().count() == 1;
-  if (!is_media && recorded[2]->integer != actual[2]->integer) {
-    return false;  // the severity
-  }
-  const std::string_view expected = withoutPlace(recorded.back()->bytes);
-  const std::string_view made = withoutPlace(actual.back()->bytes);
-  return is_media ? objects_.sameText(withoutLineNumber(expected), withoutLineNumber(made))
-                  : objects_.sameText(expected, made);
-}
-
-bool Stage::sameValue(const Param& param, const Value& recorded, const Value& actual,
-                      const Trace& actual_trace) {
-  if (recorded.type != actual.type) {
-    return false;
-  }
-  switch (recorded.type) {
-    case Value::Type::kNone:
-      return true;
-    case Value::Type::kInteger:
-      return param.kind == kPlayerId ? objects_.sameId(recorded.integer, actual.integer)
-                                     : recorded.integer == actual.integer;
-    case Value::Type::kReal:
-      return recorded.real == actual.real || (std::isnan(recorded.real) && std::isnan(actual.real));
-    case Value::Type::kBytes:
-      return recorded.isCut() || objects_.sameText(recorded.bytes, actual.bytes) ||
-             (isReplacement(recorded.bytes) && isReplacement(actual.bytes));
-    case Value::Type::kDigest:
-      return objects_.sameFrame(recorded, actual);
-    case Value::Type::kAddress:
-      return objects_.same(param.kind == kCallbacks ? Class::kPlayer : param.of, recorded.address,
-                           actual.address);
-    case Value::Type::kGroup: {
-      const Values a = trace_.inside(recorded);
-      const Values b = actual_trace.inside(actual);
-      bool same = a.size() == b.size();
-      for (std::size_t i = 0; i < a.size() && same; ++i) {
-        same = sameValue(param, *a[i], *b[i], actual_trace);
-      }
-      return same;
-    }
-  }
-  return false;
-}
-
 std::string Stage::around(std::size_t at) const {
   constexpr std::size_t kBefore = 8;
   constexpr std::size_t kAfter = 3;
@@ -356,39 +282,6 @@ void Stage::differ(Lock& lock, std::size_t at, const std::string& instead) {
     changed_.notify_all();
   }
   stopHere(lock);
-}
-
-// --- Single records ---
-
-Trace traceOf(std::size_t point, Phase phase, const Encoder& values) {
-  std::string bytes(header::kSize + kThreadEntry + chunk::kSize, '\0');
-  auto* const base = reinterpret_cast<uint8_t*>(bytes.data());
-  memcpy(base, kMagic, sizeof(kMagic));
-  store<uint32_t>(base + header::kVersionAt, kVersion);
-  store<uint32_t>(base + header::kFirstChunkAt, header::kSize + kThreadEntry);
-  store<uint32_t>(base + header::kThreadsAt, 1);
-  store<uint32_t>(base + header::kSize, 1);
-  uint8_t* const own = base + header::kSize + kThreadEntry;
-  store(own + chunk::kMagicAt, kChunkMagic);
-  store<uint64_t>(own + chunk::kSequenceAt, 1);
-  uint8_t head[4 * kMaxVariable];
-  std::size_t size = storeVariable(head, 0);
-  size += storeVariable(head + size, 0);
-  size += storeVariable(head + size, point << 2 | static_cast<unsigned>(phase));
-  uint8_t length[kMaxVariable];
-  const std::size_t length_size = storeVariable(length, size + values.size());
-  store(own + chunk::kSizeAt, static_cast<uint32_t>(length_size + size + values.size()));
-  bytes.append(reinterpret_cast<const char*>(length), length_size);
-  bytes.append(reinterpret_cast<const char*>(head), size);
-  bytes.append(reinterpret_cast<const char*>(values.data()), values.size());
-  return Trace::parse(std::move(bytes));
-}
-
-std::string describe(const Trace& trace) {
-  const Account account(trace);
-  return trace.events[0].phase == Phase::kLeave
-             ? std::string(operationOf(trace.events[0].row())) + " ends" + account.result(0)
-             : account.call(0);
 }
 
 }  // namespace trace

@@ -71,6 +71,7 @@ class Stage {
   void perform(std::size_t event);
   uint32_t ownLane(std::unique_lock<std::mutex>& lock);
   void awaitTurn(std::unique_lock<std::mutex>& lock, uint32_t lane);
+  void awaitWhoRuns(std::unique_lock<std::mutex>& lock, uint32_t lane);
   void consume(std::unique_lock<std::mutex>& lock, uint32_t lane);
   [[noreturn]] void stopHere(std::unique_lock<std::mutex>& lock);
   [[noreturn]] void differ(std::unique_lock<std::mutex>& lock, std::size_t event,
@@ -95,6 +96,7 @@ class Stage {
   std::vector<Lane> lanes_;
   std::size_t next_ = 0;
   uint32_t running_ = kNobody;
+  pid_t running_thread_ = 0;  // of that lane
   bool is_over_ = false;
   std::string difference_;
 };
