@@ -14,15 +14,16 @@ bool beginsWith(std::string_view text, std::string_view beginning) {
   return text.substr(0, beginning.size()) == beginning;
 }
 
-LifeKind kindOf(std::string_view name) {
+}  // namespace
+
+LifeKind engineOf(const Point& row) {
+  const std::string_view name = row.name;
   if (beginsWith(name, "vexa_mse_player_") || beginsWith(name, "VexaMse")) {
     return LifeKind::kMse;
   }
   return beginsWith(name, "vexa_drm_") || beginsWith(name, "VexaDrm") ? LifeKind::kDrm
                                                                       : LifeKind::kUrl;
 }
-
-}  // namespace
 
 Evidence::Evidence(const Account& account) : account_(account) {
   for (std::size_t i = 0; i < trace().events.size(); ++i) {
@@ -58,9 +59,9 @@ std::vector<std::size_t> Evidence::recordsOf(const EngineLife& life) const {
   return all;
 }
 
-EngineLife* Evidence::living(LifeKind kind, uint64_t handle) {
+const EngineLife* Evidence::lifeOf(LifeKind kind, uint64_t handle, std::size_t at) const {
   for (auto life = lives_.rbegin(); life != lives_.rend(); ++life) {
-    if (life->kind == kind && life->handle == handle) {
+    if (life->kind == kind && life->handle == handle && life->created < at) {
       return &*life;
     }
   }
@@ -78,7 +79,7 @@ EngineLife* Evidence::byContext(LifeKind kind, uint64_t context) {
 
 void Evidence::collect(std::size_t at) {
   const Event& record = event(at);
-  const LifeKind kind = kindOf(record.row().name);
+  const LifeKind kind = engineOf(record.row());
   const std::string_view called = operation(at);
   const std::vector<const Value*> values = trace().valuesOf(record);
   if (record.side() == Side::kCallback && record.phase == Phase::kEnter && !values.empty()) {
@@ -106,10 +107,12 @@ void Evidence::collect(std::size_t at) {
     return;
   }
   const uint64_t handle = trace().valuesOf(event(enter))[0]->address;
-  EngineLife* const life = living(kind, handle);
-  if (life == nullptr) {
+  // Where it begins: while it ends, another thread may be given the same handle.
+  const EngineLife* const found = lifeOf(kind, handle, enter);
+  if (found == nullptr) {
     return;
   }
+  EngineLife* const life = &lives_[static_cast<std::size_t>(found - lives_.data())];
   if (record.phase == Phase::kEnter) {
     life->calls.push_back(at);
     if (called == "register_callback") {
@@ -117,7 +120,7 @@ void Evidence::collect(std::size_t at) {
       life->context = table.size() == 2 ? table[1]->address : 0;
     }
   } else if (beginsWith(called, "destroy") && account_.succeeded(at)) {
-    life->destroyed = at;
+    life->destroyed = std::min(life->destroyed, at);
   }
 }
 

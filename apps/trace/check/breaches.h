@@ -34,6 +34,9 @@ struct EngineLife {
   std::vector<std::size_t> callbacks;       // where they begin
 };
 
+// Which engine a function or a callback of the contract belongs to.
+EngineLife::Kind engineOf(const Point& row);
+
 // The recording as the rules look at it.
 class Evidence {
  public:
@@ -56,6 +59,10 @@ class Evidence {
   // The beginnings and ends of a life's calls, and its callbacks, in their order, up to its end.
   std::vector<std::size_t> recordsOf(const EngineLife& life) const;
 
+  // Whose handle it is at that record: engines number their handles each for itself, and a handle
+  // may come again once its engine has ended. Null: of nobody that the recording has.
+  const EngineLife* lifeOf(EngineLife::Kind kind, uint64_t handle, std::size_t at) const;
+
   // Whether an event happened inside of a call or callback of that side.
   bool isInside(std::size_t at, Side side) const;
 
@@ -66,7 +73,6 @@ class Evidence {
 
  private:
   void collect(std::size_t at);
-  EngineLife* living(EngineLife::Kind kind, uint64_t handle);
   EngineLife* byContext(EngineLife::Kind kind, uint64_t context);
 
   const Account& account_;

@@ -6,8 +6,7 @@
 namespace trace {
 namespace {
 
-constexpr double kAtOnce = 0.5;         // Unit: seconds. For calls that must not wait.
-constexpr double kAppendAtMost = 0.02;  // four times the rule's: a busy machine is no breach
+constexpr double kAtOnce = 0.5;  // Unit: seconds. For calls that must not wait.
 constexpr int64_t kVolumes = 100;
 
 // A rule's names in the three engines.
@@ -33,20 +32,11 @@ void checkHandle(Evidence& evidence, std::size_t at) {
                     "a null handle was not refused");
     return;
   }
-  for (const EngineLife& life : evidence.lives()) {
-    if (life.handle == handle && life.destroyed < at && life.created < at) {
-      bool again = false;
-      for (const EngineLife& later : evidence.lives()) {
-        again =
-            again || (later.handle == handle && later.created > life.created && later.created < at);
-      }
-      if (!again) {
-        evidence.report(nameFor(event, {"url-destroyed-handle", "mse-destroyed-handle",
-                                        "drm-destroyed-handle"}),
-                        at, "a handle that was destroyed was not refused");
-        return;
-      }
-    }
+  const EngineLife* const life = evidence.lifeOf(engineOf(event.row()), handle, at);
+  if (life != nullptr && life->destroyed < at) {
+    evidence.report(
+        nameFor(event, {"url-destroyed-handle", "mse-destroyed-handle", "drm-destroyed-handle"}),
+        at, "a handle that was destroyed was not refused");
   }
 }
 
@@ -113,8 +103,8 @@ void checkCall(Evidence& evidence, std::size_t at) {
   } else if (operation == "load" && account.succeeded(at) &&
              account.parameter(at, "url")->bytes.empty()) {
     evidence.report("url-empty", at, "an empty URL was not refused");
-  } else if (operation == "append_frame" && evidence.duration(at) > kAppendAtMost) {
-    evidence.report("mse-append", at, "append_frame took longer than 20 ms");
+  } else if (operation == "append_frame" && evidence.duration(at) > kAtOnce) {
+    evidence.report("mse-append", at, "append_frame took longer than 0.5 s");
   } else if (operation == "request_key_from_server" && evidence.duration(at) > kAtOnce) {
     evidence.report("drm-server-returns", at, "the request took longer than 0.5 s");
   }

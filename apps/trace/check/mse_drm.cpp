@@ -6,6 +6,7 @@
 #include <set>
 
 #include "apps/trace/check/breaches.h"
+#include "apps/trace/check/pace.h"
 #include "vexa_mse_engine.h"
 
 namespace trace {
@@ -14,8 +15,6 @@ namespace {
 // Unit: seconds.
 constexpr double kReported = 2.0;
 constexpr double kSeekAccuracy = 0.5;
-constexpr double kLongEnough = 2.0;
-constexpr double kClockAccuracy = 0.2;
 constexpr double kAppendTakes = 0.005;
 constexpr std::size_t kEnoughAppends = 20;   // that one on a busy machine does not count
 constexpr std::size_t kEnoughPositions = 8;  // to see that all are whole seconds
@@ -73,7 +72,7 @@ class MsePlayer {
       ++ends_;
     } else if (operation == "seek") {
       target_ = static_cast<double>(evidence_.account().integer(at, "milliseconds")) / 1000;
-      clock_.reset();
+      pace_.reset();
     } else if (operation.substr(0, 7) == "destroy") {
       awaited_.state = 0;
     }
@@ -107,7 +106,6 @@ class MsePlayer {
   }
 
   void compareClocks(std::size_t at, double position) {
-    const double now = evidence_.seconds(at);
     whole_.insert(position);
     if (position != std::floor(position)) {
       whole_.clear();
@@ -116,14 +114,8 @@ class MsePlayer {
       evidence_.report("mse-position", at, "the position has whole seconds only");
       positions_ = 0;
     }
-    if (!clock_ || position < clock_->second) {
-      clock_ = {now, position};
-    } else if (now - clock_->first >= kLongEnough && ends_ == 0) {
-      const double pace = (position - clock_->second) / (now - clock_->first);
-      if (pace > 1 + kClockAccuracy || (pace > 0 && pace < 1 - kClockAccuracy)) {
-        evidence_.report("mse-position", at, "the position does not go a second a second");
-      }
-      clock_ = {now, position};
+    if (ends_ == 0 && pace_.isOff(evidence_.seconds(at), position, true)) {
+      evidence_.report("mse-position", at, "the position does not go a second a second");
     }
   }
 
@@ -136,7 +128,7 @@ class MsePlayer {
       }
       state_ = state;
       awaited_.state = awaited_.state == state_ ? 0 : awaited_.state;
-      clock_.reset();
+      pace_.reset();
     } else if (operation == "first_frame_rendered") {
       if (!has_frames_) {
         evidence_.report("mse-frame-awaited", at, "a first frame before anything was fed");
@@ -184,7 +176,7 @@ class MsePlayer {
   int ends_ = 0;
   int reported_ends_ = 0;
   std::optional<double> target_;
-  std::optional<std::pair<double, double>> clock_;
+  Pace pace_;
 };
 
 // Which requests are under way, and whether their answers fit.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "apps/trace/check/breaches.h"
+#include "apps/trace/check/pace.h"
 #include "vexa_media_engine.h"
 
 namespace trace {
@@ -13,9 +14,7 @@ namespace {
 constexpr double kReported = 2.0;       // within which a change is to be reported
 constexpr double kSeekReported = 10.0;  // a seek may wait for data
 constexpr double kSeekAccuracy = 0.25;
-constexpr double kLongEnough = 2.0;  // of playback, to compare clocks
 constexpr double kSameDuration = 0.1;
-constexpr double kClockAccuracy = 0.2;  // a second a second, give or take
 
 // A report that is to come.
 struct Awaited {
@@ -81,7 +80,7 @@ class UrlPlayer {
     } else if (operation == "pause") {
       wants_ = false;
       playing_.reset();
-      clock_.reset();
+      pace_.reset();
       if (state_ == VEXA_MEDIA_PLAYER_STATE_PLAYING) {
         paused_ = Awaited{at, now + kReported};
       }
@@ -95,7 +94,7 @@ class UrlPlayer {
       beginSeek(at);
     } else if (operation == "set_play_rate") {
       rate_ = Awaited{at, now + kReported};
-      clock_.reset();
+      pace_.reset();
       asked_rate_ = account().real(at, "rate");
     } else if (operation == "set_loop") {
       passes_ = account().integer(at, "count");
@@ -118,8 +117,9 @@ class UrlPlayer {
     refused_ = false;
     has_sought_ = true;
     target_ = account().real(at, "milliseconds") / 1000;
+    sought_at_ = evidence_.seconds(at);
     sought_ = Awaited{at, evidence_.seconds(at) + kSeekReported};
-    clock_.reset();
+    pace_.reset();
     finished_.reset();
   }
 
@@ -140,7 +140,7 @@ class UrlPlayer {
       awaited->reset();
     }
     seeks_ = 0;
-    clock_.reset();
+    pace_.reset();
     target_.reset();
   }
 
@@ -185,35 +185,22 @@ class UrlPlayer {
     const double rate = std::abs(asked_rate_);
     if (target_ && seek_done_at_ > 0) {
       const double late = now - seek_done_at_;
+      const double played = (now - sought_at_) * std::max(rate, 1.0) * 1.2;
       const bool off = seconds->real < *target_ - kSeekAccuracy ||
-                       seconds->real > *target_ + kSeekAccuracy + late * std::max(rate, 1.0) * 1.2;
+                       seconds->real > *target_ + kSeekAccuracy + played;
       if (late < 1 && off && (!duration_ || *target_ < *duration_)) {
         evidence_.report("seek-unit", at, "the position is not where the seek went");
       }
       target_.reset();
     }
-    if (state_ == VEXA_MEDIA_PLAYER_STATE_PLAYING && asked_rate_ == 1 && seeks_ == 0) {
-      compareClocks(at, now, seconds->real);
+    const bool before_end = !duration_ || seconds->real < *duration_ - 0.2;
+    if (state_ == VEXA_MEDIA_PLAYER_STATE_PLAYING && asked_rate_ == 1 && seeks_ == 0 &&
+        before_end && pace_.isOff(now, seconds->real, false)) {
+      evidence_.report("position", at, "the position does not go a second a second");
     }
     const bool at_end = duration_ && seconds->real >= *duration_ - 0.1;
     if (at_end && state_ == VEXA_MEDIA_PLAYER_STATE_PLAYING && passes_ == 1 && !finished_) {
       finished_ = Awaited{at, now + kReported};
-    }
-  }
-
-  void compareClocks(std::size_t at, double now, double position) {
-    if (!clock_ || position < clock_->second) {
-      clock_ = {now, position};
-      return;
-    }
-    const double wall = now - clock_->first;
-    const double media = position - clock_->second;
-    const bool before_end = !duration_ || position < *duration_ - 0.2;
-    if (wall >= kLongEnough && before_end) {
-      if (std::abs(media / wall - 1) > kClockAccuracy) {
-        evidence_.report("position", at, "the position does not go a second a second");
-      }
-      clock_ = {now, position};
     }
   }
 
@@ -275,7 +262,7 @@ class UrlPlayer {
     }
     const int64_t last = state_;
     state_ = state;
-    clock_.reset();
+    pace_.reset();
     switch (state) {
       case VEXA_MEDIA_PLAYER_STATE_STOPPED:
         stopped_.reset();
@@ -352,13 +339,14 @@ class UrlPlayer {
   int64_t passes_ = 1;
   int seeks_ = 0;  // accepted and not done
   double asked_rate_ = 1;
+  double sought_at_ = 0;
   double seek_done_at_ = 0;
   double playing_since_ = 0;
   double played_ = 0;
   std::optional<double> target_;
   std::optional<double> duration_;
-  std::optional<std::pair<double, double>> clock_;  // wall, media
-  std::map<int64_t, int64_t> counts_;               // of tracks, by type
+  Pace pace_;
+  std::map<int64_t, int64_t> counts_;  // of tracks, by type
   std::optional<Awaited> playing_, paused_, stopped_, rate_, sought_, finished_;
 };
 
