@@ -283,6 +283,24 @@ void arbitrate() {
   delete first.release();
 }
 
+// The listener's memory belongs to something else before the last events. What lies there leads to
+// the same functions, so that the film goes on.
+void loseListener() {
+  constexpr std::size_t kWords = 16;
+  auto player = make();
+  loadAndPlay(*player);
+  void** table = nullptr;
+  memcpy(&table, static_cast<void*>(&browser), sizeof(table));
+  auto* const elsewhere = new void*[kWords];
+  memcpy(elsewhere, table, kWords * sizeof(*table));
+  memcpy(static_cast<void*>(&browser), &elsewhere, sizeof(elsewhere));
+  player->pause();
+  browser.await("state4");
+  memcpy(static_cast<void*>(&browser), &table, sizeof(table));
+  player->destroy(false);
+  delete[] elsewhere;
+}
+
 // For whoever kills it.
 void hang() {
   auto player = make();
@@ -307,6 +325,7 @@ constexpr struct {
     {"licence", &obtainLicence},
     {"refused", &refuseLicence},
     {"arbitration", &arbitrate},
+    {"lost", &loseListener},
     {"hang", &hang},
 };
 

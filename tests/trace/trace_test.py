@@ -131,6 +131,12 @@ class Recording(unittest.TestCase):
                     self.assertIn("no difference", run(PROGRAM, "replay", self.trace))
                 self.assertIn(" 0 breaches", run(PROGRAM, "check", self.trace))
 
+    def test_a_listener_that_is_gone_is_named(self):
+        self.assertRegex(self.record(FILM, "lost"), "not there any more")
+        self.assertRegex(run(PROGRAM, "check", self.trace, status=1),
+                         r"browser-listener: .*\n    listener1\.onPlayStateChanged\(.*state=4")
+        self.assertIn("no difference", run(PROGRAM, "replay", self.trace))
+
     def test_a_changed_record_is_the_difference(self):
         self.record(FILM, "film")
         with open(self.trace, "rb") as file:

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "trace/recorder/recorder.h"
+#include "trace/recorder/watched.h"
 
 namespace trace {
 namespace {
@@ -11,9 +12,28 @@ namespace {
 using vexa::IMediaPlayerListener;
 using vexa::IVmpDrmAgentListener;
 
+template <typename Listener>
+struct Receiver {
+  explicit Receiver(Listener* to) : listener(to), watched(to) {}
+
+  Listener* const listener;
+  Watched watched;
+};
+
+// A listener that is gone is called all the same: the process does what it does without the
+// recorder.
 template <auto kMember, std::size_t kPoint, typename Listener, typename... Arguments>
-void hand(Listener* to, const Arguments&... arguments) {
-  traced<kPoint>([&] { (to->*kMember)(arguments...); }, to, arguments...);
+void hand(Receiver<Listener>& to, const Arguments&... arguments) {
+  traced<kPoint>(
+      [&] {
+        if (!to.watched.isThere()) {
+          note(pointNumber("listener lost"), [](Encoder& values, const Policy&) {
+            values.text("the listener of this event is not there any more");
+          });
+        }
+        (to.listener->*kMember)(arguments...);
+      },
+      to.listener, arguments...);
 }
 
 #define TRACE_EVENT(event) \
@@ -22,6 +42,8 @@ void hand(Listener* to, const Arguments&... arguments) {
 class MediaListener final : public IMediaPlayerListener {
  public:
   explicit MediaListener(IMediaPlayerListener* to) : to_(to) {}
+
+  void renew() { to_.watched.renew(); }
 
   void onLoaded(int id) override { TRACE_EVENT(onLoaded)(to_, id); }
   void onFirstFrameRendered(int id) override { TRACE_EVENT(onFirstFrameRendered)(to_, id); }
@@ -51,12 +73,14 @@ class MediaListener final : public IMediaPlayerListener {
   }
 
  private:
-  IMediaPlayerListener* const to_;
+  Receiver<IMediaPlayerListener> to_;
 };
 
 class AgentListener final : public IVmpDrmAgentListener {
  public:
   explicit AgentListener(IVmpDrmAgentListener* to) : to_(to) {}
+
+  void renew() { to_.watched.renew(); }
 
   void OnDrmMessageResult(const std::string& id, const std::string& result, int code) override {
     hand<&IVmpDrmAgentListener::OnDrmMessageResult,
@@ -64,7 +88,7 @@ class AgentListener final : public IVmpDrmAgentListener {
   }
 
  private:
-  IVmpDrmAgentListener* const to_;
+  Receiver<IVmpDrmAgentListener> to_;
 };
 
 template <typename Own, typename Listener>
@@ -78,6 +102,8 @@ Listener* inFrontOf(Listener* listener) {
   Own*& own = all[listener];
   if (own == nullptr) {
     own = new Own(listener);
+  } else {
+    own->renew();
   }
   return own;
 }

@@ -62,10 +62,17 @@ void checkLives(Evidence& evidence) {
       }
     } else if (event.side() == Side::kListener && evidence.duration(i) > kEventAtMost) {
       evidence.report("browser-event-quick", i, "an event took longer than 1 s");
-    } else if (event.side() == Side::kListener && event.partner == Event::kNoEvent &&
-               evidence.trace().events.size() - i < 4) {
-      evidence.report("browser-listener", i,
-                      "the process ended inside of this event: the listener may be gone");
+    }
+  }
+}
+
+// The recorder looks at a listener before each of its events.
+void checkListeners(Evidence& evidence) {
+  for (std::size_t i = 0; i < evidence.trace().events.size(); ++i) {
+    const Event& event = evidence.event(i);
+    if (event.point == pointNumber("listener lost")) {
+      evidence.report("browser-listener", event.parent != Event::kNoEvent ? event.parent : i,
+                      "the listener was gone before this event");
     }
   }
 }
@@ -75,6 +82,7 @@ void checkLives(Evidence& evidence) {
 void checkBrowser(Evidence& evidence) {
   checkOneCall(evidence);
   checkLives(evidence);
+  checkListeners(evidence);
 }
 
 }  // namespace trace
