@@ -1,5 +1,7 @@
-# Sourced by play.sh, browse.sh and test.sh: packages and builds of a Debian 12 machine. Repeatable;
-# what is there already is left alone.
+#!/bin/sh
+# Packages and builds of a Debian 12 machine, for play.sh, browse.sh and test.sh, which source this.
+# Run by itself it installs all packages that building and testing need. Repeatable; what is there
+# already is left alone.
 # shellcheck disable=SC2034  # whoever sources this chooses among the lists
 
 # The library, the simulator and the tools that need no media.
@@ -56,3 +58,10 @@ build() {
     return 1
   fi
 }
+
+case $0 in
+  *setup.sh)
+    # shellcheck disable=SC2086  # one word a package
+    install_packages $core_packages $play_packages $browse_packages $test_packages
+    ;;
+esac

@@ -1,4 +1,5 @@
-// vexa-trace: records what crosses the library's borders; shows, judges and replays the record.
+// vexa-trace: records the calls between browser, library and engine; shows, checks and replays
+// them.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -45,10 +46,11 @@ void addShow(CLI::App* app) {
 
 void addCheck(CLI::App* app) {
   static std::string file;
-  CLI::App* const command = app->add_subcommand("check", "hold engine and browser against rules");
+  CLI::App* const command =
+      app->add_subcommand("check", "check engine and browser against their rules");
   command->footer(
       "A line for each breach: time, thread, rule. The engine's rules have the names that\n"
-      "vexa-platform-check --list prints; the browser's duties begin with \"browser-\".");
+      "vexa-platform-check --list prints; the browser's begin with \"browser-\".");
   command->add_option("FILE", file, "a trace")->required();
   command->callback([] { status = trace::check(file); });
 }
@@ -87,9 +89,9 @@ void addReplay(CLI::App* app) {
   CLI::App* const command =
       app->add_subcommand("replay", "run the library again as recorded, and compare");
   command->footer(
-      "The browser's calls are made again, and the engine answers and reports, in the recorded\n"
-      "order. What the library asks, reports, returns and logs is compared; the first difference\n"
-      "is printed with what stands around it.");
+      "The browser's calls are made again, and the engine returns and reports what was recorded,\n"
+      "in the recorded order. What the library requests, reports, returns and logs is compared;\n"
+      "the first difference is printed with the records around it.");
   command->add_option("FILE", file, "a trace")->required();
   command->callback([] { status = trace::replay(file); });
 }
@@ -97,7 +99,8 @@ void addReplay(CLI::App* app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app("Records what crosses the library's borders; shows, judges and replays the record.");
+  CLI::App app(
+      "Records the calls between browser, library and engine; shows, checks, replays them.");
   app.set_version_flag("--version", "vexa-trace " ADAPTOR_VERSION);
   app.require_subcommand(1);
   app.footer(kFooter);
