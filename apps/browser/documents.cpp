@@ -73,10 +73,16 @@ void Documents::release() {
   url_.clear();
 }
 
-gboolean Documents::onDecision(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+gboolean Documents::onDecision(WebKitWebView* view, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<Documents*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (webkit_navigation_action_get_navigation_type(action) ==
+        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+      webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

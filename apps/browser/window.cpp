@@ -183,7 +183,8 @@ void Window::makeView() {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // A page that comes back from the cache would keep objects whose players are gone.
   webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A key of the remote control is no gesture to the engine. None is opened (documents.h).
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   const GdkRGBA transparent = {0, 0, 0, 0};
   webkit_web_view_set_background_color(view_, &transparent);
 

@@ -253,6 +253,23 @@ class BrowserTest(unittest.TestCase):
         self.assertFalse(self.browser.command("key VK_GREEN"))
         self.assertEqual(self.js("log"), ["key 415", "key 461", "key 403"])
 
+    def test_keys_that_a_page_leaves_move_type_and_click(self):
+        self.load("av.html")
+        self.js("document.getElementById('more').innerHTML = "
+                "'<a id=\"a\" href=\"video.html\" target=\"_blank\">a</a>' +"
+                "'<input id=\"i\" maxlength=\"2\"><button onclick=\"log.push(1)\">b</button>';"
+                "var more = document.getElementById('more').children;"
+                "for (var i = 0; i < 3; ++i) { more[i].style = 'position: absolute; left: 10px; top: ' +"
+                "(500 + 40 * i) + 'px; width: ' + (i == 1 ? 600 : 40) + 'px'; } more[0].focus();"
+                "document.onkeypress = function (event) { return event.keyCode != VK_7; }")
+        for key in ("DOWN", "5", "7", "6", "8", "DOWN", "ENTER"):
+            self.assertTrue(self.browser.command("key VK_" + key))
+        self.assertEqual(self.js("[document.getElementById('i').value,"
+                                 "log.filter(function (e) { return e == 1; })]"), ["56", [1]])
+        self.js("more[0].focus()")
+        self.browser.command("key VK_ENTER")
+        self.wait("/video/.test(location.href)")
+
     def test_hidden_applications_show_the_tuner(self):
         self.load("video.html")
         self.js("var m = oipfObjectFactory.createApplicationManagerObject();"

@@ -2,8 +2,8 @@
 (function (native, shared) {
 'use strict';
 const {
-  KeyboardEvent, uncurry, getter, dispatchEvent, defineProperty, boundingRect, hasAttribute,
-  localName,
+  KeyboardEvent, uncurry, getter, descriptor, dispatchEvent, defineProperty, boundingRect,
+  hasAttribute, localName,
 } = shared.intrinsics;
 const document = window.document;
 const activeElementOf = getter(Document.prototype, 'activeElement');
@@ -12,7 +12,10 @@ const frameDocument = getter(HTMLIFrameElement.prototype, 'contentDocument');
 const querySelectorAll = uncurry(Document.prototype.querySelectorAll);
 const click = uncurry(HTMLElement.prototype.click);
 const focus = uncurry(HTMLElement.prototype.focus);
-const abs = Math.abs;
+const { max } = Math;
+const test = uncurry(RegExp.prototype.test);
+const valueOf = getter(HTMLInputElement.prototype, 'value');
+const setValue = uncurry(descriptor(HTMLInputElement.prototype, 'value').set);
 
 // apps/browser/remote_keys.cpp names the same for scripts of the program.
 const CODES = {
@@ -38,7 +41,8 @@ const KEYS = {  // the key property of the UI events standard
   33: 'PageUp', 34: 'PageDown', 36: 'Home', 35: 'End', 427: 'ChannelUp', 428: 'ChannelDown',
   447: 'AudioVolumeUp', 448: 'AudioVolumeDown', 449: 'AudioVolumeMute',
 };
-const keyOf = (code) => KEYS[code] || (code >= 48 && code <= 57 ? `${code - 48}` : 'Unidentified');
+const isDigit = (code) => code >= 48 && code <= 57;
+const keyOf = (code) => KEYS[code] || (isDigit(code) ? `${code - 48}` : 'Unidentified');
 
 const KeyEvent = typeof window.KeyEvent === 'function' ? window.KeyEvent : function KeyEvent() {};
 defineProperty(window, 'KeyEvent', { value: KeyEvent, writable: true, configurable: true });
@@ -79,6 +83,9 @@ function send(type, code) {
 // ---- default actions: the page's own navigation comes first ----
 const FOCUSABLE = 'a[href],button,input:not([type=hidden]),select,textarea,[tabindex]';
 
+// Between two ranges; 0 where they overlap.
+const gap = (begin, end, otherBegin, otherEnd) => max(0, begin - otherEnd, otherBegin - end);
+
 // From the focus to the nearest element in the direction of an arrow.
 function moveFocus(code) {
   const from = activeElementOf(document);
@@ -99,7 +106,9 @@ function moveFocus(code) {
     const x = (box.left + box.right - here.left - here.right) / 2;
     const y = (box.top + box.bottom - here.top - here.bottom) / 2;
     const ahead = (sideways ? x : y) * sign;
-    const distance = ahead + 2 * abs(sideways ? y : x);
+    const aside = sideways ? gap(box.top, box.bottom, here.top, here.bottom) :
+      gap(box.left, box.right, here.left, here.right);
+    const distance = ahead + 2 * aside;
     if (all[i] !== from && box.width > 0 && ahead > 1 && distance < least) {
       best = all[i];
       least = distance;
@@ -110,14 +119,31 @@ function moveFocus(code) {
   }
 }
 
+// A digit into a field of text.
+function enter(field, digit) {
+  const text = valueOf(field);
+  const isFull = field.maxLength >= 0 && text.length >= field.maxLength;
+  const isText = test(/^(text|password|tel|number|search|url|email)$/, field.type);
+  if (isText && !field.readOnly && !isFull) {
+    setValue(field, text + digit);
+    shared.fire(field, 'input', {}, { bubbles: true });
+  }
+}
+
 function byDefault(code) {
+  const element = target();
+  const name = element.nodeType === 1 ? localName(element) : '';
   if (code >= 37 && code <= 40) {
     moveFocus(code);
+  } else if (isDigit(code) && name === 'input') {
+    enter(element, `${code - 48}`);
   } else if (code === 13) {
-    const element = target();
-    const name = element.nodeType === 1 ? localName(element) : '';
-    if (name === 'a' || name === 'button' || name === 'input' ||
-        (name !== '' && hasAttribute(element, 'onclick'))) {
+    // The engine clicks buttons by itself, at the keypress.
+    const isButton = name === 'button' ||
+      (name === 'input' && test(/^(button|submit|reset|image|file|color)$/, element.type));
+    const isClicked = name === 'a' || name === 'input' ||
+      (name !== '' && hasAttribute(element, 'onclick'));
+    if (isClicked && !isButton) {
       click(element);
     }
   }
@@ -129,8 +155,8 @@ function press(code) {
     return false;
   }
   let wanted = send('keydown', code);
-  if (code === 13 || (code >= 48 && code <= 57)) {
-    wanted = send('keypress', code) && wanted;
+  if (wanted && (code === 13 || isDigit(code))) {
+    wanted = send('keypress', code);
   }
   send('keyup', code);
   if (wanted) {

@@ -1,7 +1,8 @@
 // Documents in XML that are not read to their end: at an entity like &nbsp;, because their type has
-// none that the engine knows, or at a mistake that televisions forgive. The page does not begin with
-// such a document. It is made once more in a readable form: that of the window is loaded by the
-// browser; a frame is filled by its own script, since nothing can be loaded into it from outside.
+// none that the engine knows, or at a mistake that televisions forgive. The page does not begin
+// with such a document. It is made once more in a readable form: that of the window is loaded by
+// the browser; a frame is filled by its own script, since nothing can be loaded into it from
+// outside.
 (function (native, shared) {
 'use strict';
 const { intrinsics } = shared;
