@@ -29,9 +29,10 @@ void SubtitleOverlay::setFontFamily(const std::string& family) {
   }
 }
 
-void SubtitleOverlay::show(Source source) {
+bool SubtitleOverlay::show(Source source) {
   const vexa::MutexLock lock(mutex_);
-  source_ = source;
+  const Source before = std::exchange(source_, source);
+  return before != Source::kNone || source != Source::kNone;
 }
 
 void SubtitleOverlay::addInBand(Cue cue) {

@@ -28,7 +28,8 @@ class SubtitleOverlay {
   // Unit: points, on a frame 640 wide; the element scales with the frame.
   void setFontFamily(const std::string& family);
 
-  void show(Source source);
+  // Returns whether the frame on the screen may look different now.
+  bool show(Source source);
   void addInBand(Cue cue);
   void clearInBand();
   void setExternal(std::shared_ptr<const std::vector<Cue>> cues);

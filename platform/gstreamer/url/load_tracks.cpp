@@ -121,8 +121,9 @@ void Load::onCue(const std::string& stream_id, const Cue& cue) {
 // --- Subtitles that are drawn ---
 
 void Load::applySubtitles() {
-  host_.screen->subtitles().show(tracks_.drawnSubtitles(host_.settings->subtitles_enabled));
-  refreshFrame();
+  if (host_.screen->subtitles().show(tracks_.drawnSubtitles(host_.settings->subtitles_enabled))) {
+    refreshFrame();
+  }
 }
 
 bool Load::hasSubtitle(const std::string& url) const {
