@@ -90,7 +90,7 @@ void MsePlayer::buildBranch(MseStream* stream, unsigned generation) {
   applyPlayState();
   GstElement* sink_bin = nullptr;
   if (stream == &video_) {
-    sink_bin = screen_.makeSink();
+    sink_bin = screen_.makeSink(Screen::Conversion::kInSink);
   } else {
     sink_bin = makeAudioSinkBin(&volume_element_);
     if (sink_bin != nullptr) {

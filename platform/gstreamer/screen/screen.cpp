@@ -113,14 +113,20 @@ GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpoint
   return GST_PAD_PROBE_OK;
 }
 
-GstElement* Screen::makeSink() {
+GstElement* Screen::makeSink(Conversion conversion) {
   releaseSink();
   const vexa::MutexLock lock(mutex_);
   GstElement* bin = gst_bin_new(nullptr);
   sink_.reset(GST_ELEMENT(gst_object_ref(bin)));
-  GstElement* convert = addElement(GST_BIN(bin), "videoconvert");
   GstElement* text = addElement(GST_BIN(bin), "textoverlay");
-  bool complete = convert != nullptr && text != nullptr && gst_element_link(convert, text) == TRUE;
+  bool complete = text != nullptr;
+  GstRef<GstPad> drawn(complete ? gst_element_get_static_pad(text, "video_sink") : nullptr);
+  GstRef<GstPad> input(complete ? GST_PAD(gst_object_ref(drawn.get())) : nullptr);
+  if (complete && conversion == Conversion::kInSink) {
+    GstElement* convert = addElement(GST_BIN(bin), "videoconvert");
+    complete = convert != nullptr && gst_element_link(convert, text) == TRUE;
+    input.reset(complete ? gst_element_get_static_pad(convert, "sink") : nullptr);
+  }
   if (complete && !addWindow(GST_BIN(bin), text)) {
     GstElement* nowhere = addElement(GST_BIN(bin), "fakevideosink");
     complete = nowhere != nullptr && gst_element_link(text, nowhere) == TRUE;
@@ -137,7 +143,6 @@ GstElement* Screen::makeSink() {
   }
   g_object_set(text, "silent", TRUE, nullptr);
   subtitles_.attach(text);
-  GstRef<GstPad> input(gst_element_get_static_pad(convert, "sink"));
   gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get()));
   hooks_ = std::make_shared<Hooks>(this);
   const GDestroyNotify release = [](gpointer data) {
@@ -145,7 +150,6 @@ GstElement* Screen::makeSink() {
   };
   gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent,
                     new std::shared_ptr<Hooks>(hooks_), release);
-  GstRef<GstPad> drawn(gst_element_get_static_pad(text, "video_sink"));
   gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
                     new std::shared_ptr<Hooks>(hooks_), release);
   placeFrame();

@@ -28,8 +28,12 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
   ~Screen();
 
+  // Where frames become such that text can be drawn into them. Each converter that negotiates
+  // delays the first frame by milliseconds.
+  enum class Conversion { kInSink, kBeforeSink };
+
   // A new sink for raw video, floating, for one pipeline. Null when plugins are missing.
-  GstElement* makeSink();
+  GstElement* makeSink(Conversion conversion);
 
   // The pipeline of the present sink is gone: the screen turns black, hiding and subtitles end.
   void releaseSink();

@@ -156,6 +156,7 @@ class Load : public std::enable_shared_from_this<Load> {
   void onStreamsSelected(GstMessage* message);
   void onTags(GstMessage* message);
   void onEndOfStream();
+  void onLatency();
   void onClockLost();
   void watchPlayback();
   StallWatch::Progress progress();

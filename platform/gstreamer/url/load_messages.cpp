@@ -52,7 +52,7 @@ void Load::onMessage(unsigned seek_number, GstMessage* message) {
     case GST_MESSAGE_ASYNC_DONE:
       return is_outdated ? void() : onAsyncDone();
     case GST_MESSAGE_STATE_CHANGED:
-      return GST_MESSAGE_SRC(message) == GST_OBJECT(playbin_->element()) ? settle() : void();
+      return settle();
     case GST_MESSAGE_BUFFERING:
       return onBuffering(message);
     case GST_MESSAGE_STREAM_COLLECTION:
@@ -66,8 +66,7 @@ void Load::onMessage(unsigned seek_number, GstMessage* message) {
     case GST_MESSAGE_DURATION_CHANGED:
       return isActive() ? reportDurationIfGrown() : void();
     case GST_MESSAGE_LATENCY:
-      gst_bin_recalculate_latency(GST_BIN(playbin_->element()));
-      return;
+      return onLatency();
     case GST_MESSAGE_CLOCK_LOST:
       return onClockLost();
     default:
@@ -255,6 +254,13 @@ void Load::onEndOfStream() {
   last_position_ = rate_ < 0 ? 0 : duration_;
   playbin_->pause();
   reportState(VEXA_MEDIA_PLAYER_STATE_FINISHED);
+}
+
+// On its way to playing the pipeline asks its elements anyway.
+void Load::onLatency() {
+  if (phase_ != Phase::kLoading) {
+    gst_bin_recalculate_latency(GST_BIN(playbin_->element()));
+  }
 }
 
 void Load::onClockLost() {

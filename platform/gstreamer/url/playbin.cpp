@@ -51,12 +51,14 @@ void startDecoder(GstBin* bin) {
   gst_iterator_free(elements);
 }
 
-bool isOfInterest(GstMessageType type) {
-  switch (type) {
+// Each message of interest wakes the player's thread, which costs the first frame time.
+bool isOfInterest(GstMessage* message) {
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STATE_CHANGED:
+      return GST_IS_PIPELINE(GST_MESSAGE_SRC(message)) != FALSE;
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_STATE_CHANGED:
     case GST_MESSAGE_BUFFERING:
     case GST_MESSAGE_STREAM_COLLECTION:
     case GST_MESSAGE_STREAMS_SELECTED:
@@ -94,7 +96,8 @@ bool Playbin::build(const Options& options) {
   if (pipeline_ == nullptr || audio_sink_ == nullptr) {
     return false;
   }
-  GstElement* video_sink = screen_->makeSink();
+  // playbin3 converts before any sink.
+  GstElement* video_sink = screen_->makeSink(Screen::Conversion::kBeforeSink);
   GstElement* text_sink = gst_element_factory_make("fakesink", nullptr);
   if (video_sink == nullptr || text_sink == nullptr) {
     return false;
@@ -142,7 +145,7 @@ GstBusSyncReply Playbin::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpoi
   if (isActivity(GST_MESSAGE_TYPE(message))) {
     shared.activity->note();
   }
-  if (isOfInterest(GST_MESSAGE_TYPE(message))) {
+  if (isOfInterest(message)) {
     shared.events.message(std::move(held), shared.seek_number);
   }
   return GST_BUS_DROP;
