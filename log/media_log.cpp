@@ -136,8 +136,10 @@ void vexa_media_log(VexaMediaLogLevel level, int pid, int tid, const char* file,
     return;
   }
   // First of all: "%m" shows the caller's errno, which the look at the clock may replace. Of a
-  // message that cannot be formatted, what was is written.
-  char message[vexa::kMessageSize] = "";
+  // message that cannot be formatted, what was is written. Not cleared as a whole: that takes as
+  // long as a look at the clock.
+  char message[vexa::kMessageSize];
+  message[0] = '\0';
   va_list arguments;
   va_start(arguments, format);
   vsnprintf(message, sizeof(message), format, arguments);
