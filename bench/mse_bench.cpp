@@ -95,7 +95,7 @@ class Pipeline {
 };
 
 // Handing a frame over as it comes from a browser: its bytes are only lent.
-void gst_push_frame(benchmark::State& state) {
+void gstPushFrame(benchmark::State& state) {
   const Pipeline pipeline;
   const std::vector<unsigned char> bytes(kFrameSize);
   for (auto _ : state) {
@@ -103,10 +103,10 @@ void gst_push_frame(benchmark::State& state) {
     gst_app_src_push_buffer(pipeline.source(), frame);
   }
 }
-BENCHMARK(gst_push_frame);
+BENCHMARK(gstPushFrame);
 
 // The same without the copy: one buffer again and again.
-void gst_push_ready_buffer(benchmark::State& state) {
+void gstPushReadyBuffer(benchmark::State& state) {
   const Pipeline pipeline;
   GstBuffer* const frame = gst_buffer_new_allocate(nullptr, kFrameSize, nullptr);
   for (auto _ : state) {
@@ -114,7 +114,7 @@ void gst_push_ready_buffer(benchmark::State& state) {
   }
   gst_buffer_unref(frame);
 }
-BENCHMARK(gst_push_ready_buffer);
+BENCHMARK(gstPushReadyBuffer);
 
 void bareGetPosition(benchmark::State& state) {
   VexaMsePlayerHandle engine = nullptr;
