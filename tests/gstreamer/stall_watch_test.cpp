@@ -13,9 +13,11 @@ using Verdict = StallWatch::Verdict;
 constexpr milliseconds kStall{11001};  // beyond the limits, by one millisecond
 constexpr milliseconds kLostEnd{501};
 constexpr auto kSecond = static_cast<gint64>(GST_SECOND);
-constexpr Situation kLoading{true, false, GST_CLOCK_TIME_NONE};
-constexpr Situation kIdle{false, false, GST_CLOCK_TIME_NONE};
-constexpr Situation kPlaying{true, true, 10 * GST_SECOND};
+constexpr Situation kLoading{true, false, GST_CLOCK_TIME_NONE, false};
+constexpr Situation kIdle{false, false, GST_CLOCK_TIME_NONE, false};
+constexpr Situation kPlaying{true, true, 10 * GST_SECOND, false};
+constexpr Situation kCutOff{true, true, 10 * GST_SECOND, true};
+constexpr Situation kTooLittle{true, false, GST_CLOCK_TIME_NONE, true};
 
 class StallWatchTest : public testing::Test {
  protected:
@@ -46,6 +48,10 @@ TEST_F(StallWatchTest, StallIsReportedWhenNothingMovesBeyondTheLimit) {
       {"bytes came", {1, 5, 5, 0}, {1, 6, 5, 0}, kPlaying, kStall, Verdict::kFine},
       {"buffer filled", {1, 5, 5, 0}, {1, 5, 6, 0}, kPlaying, kStall, Verdict::kFine},
       {"message came", {1, 5, 5, 0}, {1, 5, 5, 1}, kLoading, kStall, Verdict::kFine},
+      {"what is left of a cut file", {1}, {1}, kCutOff, milliseconds(1000), Verdict::kFine},
+      {"nothing is left of it", {1}, {1}, kCutOff, milliseconds(1001), Verdict::kStalled},
+      {"perhaps enough to begin with", {}, {}, kTooLittle, milliseconds(3000), Verdict::kFine},
+      {"too little to begin with", {}, {}, kTooLittle, milliseconds(3001), Verdict::kStalled},
       {"all of it the same", {1, 5, 5, 1}, {1, 5, 5, 1}, kPlaying, kStall, Verdict::kStalled},
   };
   for (const Row& row : rows) {
@@ -71,12 +77,12 @@ TEST_F(StallWatchTest, StandingAtTheEndIsALostEndOnlyWherePlaybackCanEnd) {
       {"not for long", 10 * kSecond, kPlaying, kLostEnd - milliseconds(1), Verdict::kFine},
       {"a seek is under way",
        10 * kSecond,
-       {true, false, 10 * GST_SECOND},
+       {true, false, 10 * GST_SECOND, false},
        kLostEnd,
        Verdict::kFine},
       {"no known duration",
        10 * kSecond,
-       {true, true, GST_CLOCK_TIME_NONE},
+       {true, true, GST_CLOCK_TIME_NONE, false},
        kLostEnd,
        Verdict::kFine},
       {"no position", -1, kPlaying, kLostEnd, Verdict::kFine},

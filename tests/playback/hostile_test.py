@@ -152,7 +152,7 @@ class HostileTest(unittest.TestCase):
         self.assertEqual(run.status, 1, run)
         error = run.one("onError")
         self.assertIn(error["error"], codes, run)
-        self.assertLess(error["at"], within, run)
+        self.assertLess(error["at"] - run.events[0]["at"], within, run)
         self.assertEqual(run.all("onPlayComplete"), [], run)
         if words is not None:
             self.assertRegex(run.err, words)

@@ -236,6 +236,7 @@ class UrlTest(unittest.TestCase):
         self.assertLess(run.index("onPlayStateChanged", state="ERROR"), run.index("onError"), run)
         self.assertEqual(run.all("onPlayComplete"), [], run)
         self.assertRegex(run.err, f"{sentence}.*\\(error {code}\\)")
+        return run
 
     def test_missing_file(self):
         self.check_error(MEDIA / "nothing.mp4", 6, "not available")
@@ -267,9 +268,11 @@ class UrlTest(unittest.TestCase):
         with hostile("long.mp4", 0, "mute") as url:
             self.check_error(url, 1, "cannot connect")
 
-    def test_server_that_dies(self):
-        with hostile("long.mp4", 300_000, "die") as url:
-            self.check_error(url, 1, "connection was lost")
+    def test_server_that_dies_when_some_of_the_film_is_there(self):
+        with hostile("long.mp4", 150_000, "die") as url:
+            run = self.check_error(url, 1, "connection was lost")
+        playing = run.all("onPlayStateChanged", state="PLAYING")[0]
+        self.assertGreater(run.one("onError")["at"] - playing["at"], 1.5, run)
 
     def test_server_that_stalls_and_goes_on(self):
         with hostile("long.mp4", 200_000, "stall") as url:

@@ -36,6 +36,11 @@ void Buffering::look(const FetchedMedia& fetched, bool is_playing, Clock::time_p
   }
 }
 
+void Buffering::finish() {
+  percents_.clear();
+  is_flowing_ = true;
+}
+
 GstClockTime Buffering::wantedTime() const { return is_refilling_ ? kRefill : kFirstFill; }
 
 int Buffering::progress() const {

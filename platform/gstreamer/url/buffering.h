@@ -34,6 +34,9 @@ class Buffering {
   // Called regularly, and after each message, before `isHolding` is asked.
   void look(const FetchedMedia& fetched, bool is_playing, Clock::time_point now);
 
+  // Nothing more is coming: what is there is played.
+  void finish();
+
   // Another position is played from.
   void restart() { is_flowing_ = false; }
 

@@ -19,7 +19,7 @@ constexpr GstClockTime kDurationStep = 10 * GST_MSECOND;
 Load::Load(const LoadHost& host) : host_(host), passes_left_(host.settings->passes) {}
 
 bool Load::begin(const std::string& uri) {
-  is_network_ = uri.compare(0, 5, "file:") != 0 && uri.compare(0, 3, "fd:") != 0;
+  source_.is_network = uri.compare(0, 5, "file:") != 0 && uri.compare(0, 3, "fd:") != 0;
   playbin_ =
       Playbin::create({uri, host_.settings->http, host_.settings->volume}, host_.screen, events());
   if (playbin_ == nullptr) {

@@ -119,6 +119,14 @@ class Load : public std::enable_shared_from_this<Load> {
     kFailed,   // an error was reported
   };
 
+  // Where the media comes from.
+  struct Source {
+    bool is_network = false;
+    int http_status = kNoHttpStatus;
+    // Why it has failed. What it had sent before is played first.
+    VexaMediaError_e error = VEXA_MEDIA_ERROR_NONE;
+  };
+
   // --- Loading (load.cpp) ---
   void emit(Report report) { host_.emit(weak_from_this(), std::move(report)); }
   void reportState(VexaMediaPlayerState_e state);
@@ -146,6 +154,9 @@ class Load : public std::enable_shared_from_this<Load> {
   void onMessage(unsigned seek_number, GstMessage* message);
   void onAsyncDone();
   void onError(GstMessage* message);
+  VexaMediaError_e errorOf(GstMessage* message) const;
+  bool lacksCodec() const { return phase_ == Phase::kLoading && !missing_codecs_.empty(); }
+  bool isSourceLost(GstMessage* message, VexaMediaError_e error);
   void onElementMessage(GstMessage* message);
   bool onInitData(GstMessage* message);
   void onHttpHeaders(const GstStructure* headers);
@@ -170,7 +181,7 @@ class Load : public std::enable_shared_from_this<Load> {
   void leaveExternal();
 
   const LoadHost& host_;
-  bool is_network_ = false;
+  Source source_;
   std::unique_ptr<Playbin> playbin_;
   Phase phase_ = Phase::kLoading;
   VexaMediaPlayerState_e reported_{};
@@ -192,7 +203,6 @@ class Load : public std::enable_shared_from_this<Load> {
   std::optional<double> start_date_;  // Unit: milliseconds since 1970.
   std::set<std::string> reported_init_data_;
   bool streams_connected_ = false;  // the framework has reported its first selection
-  int http_status_ = kNoHttpStatus;
   std::set<std::string> missing_codecs_;
   unsigned message_count_ = 0;
 };

@@ -19,6 +19,9 @@ constexpr gint64 kLoadingStep = gint64{16} * 1024;
 // A read that fails after such a silence fails because of it.
 constexpr std::chrono::seconds kSilence{5};
 
+// How far before its duration media may end that has been cut.
+constexpr GstClockTime kCutEnd = 500 * GST_MSECOND;
+
 // Demuxers of segmented media report a playlist that cannot be fetched or parsed as a stream of the
 // wrong type. `VEXA_MEDIA_ERROR_NONE` for other messages.
 VexaMediaError_e errorOfPlaylist(GstMessage* message) {
@@ -84,23 +87,46 @@ void Load::onAsyncDone() {
 }
 
 void Load::onError(GstMessage* message) {
-  const bool lacks_codec = phase_ == Phase::kLoading && !missing_codecs_.empty();
-  const bool lacks_server = is_network_ && http_status_ == 0;
-  // Sources of HTTP answer a silence with a second request, which servers without ranges refuse.
-  const bool is_silent = is_network_ && watch_.idleTime() > kSilence;
-  // They also do so after a connection that was cut; nothing else seeks before the first seek.
-  const bool is_cut = is_network_ && playbin_->seekNumber() == 0 && isRefusedRange(message);
-  const VexaMediaError_e of_playlist = errorOfPlaylist(message);
-  noteError(message);
-  if (lacks_server || is_silent || is_cut) {
-    fail(VEXA_MEDIA_ERROR_CONNECTION);
-  } else if (of_playlist != VEXA_MEDIA_ERROR_NONE) {
-    fail(of_playlist);
-  } else if (lacks_codec) {
-    fail(VEXA_MEDIA_ERROR_FORMAT, "missing: " + *missing_codecs_.begin());
-  } else {
-    fail(errorOfMessage(message, is_network_, http_status_));
+  if (source_.error != VEXA_MEDIA_ERROR_NONE) {
+    // The source says it twice; what others say follows from it.
+    return playbin_->isSource(GST_MESSAGE_SRC(message)) ? void() : fail(source_.error);
   }
+  noteError(message);
+  const VexaMediaError_e error = errorOf(message);
+  if (isSourceLost(message, error)) {
+    source_.error = error;
+    const bool was_holding = buffering_.isHolding();
+    buffering_.finish();
+    lookAtBuffers(was_holding);
+  } else if (error == VEXA_MEDIA_ERROR_FORMAT && lacksCodec()) {
+    fail(error, "missing: " + *missing_codecs_.begin());
+  } else {
+    fail(error);
+  }
+}
+
+VexaMediaError_e Load::errorOf(GstMessage* message) const {
+  const bool lacks_server = source_.is_network && source_.http_status == 0;
+  // Sources of HTTP answer a silence with a second request, which servers without ranges refuse.
+  const bool is_silent = source_.is_network && watch_.idleTime() > kSilence;
+  // They also do so after a connection that was cut; nothing else seeks before the first seek.
+  const bool is_cut = source_.is_network && playbin_->seekNumber() == 0 && isRefusedRange(message);
+  if (lacks_server || is_silent || is_cut) {
+    return VEXA_MEDIA_ERROR_CONNECTION;
+  }
+  const VexaMediaError_e of_playlist = errorOfPlaylist(message);
+  if (of_playlist != VEXA_MEDIA_ERROR_NONE) {
+    return of_playlist;
+  }
+  return lacksCodec() ? VEXA_MEDIA_ERROR_FORMAT
+                      : errorOfMessage(message, source_.is_network, source_.http_status);
+}
+
+// True when the connection was lost in the middle of a single file. After a silence everything has
+// been played already.
+bool Load::isSourceLost(GstMessage* message, VexaMediaError_e error) {
+  return error == VEXA_MEDIA_ERROR_CONNECTION && playbin_->isSource(GST_MESSAGE_SRC(message)) &&
+         playbin_->fetched() > 0 && watch_.idleTime() <= kSilence;
 }
 
 void Load::onElementMessage(GstMessage* message) {
@@ -119,7 +145,11 @@ void Load::onElementMessage(GstMessage* message) {
 void Load::onHttpHeaders(const GstStructure* headers) {
   guint status = 0;
   if (gst_structure_get_uint(headers, "http-status-code", &status) == TRUE) {
-    http_status_ = static_cast<int>(status);
+    source_.http_status = static_cast<int>(status);
+    // A seek has brought the server back.
+    if (status / 100 == 2) {
+      source_.error = VEXA_MEDIA_ERROR_NONE;
+    }
   }
 }
 
@@ -146,6 +176,9 @@ bool Load::onInitData(GstMessage* message) {
 }
 
 void Load::onBuffering(GstMessage* message) {
+  if (source_.error != VEXA_MEDIA_ERROR_NONE) {
+    return;
+  }
   int percent = 100;
   gst_message_parse_buffering(message, &percent);
   const bool was_holding = buffering_.isHolding();
@@ -236,8 +269,16 @@ void Load::onEndOfStream() {
     return;
   }
   const bool is_known = playbin_->statesDuration() && GST_CLOCK_TIME_IS_VALID(duration_);
-  if (is_known && rate_ > 0 && watch_.endsEarly(duration_, rate_)) {
-    fail(is_network_ ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
+  const bool is_lost = source_.error != VEXA_MEDIA_ERROR_NONE;
+  const bool ends_early =
+      is_known && rate_ > 0 &&
+      watch_.endsEarly(duration_, rate_, is_lost ? kCutEnd : StallWatch::kEarlyEnd);
+  if (is_lost && (ends_early || !is_known)) {
+    fail(source_.error);
+    return;
+  }
+  if (ends_early) {
+    fail(source_.is_network ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
          "the stream ends long before the end of the media");
     return;
   }
@@ -297,12 +338,17 @@ void Load::watchPlayback() {
   situation.is_waiting = phase_ == Phase::kLoading || seek_.isActive() || is_playing;
   situation.can_end = is_playing && !buffering_.isHolding() && !seek_.isActive() && rate_ > 0;
   situation.duration = duration_;
+  situation.is_cut_off = source_.error != VEXA_MEDIA_ERROR_NONE;
   switch (watch_.look(progress(), situation)) {
     case StallWatch::Verdict::kLostEnd:
       onEndOfStream();
       break;
     case StallWatch::Verdict::kStalled:
-      fail(is_network_ ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
+      if (situation.is_cut_off) {
+        fail(source_.error);
+        break;
+      }
+      fail(source_.is_network ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
            "nothing has moved for too long");
       break;
     case StallWatch::Verdict::kFine:

@@ -204,7 +204,7 @@ bool Load::getBuffered(double* start_end) {
   if (!getPosition(&position)) {
     return false;
   }
-  if (!is_network_ && GST_CLOCK_TIME_IS_VALID(duration_)) {
+  if (!source_.is_network && GST_CLOCK_TIME_IS_VALID(duration_)) {
     start_end[0] = 0;
     start_end[1] = toSeconds(duration_);
     return true;

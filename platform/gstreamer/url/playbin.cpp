@@ -151,6 +151,25 @@ GstBusSyncReply Playbin::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpoi
   return GST_BUS_DROP;
 }
 
+// An error that goes through the bins on its way fails their changes of state. What a source has
+// sent before it failed can be played all the same, so its errors take a bus of their own.
+void Playbin::watchErrors(GstElement* source, const SharedContext& context) {
+  GstRef<GstBus> bus(gst_bus_new());
+  auto* const watch = new SourceWatch{context, GstRef<GstBus>(gst_element_get_bus(source))};
+  gst_bus_set_sync_handler(bus.get(), onSourceMessage, watch,
+                           [](gpointer data) { delete static_cast<SourceWatch*>(data); });
+  gst_element_set_bus(source, bus.get());
+}
+
+GstBusSyncReply Playbin::onSourceMessage(GstBus* bus, GstMessage* message, gpointer watch) {
+  auto& shared = *static_cast<SourceWatch*>(watch);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    return onBusMessage(bus, message, &shared.context);
+  }
+  gst_bus_post(shared.bin.get(), message);
+  return GST_BUS_DROP;
+}
+
 void Playbin::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpointer context) {
   const Context& shared = **static_cast<SharedContext*>(context);
   applyHttpSettings(source, shared.http);
@@ -164,7 +183,10 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
                                  gpointer context) {
   const Context& shared = **static_cast<SharedContext*>(context);
   shared.activity->note();
-  if (isA(element, "urisourcebin")) {
+  if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE) &&
+      hasProperty(element, "user-agent")) {
+    watchErrors(element, *static_cast<SharedContext*>(context));
+  } else if (isA(element, "urisourcebin")) {
     startDecoder(sub_bin);
     EosGate::watch(shared.activity->eos_gate, element);
   } else if (isA(element, "typefind")) {

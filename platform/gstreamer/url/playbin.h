@@ -60,6 +60,11 @@ class Playbin {
   // Takes note of an element that events have reported.
   void addElement(GstElement* element);
 
+  // Where a single file is fetched from by HTTP.
+  bool isSource(GstObject* element) const {
+    return !isAdaptive() && element == GST_OBJECT_CAST(http_source_.get());
+  }
+
   bool isDownloadBuffer(GstElement* element) const { return element == download_buffer_.get(); }
 
   // Moves towards `wanted`; true when that is reached. One change of state at a time: a pipeline
@@ -115,6 +120,12 @@ class Playbin {
   };
   using SharedContext = std::shared_ptr<Context>;
 
+  // What the bus of a source holds.
+  struct SourceWatch {
+    SharedContext context;
+    GstRef<GstBus> bin;  // where its other messages go
+  };
+
   // A property that only the demuxers of segmented media have.
   static constexpr const char* kLevelProperty = "current-level-time-video";
 
@@ -122,6 +133,8 @@ class Playbin {
   bool build(const Options& options);
   void connect();
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer context);
+  static GstBusSyncReply onSourceMessage(GstBus* bus, GstMessage* message, gpointer watch);
+  static void watchErrors(GstElement* source, const SharedContext& context);
   static void onSourceSetup(GstElement* playbin, GstElement* source, gpointer context);
   static void onDeepElementAdded(GstBin* bin, GstBin* sub_bin, GstElement* element,
                                  gpointer context);

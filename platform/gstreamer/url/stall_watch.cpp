@@ -12,8 +12,9 @@ using std::chrono::milliseconds;
 // A server that is silent for 5 s may go on; one that is gone must be reported within 15 s.
 // The wait for a key ends first, and names what is missing.
 constexpr milliseconds kStallTimeout{11000};
-// How far before the duration media may end that states its duration exactly.
-constexpr GstClockTime kEarlyEnd = 2 * GST_SECOND;
+// Without a source what stands still has been played, or is not enough to begin with.
+constexpr milliseconds kPlayedTimeout{1000};
+constexpr milliseconds kTooLittleTimeout{3000};
 // An end of stream that playbin3 has lost.
 constexpr milliseconds kLostEndTimeout{500};
 constexpr GstClockTime kLostEndDistance = 100 * GST_MSECOND;
@@ -40,7 +41,11 @@ StallWatch::Verdict StallWatch::look(const Progress& progress, const Situation& 
   if (is_near_end && idle > kLostEndTimeout) {
     return Verdict::kLostEnd;
   }
-  return idle > kStallTimeout ? Verdict::kStalled : Verdict::kFine;
+  milliseconds limit = kStallTimeout;
+  if (situation.is_cut_off) {
+    limit = situation.can_end ? kPlayedTimeout : kTooLittleTimeout;
+  }
+  return idle > limit ? Verdict::kStalled : Verdict::kFine;
 }
 
 void StallWatch::restartAt(GstClockTime position) {
@@ -51,13 +56,13 @@ void StallWatch::restartAt(GstClockTime position) {
 
 // A truncated file and a playlist whose server has gone end like any other: only the position tells
 // them apart. The sinks return the full duration once they have seen the end: the last look counts.
-bool StallWatch::endsEarly(GstClockTime duration, double rate) const {
+bool StallWatch::endsEarly(GstClockTime duration, double rate, GstClockTime distance) const {
   if (last_.position < 0) {
     return false;
   }
-  const auto between_looks = static_cast<GstClockTime>(rate * static_cast<double>(kEarlyEnd));
+  const auto between_looks = static_cast<GstClockTime>(rate * static_cast<double>(distance));
   const auto position = static_cast<GstClockTime>(last_.position);
-  return position + std::max(kEarlyEnd, between_looks) + duration / 100 < duration;
+  return position + std::max(distance, between_looks) + duration / 100 < duration;
 }
 
 void StallWatch::awaitAnotherStream() {

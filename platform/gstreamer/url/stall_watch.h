@@ -34,6 +34,7 @@ class StallWatch {
     bool is_waiting = false;  // loading, seeking or playing: something must move
     bool can_end = false;     // plays forward, undisturbed
     GstClockTime duration = GST_CLOCK_TIME_NONE;
+    bool is_cut_off = false;  // nothing more is fetched
   };
 
   enum class Verdict {
@@ -41,6 +42,9 @@ class StallWatch {
     kStalled,
     kLostEnd,  // stands at the end of the media, whose end of stream was lost
   };
+
+  // How far before the duration media may end that states its duration exactly.
+  static constexpr GstClockTime kEarlyEnd = 2 * GST_SECOND;
 
   // `now` is the clock; a test holds its own.
   explicit StallWatch(Now now = Clock::now);
@@ -56,8 +60,9 @@ class StallWatch {
   // Playback goes on at `position`.
   void restartAt(GstClockTime position);
 
-  // True when the end of stream comes long before the end of the media. `rate` is positive.
-  bool endsEarly(GstClockTime duration, double rate) const;
+  // True when the end of stream comes more than `distance` of playback, at a positive `rate`, and a
+  // hundredth of the duration before the end of the media.
+  bool endsEarly(GstClockTime duration, double rate, GstClockTime distance = kEarlyEnd) const;
 
   // A decoder is missing; another stream of the media may still be coming.
   void awaitAnotherStream();
