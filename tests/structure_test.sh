@@ -28,7 +28,7 @@ platform/gstreamer/screen platform/gstreamer/(screen|base)|base
 platform/gstreamer/url platform/gstreamer/(url|screen|system|base)|base
 platform/gstreamer/mse platform/gstreamer/(mse|screen|base)|base
 platform/gstreamer/drm platform/gstreamer/(drm|base)|base
-apps none
+apps apps
 apps/play apps/play|apps|interface|display_source|log
 apps/log_control apps/log_control|apps|log
 apps/platform_check apps/platform_check
@@ -36,7 +36,7 @@ apps/trace apps/trace(/check)?|trace
 apps/trace/check apps/trace(/check)?|trace
 apps/trace/replay apps/trace(/replay)?|trace(/recorder)?|interface|display_source|log|base
 apps/browser apps/browser(/page)?|apps
-apps/browser/page apps/browser/page(/.*)?|interface|display_source|log|base
+apps/browser/page apps/browser/page(/.*)?|apps|interface|display_source|log|base
 apps/browser/page/mse apps/browser/page(/mse)?|interface|base
 FOLDERS
 )

@@ -8,52 +8,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "apps/rights_header.h"
+
 namespace play {
 namespace {
-
-constexpr char kHeaderOpen[] = "<WRMHEADER";
-constexpr char kHeaderClose[] = "</WRMHEADER>";
-
-std::string initiatorDocument(const std::string& content) {
-  return "<PlayReadyInitiator xmlns=\"http://schemas.microsoft.com/DRM/2007/03/protocols/\">" +
-         content + "</PlayReadyInitiator>";
-}
 
 std::string escaped(const std::string& text) {
   const std::unique_ptr<xmlChar, decltype(xmlFree)> escaped(
       xmlEncodeSpecialChars(nullptr, reinterpret_cast<const xmlChar*>(text.c_str())), xmlFree);
   return reinterpret_cast<const char*>(escaped.get());
-}
-
-// The agent escapes the URL of a message once more, so a page writes it as it is.
-std::string withPlainUrl(std::string header) {
-  constexpr char kEntity[] = "&amp;";
-  size_t at = header.find("<LA_URL>");
-  if (at == std::string::npos) {
-    return header;
-  }
-  while ((at = header.find(kEntity, at)) < header.find("</LA_URL>")) {
-    header.replace(at, sizeof kEntity - 1, "&");
-    ++at;
-  }
-  return header;
-}
-
-// The header inside protection data of a stream, where it stands in UTF-16LE; empty when there is
-// none, or one that is not ASCII.
-std::string headerOf(const std::string& data) {
-  for (const size_t first : {0u, 1u}) {
-    std::string text;
-    for (size_t i = first; i + 1 < data.size(); i += 2) {
-      text += data[i + 1] == 0 ? data[i] : '\n';
-    }
-    const size_t open = text.find(kHeaderOpen);
-    const size_t close = text.find(kHeaderClose, open);
-    if (close != std::string::npos) {
-      return text.substr(open, close + sizeof kHeaderClose - 1 - open);
-    }
-  }
-  return {};
 }
 
 std::string readHeader(const std::string& path) {
@@ -83,14 +46,16 @@ const char* codeSentence(int code) {
 DrmPage::DrmPage(const DrmOptions& options, EventQueue* queue)
     : agent_(*vexa::IVmpDrmAgent::GetInstance()), queue_(queue) {
   if (!options.la_url.empty()) {
-    messages_.push_back({"LicenseServerUriOverride",
-                         initiatorDocument("<LicenseServerUriOverride><LA_URL>" + options.la_url +
-                                           "</LA_URL></LicenseServerUriOverride>")});
+    messages_.push_back(
+        {"LicenseServerUriOverride",
+         vexa::initiatorDocument("<LicenseServerUriOverride><LA_URL>" + options.la_url +
+                                 "</LA_URL></LicenseServerUriOverride>")});
   }
   if (!options.custom_data.empty()) {
-    messages_.push_back({"SetCustomData", initiatorDocument("<SetCustomData><CustomData>" +
-                                                            escaped(options.custom_data) +
-                                                            "</CustomData></SetCustomData>")});
+    messages_.push_back(
+        {"SetCustomData",
+         vexa::initiatorDocument("<SetCustomData><CustomData>" + escaped(options.custom_data) +
+                                 "</CustomData></SetCustomData>")});
   }
   if (!options.header.empty()) {
     acquire(readHeader(options.header));
@@ -133,7 +98,7 @@ void DrmPage::onResult(const Event& result) {
 }
 
 void DrmPage::onInitData(const std::string& data) {
-  const std::string header = headerOf(data);
+  const std::string header = vexa::rightsHeader(data);
   if (acquired_ || header.empty()) {
     return;
   }
@@ -145,9 +110,7 @@ void DrmPage::onInitData(const std::string& data) {
 
 void DrmPage::acquire(const std::string& header) {
   acquired_ = true;
-  messages_.push_back({"LicenseAcquisition",
-                       initiatorDocument("<LicenseAcquisition><Header>" + withPlainUrl(header) +
-                                         "</Header></LicenseAcquisition>")});
+  messages_.push_back({"LicenseAcquisition", vexa::acquisitionDocument(header)});
 }
 
 void DrmPage::sendNext() {

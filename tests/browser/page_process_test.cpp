@@ -3,13 +3,14 @@
 
 #include "apps/browser/page/av_control.h"
 #include "apps/browser/page/tuner_picture.h"
+#include "apps/rights_header.h"
 #include "tests/browser/page_world.h"
 
 namespace browser {
 namespace {
 
-constexpr char kType[] = "application/vnd.ms-playready.initiator+xml";
-constexpr char kSystem[] = "urn:dvb:casystemid:19219";
+constexpr auto& kType = vexa::kPlayReadyMessageType;
+constexpr auto& kSystem = vexa::kPlayReadyDrmSystemId;
 
 TEST(TaskQueueTest, TasksOfEndedLivesAndOfLaterTurnsDoNotRun) {
   int wakes = 0;
@@ -74,17 +75,17 @@ TEST(PageDrmAgentTest, AnObjectThatIsReleasedGetsNothingAndShiftsNobodysResult) 
   EXPECT_NE(results(world, 1).find("drmResult 5 0"), std::string::npos);
 }
 
-TEST(PageDrmAgentTest, RightsHeadersAreFoundAtBothAlignments) {
+TEST(RightsHeaderTest, IsFoundAtBothAlignments) {
   std::string data;
   for (const char c : std::string("<WRMHEADER><KID>x</KID></WRMHEADER>")) {
     data += c;
     data += '\0';
   }
-  EXPECT_EQ(rightsHeader(data), "<WRMHEADER><KID>x</KID></WRMHEADER>");
-  EXPECT_EQ(rightsHeader("p" + data), "<WRMHEADER><KID>x</KID></WRMHEADER>");
-  EXPECT_EQ(rightsHeader(data.substr(0, data.size() - 4)), "") << "without its end";
-  EXPECT_EQ(rightsElement("<WRMHEADER><KID>x</KID></WRMHEADER>", "KID"), "x");
-  EXPECT_EQ(rightsElement("<WRMHEADER><KID>x</WRMHEADER>", "KID"), "");
+  EXPECT_EQ(vexa::rightsHeader(data), "<WRMHEADER><KID>x</KID></WRMHEADER>");
+  EXPECT_EQ(vexa::rightsHeader("p" + data), "<WRMHEADER><KID>x</KID></WRMHEADER>");
+  EXPECT_EQ(vexa::rightsHeader(data.substr(0, data.size() - 4)), "") << "without its end";
+  EXPECT_EQ(vexa::rightsElement("<WRMHEADER><KID>x</KID></WRMHEADER>", "KID"), "x");
+  EXPECT_EQ(vexa::rightsElement("<WRMHEADER><KID>x</WRMHEADER>", "KID"), "");
 }
 
 class TunerTest : public testing::Test {

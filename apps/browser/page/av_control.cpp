@@ -5,6 +5,7 @@
 
 #include "apps/browser/page/page_drm_agent.h"
 #include "apps/browser/page/track_list.h"
+#include "apps/rights_header.h"
 #include "interface/media_player_listener.h"
 
 namespace browser {
@@ -209,7 +210,7 @@ void AvControl::onPlayer(const PlayerEvent& event) {
       break;
     case Kind::kDrmInitData:
       encrypted_ = true;
-      rights_header_ = rightsHeader(event.text);
+      rights_header_ = vexa::rightsHeader(event.text);
       room_->drm()->acquire(event.text);
       break;
   }
@@ -268,9 +269,9 @@ void AvControl::onError(int error) {
   queued_.reset();
   changeState(AvState::kError, error);
   if (error == kAvErrorNotAvailableHere && encrypted_) {
-    room_->emitLater(
-        id_, "noRights", 0, 0,
-        rightsElement(rights_header_, "KID") + " " + rightsElement(rights_header_, "LA_URL"));
+    room_->emitLater(id_, "noRights", 0, 0,
+                     vexa::rightsElement(rights_header_, "KID") + " " +
+                         vexa::rightsElement(rights_header_, "LA_URL"));
   }
 }
 

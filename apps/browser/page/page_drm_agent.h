@@ -13,13 +13,6 @@
 
 namespace browser {
 
-// The rights header of PlayReady inside protection data of a stream, where it stands in UTF-16LE;
-// empty when there is none, or one that is not ASCII.
-std::string rightsHeader(const std::string& init_data);
-
-// The text of the first element `name` of a rights header; empty when there is none.
-std::string rightsElement(const std::string& header, const std::string& name);
-
 // Brings each result to the object that sent the message. The agent gives messages that are sent
 // before an answer has come the same id, and drops the failures of all but the first: so the next
 // one is sent when the result of the last has come.
