@@ -337,6 +337,17 @@ class BrowserTest(unittest.TestCase):
         self.wait("!!v.error")
         self.assertEqual(self.js("v.error.code"), 4)
 
+    def test_media_elements_try_their_sources_in_turn(self):
+        self.load("video.html")
+        self.js("take(); v.removeAttribute('src'); ['video/unknown', 'video/mp4; codecs=\"none\"', '',"
+                "'video/mp4'].forEach(function (type, i) { var s = document.createElement('source');"
+                "s.type = type; s.src = i < 3 ? 'missing.mp4' : 'red.mp4'; v.appendChild(s);"
+                "s.onerror = function () { log.push('source ' + i); }; }); v.load(); v.play()")
+        self.wait("v.readyState == 4 && !v.paused")
+        self.assertEqual(self.js("log.slice(0, log.indexOf('loadedmetadata'))"),
+                         ["emptied", "play", "loadstart", "source 0", "source 1", "source 2"])
+        self.assertEqual(self.js("[v.currentSrc, v.error]"), [self.base + "red.mp4", None])
+
     def test_objects_have_what_the_standards_name(self):
         self.load("av.html")
         makers = {

@@ -35,7 +35,7 @@
 'use strict';
 const { intrinsics } = shared;
 const {
-  Promise, WeakMap, weakGet, weakSet, getAttribute, hasAttribute, localName, children,
+  Promise, WeakMap, weakGet, weakSet, getAttribute, hasAttribute, localName,
   Math: { abs, max, min },
 } = intrinsics;
 const { MediaError, queueTask: queue, domError: error } = shared;
@@ -71,8 +71,8 @@ class Media extends shared.MediaState {
     }
     this.reset();
     this.attributeSeen = getAttribute(this.element, 'src');
-    const chosen = resource === null ? this.attribute() : resource;
-    if (chosen === null) {
+    const chosen = resource === null ? this.attributeSeen : resource;
+    if (chosen === null && !this.hasResource()) {
       return;
     }
     this.network = 3;
@@ -85,24 +85,12 @@ class Media extends shared.MediaState {
       this.network = 2;
       this.resource = chosen;
       this.fire('loadstart');
-      this.select(object || chosen);
-    });
-  }
-
-  // What the element's attribute, or its first <source>, names.
-  attribute() {
-    const own = getAttribute(this.element, 'src');
-    if (own !== null) {
-      return own;
-    }
-    const list = children(this.element);
-    for (let i = 0; i < list.length; ++i) {
-      const url = localName(list[i]) === 'source' ? getAttribute(list[i], 'src') : null;
-      if (url) {
-        return url;
+      if (chosen === null) {
+        this.tryNextSource();
+      } else {
+        this.select(object || chosen);
       }
-    }
-    return null;
+    });
   }
 
   select(resource) {
@@ -124,6 +112,12 @@ class Media extends shared.MediaState {
 
   failed(code, message) {
     if (this.error) {
+      return;
+    }
+    if (this.candidate !== null && this.ready === 0) {
+      this.close();
+      shared.fireLater(this.candidate, 'error');
+      this.tryNextSource();
       return;
     }
     this.error = new MediaError(code, message);

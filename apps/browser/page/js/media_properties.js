@@ -278,12 +278,14 @@ shared.nameClass(VideoPlaybackQuality, 'VideoPlaybackQuality');
 // An element that names a resource begins to load it.
 function begin(element) {
   const media = mediaOf(element);
-  if (media && media.network === 0 && media.attribute() !== null) {
+  if (media && media.network === 0 && media.hasResource()) {
     media.load(null);
+  } else if (media && media.awaitsSource) {
+    media.tryNextSource();
   }
 }
 shared.mediaMade = (media) => {
-  if (media.attribute() !== null) {
+  if (media.hasResource()) {
     media.load(null);
   }
 };

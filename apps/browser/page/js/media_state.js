@@ -3,7 +3,7 @@
 (function (native, shared) {
 'use strict';
 const {
-  hasAttribute, localName, Math: { min, round },
+  getAttribute, hasAttribute, localName, children, Math: { min, round },
 } = shared.intrinsics;
 const { queueTask: queue, domError: error } = shared;
 
@@ -51,9 +51,52 @@ class MediaState {
     this.rate = this.defaultRate;
     this.source = null;
     this.resource = null;
+    this.candidate = null;      // the <source> that was tried last
+    this.awaitsSource = false;  // all have been tried
     this.lastUpdate = 0;
     this.played = [];
     this.playedFrom = null;  // where playback began, while it moves
+  }
+
+  // True when the element or a <source> in it names something.
+  hasResource() {
+    const list = children(this.element);
+    let found = getAttribute(this.element, 'src') !== null;
+    for (let i = 0; i < list.length; ++i) {
+      found = found || (localName(list[i]) === 'source' && !!getAttribute(list[i], 'src'));
+    }
+    return found;
+  }
+
+  // The URL of the next <source> that may be played, which becomes the candidate; null when there is
+  // none. Those that are passed over are notified.
+  nextSource() {
+    const list = children(this.element);
+    let at = 0;
+    for (let i = 0; i < list.length; ++i) {
+      at = list[i] === this.candidate ? i + 1 : at;
+    }
+    for (; at < list.length; ++at) {
+      if (localName(list[at]) === 'source') {
+        this.candidate = list[at];
+        const url = getAttribute(list[at], 'src');
+        if (url && shared.mayPlay(getAttribute(list[at], 'type'))) {
+          return url;
+        }
+        shared.fireLater(list[at], 'error');
+      }
+    }
+    return null;
+  }
+
+  // Goes on with the next <source> that may be played, or waits for another one.
+  tryNextSource() {
+    this.resource = this.nextSource();
+    this.network = this.resource === null ? 3 : 2;
+    this.awaitsSource = this.resource === null;
+    if (this.resource !== null) {
+      this.select(shared.objectOfUrl(this.resource) || this.resource);
+    }
   }
 
   fire(name) {

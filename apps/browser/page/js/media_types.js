@@ -62,6 +62,10 @@ const WHOLE =
 shared.canPlayType =
   (type) => (parseType(type) ? 'probably' : test(WHOLE, trim(type)) ? 'maybe' : '');
 
+// Whether a <source> of this type, which may be absent, is worth a try.
+shared.mayPlay = (type) => !type || shared.canPlayType(type) !== '' ||
+  (!test(/codecs/i, type) && shared.isObjectType(type));
+
 // No keys are at hand for what is appended.
 const resolve = Promise.resolve.bind(Promise);
 const reject = Promise.reject.bind(Promise);
