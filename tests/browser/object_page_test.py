@@ -252,6 +252,15 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(self.browser.command("key VK_RED"))
         self.assertFalse(self.browser.command("key VK_GREEN"))
         self.assertEqual(self.js("log"), ["key 415", "key 461", "key 403"])
+        self.js("var frame = document.createElement('iframe'); frame.src = 'av.html';"
+                "document.body.appendChild(frame)")
+        self.wait("!!frame.contentWindow.v")
+        self.js("var inner = frame.contentWindow.document.getElementById('manager')"
+                ".getOwnerApplication(); inner.privateData.keyset.setValue(1024, [403, 404]); inner.hide()")
+        self.assertFalse(self.browser.command("key VK_BLUE"))
+        self.assertTrue(self.browser.command("key VK_GREEN"))
+        self.assertFalse(self.js(
+            "document.getElementById('manager').getOwnerApplication(document).visible"))
 
     def test_keys_that_a_page_leaves_move_type_and_click(self):
         self.load("av.html")

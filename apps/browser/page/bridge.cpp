@@ -236,6 +236,14 @@ void Bridge::addOwnFunctions(WebKitWebPage* page, WebKitFrame* frame, NativeTabl
                       std::string encoding = "UTF-8";  // of texts of the engine
                       return readable(call.text(0), &encoding);
                     }});
+  table->push_back({"pageState", [this](const Arguments& call) -> Value {
+                      const auto found = page_state_.find(call.text(0));
+                      return found == page_state_.end() ? Value{} : Value{found->second};
+                    }});
+  table->push_back({"setPageState", [this](const Arguments& call) -> Value {
+                      page_state_[call.text(0)] = call.text(1);
+                      return {};
+                    }});
   if (trace_ != nullptr) {
     table->push_back({"trace", [this, page](const Arguments& call) -> Value {
                         trace_(page, call.text(0));
@@ -311,6 +319,7 @@ void Bridge::endAll() {
     endDocument(documents_.begin()->first);
   }
   drm_.reset();
+  page_state_.clear();
 }
 
 }  // namespace browser

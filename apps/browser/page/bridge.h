@@ -60,6 +60,7 @@ class Bridge {
   DocumentRoom::Process process_;
   std::map<uint64_t, std::shared_ptr<Document>> documents_;  // by the frame's id
   uint64_t main_frame_ = 0;
+  std::map<std::string, std::string> page_state_;  // what the documents of the page share, in JSON
 };
 
 }  // namespace browser

@@ -2,12 +2,20 @@
 (function (native, shared) {
 'use strict';
 const {
-  getter, defineProperty, setAttribute, removeAttribute, EventTarget, Event,
+  getter, defineProperty, toggleAttribute, EventTarget, Event, parseJson, toJson,
 } = shared.intrinsics;
 const { collection } = shared;
 const rootOf = getter(Document.prototype, 'documentElement');
-const location = window.location;
+const { top } = window;
+const location = top.location;  // frames are parts of the application
 const DOCUMENT_NODE = 9;
+
+// What holds for the application, whichever of its documents says so.
+function stateOf(name, usual) {
+  const text = native.pageState(name);
+  return text === undefined ? usual : parseJson(text);
+}
+const setState = (name, value) => { native.setPageState(name, toJson(value)); };
 
 // Keys in sets, by their codes.
 const SETS = [
@@ -30,41 +38,41 @@ function setOf(code) {
   return code >= 65 && code <= 90 ? ALPHA : OTHER;
 }
 
-// Until a page says which keys it wants, it gets all.
-let asked = false;
-let value = 0x1f;
-let otherKeys = collection(0);
+// [value, other keys...]; until a page says which keys it wants, it gets all.
+const keys = () => stateOf('keys', [0x1f]);
 const keyset = {
   RED: 1, GREEN: 2, YELLOW: 4, BLUE: 8, NAVIGATION: 16, VCR: 32, SCROLL: 64, INFO: 128,
   NUMERIC: 256, ALPHA, OTHER,
-  get value() { return value; },
-  get otherKeys() { return otherKeys; },
+  get value() { return keys()[0]; },
+  get otherKeys() {
+    const all = keys();
+    return collection(all.length - 1, (i) => all[i + 1]);
+  },
   maximumValue: ALL,
   maximumOtherKeys: collection(0),
   supportsPointer: false,
   setValue(wanted, other) {
-    asked = true;
-    value = wanted & ALL;
-    const codes = other && other.length ? other : [];
-    otherKeys = collection(codes.length, (i) => codes[i]);
-    return value;
+    const all = [wanted & ALL];
+    for (let i = 0; other && i < other.length; ++i) {
+      all[i + 1] = other[i] | 0;
+    }
+    setState('keys', all);
+    return all[0];
   },
   getKeyIcon() { return null; },
   getKeyLabel() { return null; },
 };
 shared.wantsKey = (code) => {
-  if (!asked) {
+  const all = stateOf('keys', null);
+  if (all === null) {
     return true;
   }
   const set = setOf(code);
-  if ((value & set) !== 0 && set !== OTHER) {
+  if ((all[0] & set) !== 0 && set !== OTHER) {
     return true;
   }
-  if ((value & OTHER) === 0) {
-    return false;
-  }
-  for (let i = 0; i < otherKeys.length; ++i) {
-    if (otherKeys[i] === code) {
+  for (let i = 1; (all[0] & OTHER) !== 0 && i < all.length; ++i) {
+    if (all[i] === code) {
       return true;
     }
   }
@@ -79,9 +87,20 @@ const privateData = {
   getFreeMem() { return 256 * 1024 * 1024; },
 };
 
-let visible = true;
-let active = true;
+const isVisible = () => stateOf('visible', true);
+const isActive = () => stateOf('active', true);
 let leaving = false;  // another application has been asked for
+
+// Shows the window's document, or hides it.
+function follow() {
+  const root = rootOf(document);
+  if (root) {
+    toggleAttribute(root, 'vexa-hidden', !isVisible());
+  }
+}
+if (window === top) {
+  shared.atTick(follow);
+}
 
 function tell(application, name) {
   const handler = application[`on${name}`];
@@ -93,41 +112,30 @@ function tell(application, name) {
   shared.intrinsics.dispatchEvent(application, event);
 }
 
+function change(application, name, value, event) {
+  if (stateOf(name, true) !== value) {
+    setState(name, value);
+    shared.defer(() => tell(application, `Application${event}`));
+  }
+}
+
 class Application extends EventTarget {
-  get visible() { return visible; }
-  get active() { return active; }
+  get visible() { return isVisible(); }
+  get active() { return isActive(); }
   get permissions() { return collection(0); }
-  get isPrimaryReceiver() { return active; }
+  get isPrimaryReceiver() { return isActive(); }
   get window() { return window; }
   get privateData() { return privateData; }
   show() {
-    if (!visible) {
-      visible = true;
-      removeAttribute(rootOf(document), 'vexa-hidden');
-      shared.defer(() => tell(this, 'ApplicationShown'));
-    }
+    change(this, 'visible', true, 'Shown');
     return true;
   }
   hide() {
-    if (visible) {
-      visible = false;
-      setAttribute(rootOf(document), 'vexa-hidden', '');
-      shared.defer(() => tell(this, 'ApplicationHidden'));
-    }
+    change(this, 'visible', false, 'Hidden');
     return true;
   }
-  activateInput() {
-    if (!active) {
-      active = true;
-      shared.defer(() => tell(this, 'ApplicationActivated'));
-    }
-  }
-  deactivateInput() {
-    if (active) {
-      active = false;
-      shared.defer(() => tell(this, 'ApplicationDeactivated'));
-    }
-  }
+  activateInput() { change(this, 'active', true, 'Activated'); }
+  deactivateInput() { change(this, 'active', false, 'Deactivated'); }
   // Starts another application in the place of this one. There is no table of a broadcaster's
   // applications, so that URLs of the scheme dvb lead nowhere.
   createApplication(uri) {
@@ -153,7 +161,7 @@ for (const name of ['Activated', 'Deactivated', 'Shown', 'Hidden', 'PrimaryRecei
 }
 const application = new Application();
 shared.application = application;
-shared.hasInput = () => active;
+shared.hasInput = isActive;
 
 shared.defineKind({
   name: 'applicationmanager',

@@ -68,7 +68,7 @@ shared.defineKind({
   },
 });
 
-const PROFILE = 'OITF_HD_UIPROF+TRICKMODE+DRM+META_SI';
+const PROFILE = 'OITF_HD_UIPROF+DVB_T2+TRICKMODE+DRM+META_SI';
 const CAPABILITIES = '<?xml version="1.0" encoding="UTF-8"?>' +
   '<profilelist xmlns="urn:hbbtv:config:oitf:oitfCapabilities:2014-1">' +
   `<ui_profile name="${PROFILE}"><ext>` +
