@@ -169,7 +169,9 @@ void Documents::onFinished(WebKitDownload* download, gpointer data) {
 
 void Documents::onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<Documents*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) {
+  if (event == WEBKIT_LOAD_STARTED && self->isFetching()) {
+    self->cancel();  // the page is left before its document has come
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
     self->is_fetched_ = self->is_next_fetched_;
     self->is_next_fetched_ = false;
   }

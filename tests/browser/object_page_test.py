@@ -304,7 +304,7 @@ class BrowserTest(unittest.TestCase):
                                  "document.getElementById('place').children.length]"),
                          [1, ["run"], "\u00a0\u00a9", 1])
         self.js("history.back()")
-        self.wait("/entities/.test(location.href)")
+        self.wait("/entities/.test(location.href) && loads == 1")
         self.js("history.back()")
         self.wait("/application/.test(location.href) && loads == 1")
         self.js("var v = document.getElementById('v'); v.play(1)")
