@@ -13,7 +13,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import MEDIA, Interactive, Picture, free_port, play
+from harness import MEDIA, Interactive, Picture, free_port, nginx, play
 
 TREE = pathlib.Path(__file__).parents[2]
 SERVER = TREE / "apps/licence_server/vexa-licence-server"
@@ -113,8 +113,10 @@ class DrmTest(unittest.TestCase):
 
     def test_playing_without_a_licence_is_an_error_not_a_hang(self):
         url, _ = self.enterContext(licence_server("--answer", "fault"))
-        self.check_error(play("--drm", "--drm-la-url", url, "--drm-insist", self.clip("short.mp4")),
-                         6)
+        clip = self.clip("short.mp4")
+        with nginx(self.folder) as (base, _):
+            run = play("--drm", "--drm-la-url", url, "--drm-insist", base + clip.name)
+        self.check_error(run, 6)
 
     def test_wrong_key_without_a_checksum_is_an_error_of_playback(self):
         url, _ = self.enterContext(licence_server("--answer", "wrong-key"))

@@ -45,13 +45,13 @@ def free_port():
 
 
 @contextlib.contextmanager
-def nginx():
-    """A web server for the clips; gives its base URL and the path of its log."""
+def nginx(root=MEDIA):
+    """A web server for the clips in `root`; gives its base URL and the path of its log."""
     with tempfile.TemporaryDirectory() as folder:
         os.chmod(folder, 0o755)
         port = free_port()
         conf = pathlib.Path(folder, "nginx.conf")
-        conf.write_text(NGINX_CONF.format(folder=folder, port=port, media=MEDIA))
+        conf.write_text(NGINX_CONF.format(folder=folder, port=port, media=root))
         server = subprocess.Popen(["nginx", "-p", folder, "-c", conf, "-e", f"{folder}/error.log"])
         try:
             wait_for(lambda: connects(port), "nginx")

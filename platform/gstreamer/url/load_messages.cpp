@@ -35,11 +35,11 @@ VexaMediaError_e errorOfPlaylist(GstMessage* message) {
                                                             : VEXA_MEDIA_ERROR_NONE;
 }
 
-bool isRefusedRange(GstMessage* message) {
+bool isError(GstMessage* message, GQuark domain, int code) {
   GError* raw = nullptr;
   gst_message_parse_error(message, &raw, nullptr);
   const GstRef<GError> error(raw);
-  return g_error_matches(error.get(), GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK) == TRUE;
+  return g_error_matches(error.get(), domain, code) == TRUE;
 }
 
 }  // namespace
@@ -110,8 +110,11 @@ VexaMediaError_e Load::errorOf(GstMessage* message) const {
   // Sources of HTTP answer a silence with a second request, which servers without ranges refuse.
   const bool is_silent = source_.is_network && watch_.idleTime() > kSilence;
   // They also do so after a connection that was cut; nothing else seeks before the first seek.
-  const bool is_cut = source_.is_network && playbin_->seekNumber() == 0 && isRefusedRange(message);
-  if (lacks_server || is_silent || is_cut) {
+  const bool is_cut = source_.is_network && playbin_->seekNumber() == 0 &&
+                      isError(message, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
+  // The wait for a licence is a silence, too.
+  const bool lacks_key = isError(message, GST_STREAM_ERROR, GST_STREAM_ERROR_DECRYPT_NOKEY);
+  if (!lacks_key && (lacks_server || is_silent || is_cut)) {
     return VEXA_MEDIA_ERROR_CONNECTION;
   }
   const VexaMediaError_e of_playlist = errorOfPlaylist(message);
