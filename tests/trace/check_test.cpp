@@ -9,6 +9,7 @@
 #include "apps/trace/check/breaches.h"
 #include "apps/trace/check/pace.h"
 #include "trace/ring.h"
+#include "vexa_mse_engine.h"
 
 namespace {
 
@@ -102,6 +103,35 @@ TEST_F(CheckTest, AHandleThatComesAgainWhileItEndsIsTheNewPlayers) {
   call("vexa_media_player_destroy", kHandle);
   call("vexa_media_player_stop", kHandle);
   EXPECT_EQ(rules(), Names{"url-destroyed-handle"});
+}
+
+// A busy machine leaves time for many requests of the position at the target of a seek.
+TEST_F(CheckTest, APositionThatStandsAtASeeksTargetIsNotCutToSeconds) {
+  create(thread_, "vexa_mse_player_create", kHandle);
+  add(thread_, "vexa_mse_player_register_callback", Phase::kEnter, address(kHandle),
+      [](Encoder& to) {
+        to.group(2);
+        to.integer(31);
+        to.address(kPlayer);
+      });
+  add(thread_, "vexa_mse_player_append_frame", Phase::kEnter, address(kHandle), text(nullptr));
+  add(thread_, "vexa_mse_player_append_frame", Phase::kLeave, number(0));
+  add(other_thread_, "VexaMsePlayerCallbacks::state_changed", Phase::kEnter, address(kPlayer),
+      number(VEXA_MSE_PLAYER_STATE_PLAYING));
+  const auto positions = [this](double seconds, int count) {
+    for (int i = 0; i < count; ++i) {
+      add(thread_, "vexa_mse_player_get_position", Phase::kEnter, address(kHandle), number(1));
+      add(thread_, "vexa_mse_player_get_position", Phase::kLeave, number(0),
+          [seconds](Encoder& to) { to.real(seconds); });
+    }
+  };
+  positions(0, 10);
+  add(thread_, "vexa_mse_player_seek", Phase::kEnter, address(kHandle), number(5000));
+  add(thread_, "vexa_mse_player_seek", Phase::kLeave, number(0));
+  positions(5, 10);
+  EXPECT_EQ(rules(), Names());
+  positions(6, 1);
+  EXPECT_EQ(rules(), Names{"mse-position"});
 }
 
 TEST_F(CheckTest, AListenerThatIsGoneIsTheBrowsersBreach) {

@@ -73,6 +73,8 @@ class MsePlayer {
     } else if (operation == "seek") {
       target_ = static_cast<double>(evidence_.account().integer(at, "milliseconds")) / 1000;
       pace_.reset();
+      whole_.clear();  // it may stand at a whole second that was asked for
+      positions_ = 0;
     } else if (operation.substr(0, 7) == "destroy") {
       awaited_.state = 0;
     }
