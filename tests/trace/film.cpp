@@ -19,6 +19,7 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_drm.h"
 #include "platform/sim/sim_mse.h"
+#include "vexa_config.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ void end(std::unique_ptr<IMediaPlayer> player) {
 VexaMediaPlayerHandle engine() { return sim::players().front(); }
 
 void playFilm() {
+  int level = 0;
+  vexa_mas_config_get_int("browser_media_log_level", &level);  // past the library
   auto player = make();
   loadAndPlay(*player);
   double seconds = 0;

@@ -43,10 +43,25 @@ bool isAsleep(pid_t thread) {
   return state != " R" && state != " D";
 }
 
-// What the recorder has noted by itself is nobody's call or report.
-bool takesPart(const Event& event) {
-  return event.point != pointNumber("guarded memory") &&
-         event.point != pointNumber("listener lost");
+// Which records are of the library's making or for it. The others are what the recorder has noted
+// by itself, and what a browser asks of the platform without the library: on a thread that calls
+// the library, the library's own requests are inside of these calls.
+std::vector<bool> recordsThatTakePart(const Trace& trace) {
+  std::vector<bool> calls_library(trace.threads.size());
+  for (const Event& event : trace.events) {
+    calls_library[event.thread] = calls_library[event.thread] || event.side() == Side::kBrowser;
+  }
+  std::vector<bool> take_part(trace.events.size());
+  for (std::size_t i = 0; i < trace.events.size(); ++i) {
+    const Event& event = trace.events[i];
+    const bool is_note =
+        event.point == pointNumber("guarded memory") || event.point == pointNumber("listener lost");
+    const bool is_outermost = event.parent == Event::kNoEvent;
+    const bool is_browsers =
+        is_outermost && event.side() == Side::kEngine && calls_library[event.thread];
+    take_part[i] = !is_note && !is_browsers && (is_outermost || take_part[event.parent]);
+  }
+  return take_part;
 }
 
 }  // namespace
@@ -54,7 +69,10 @@ bool takesPart(const Event& event) {
 Stage* Stage::current_ = nullptr;
 
 Stage::Stage(const Account& account, Pace pace)
-    : account_(account), trace_(account.trace()), pace_(pace) {
+    : account_(account),
+      trace_(account.trace()),
+      take_part_(recordsThatTakePart(trace_)),
+      pace_(pace) {
   current_ = this;
   policy_.kept = {true, true, true, true};  // what stands for a secret is none
   policy_.frames = (trace_.flags & kFramesKept) != 0;
@@ -62,9 +80,10 @@ Stage::Stage(const Account& account, Pace pace)
   bool knows_level = false;
   for (std::size_t i = 0; i < trace_.events.size(); ++i) {
     const Event& event = trace_.events[i];
-    if (!takesPart(event)) {
+    if (!take_part_[i]) {
       continue;
     }
+    next_ = next_ == kNoRecord ? i : next_;
     Lane& lane = lanes_[event.thread];
     if (lane.events.empty()) {
       lane.is_driven = !isExpected(event);
@@ -177,7 +196,7 @@ void Stage::consume(Lock& lock, uint32_t lane) {
   ++lanes_[lane].next;
   do {
     ++next_;
-  } while (next_ < trace_.events.size() && !takesPart(trace_.events[next_]));
+  } while (next_ < trace_.events.size() && !take_part_[next_]);
   changed_.notify_all();
   if (pace_ == Pace::kLazy && lanes_[lane].next < lanes_[lane].events.size()) {
     awaitTurn(lock, lane);

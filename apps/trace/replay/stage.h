@@ -59,6 +59,7 @@ class Stage {
 
  private:
   static constexpr uint32_t kNobody = UINT32_MAX;
+  static constexpr std::size_t kNoRecord = SIZE_MAX;  // that takes part
 
   struct Lane {
     std::vector<std::size_t> events;
@@ -86,6 +87,7 @@ class Stage {
 
   const Account& account_;
   const Trace& trace_;
+  const std::vector<bool> take_part_;
   const Pace pace_;
   Policy policy_;
   Objects objects_;
@@ -94,7 +96,7 @@ class Stage {
   std::mutex mutex_;  // guards what follows
   std::condition_variable changed_;
   std::vector<Lane> lanes_;
-  std::size_t next_ = 0;
+  std::size_t next_ = kNoRecord;
   uint32_t running_ = kNobody;
   pid_t running_thread_ = 0;  // of that lane
   bool is_over_ = false;
