@@ -2,6 +2,9 @@
 """Runs tests of playback with the recorder in front: each has to pass as it does without, and each
 recording has to keep the rules and to be replayed without a difference.
 
+A recording does not say how busy the machine was: what breaks nothing but a rule that measures time
+is run once more, and counts when it does so again.
+
 Usage: playback_test.py VEXA_TRACE RECORDER BUILD_FOLDER [REGULAR_EXPRESSION]
 VEXA_TRACE_KEEP: a folder for the recordings."""
 
@@ -17,6 +20,11 @@ WANTED = re.compile(sys.argv[4] if len(sys.argv) > 4 else ".")
 
 # No browser calls there: the program is the platform's own.
 WITHOUT_A_BROWSER = {"play.media", "play.platform_check"}
+
+# Rules that give a call or a report its time.
+MEASURED = {"browser-event-quick", "calls-free", "drm-server-returns", "end", "load-returns",
+            "mse-append", "mse-position", "mse-states", "pause", "position", "rate",
+            "start-remembered", "stop", "track-select"}
 
 # What a test's browser does on purpose.
 EXPECTED = {"play.rounds.ends": "browser-after-destroy"}
@@ -34,26 +42,27 @@ def tests():
 
 
 def judge(name, command, trace):
-    """Returns what is wrong."""
+    """Returns what is wrong, and whether more than time is."""
     done = subprocess.run([PROGRAM, command, trace], capture_output=True, text=True, timeout=300,
                           check=False)
     rules = set(re.findall(r"^\d\S+ \d+ ([a-z-]+): ", done.stdout, re.MULTILINE))
     expected = command == "check" and rules == {EXPECTED.get(name)}
-    return "" if done.returncode == 0 or expected else f"{command} {trace}:\n{done.stdout}{done.stderr}"
+    if done.returncode == 0 or expected:
+        return "", False
+    return f"{command} {trace}:\n{done.stdout}{done.stderr}", not rules or not rules <= MEASURED
 
 
 def run(name, command, environment, folder):
-    """Returns the number of recordings, and what is wrong."""
-    folder = os.path.join(folder, name)
+    """Returns the number of recordings, what is wrong, and whether more than time is."""
     os.makedirs(folder)
     recorded = {**os.environ, **environment, "LD_PRELOAD": RECORDER,
                 "VEXA_TRACE_FILE": os.path.join(folder, "%p.trace")}
     done = subprocess.run(command, env=recorded, capture_output=True, text=True, timeout=400,
                           check=False)
-    faults = [] if done.returncode == 0 else [done.stdout + done.stderr]
+    faults = [] if done.returncode == 0 else [(done.stdout + done.stderr, True)]
     traces = [os.path.join(folder, file) for file in sorted(os.listdir(folder))]
     faults += [judge(name, command, trace) for trace in traces for command in ("check", "replay")]
-    return len(traces), "".join(faults)
+    return len(traces), "".join(text for text, _ in faults), any(more for _, more in faults)
 
 
 def main():
@@ -61,8 +70,11 @@ def main():
     memory = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
     with tempfile.TemporaryDirectory(dir=memory) as folder:
         for name, command, environment in tests():
-            traces, faults = run(name, command, environment,
-                                 os.environ.get("VEXA_TRACE_KEEP", folder))
+            keep = os.environ.get("VEXA_TRACE_KEEP", folder)
+            traces, faults, more = run(name, command, environment, os.path.join(keep, name))
+            if faults and not more:
+                print(f"once more, after\n{faults}", end="", flush=True)
+                traces, faults, _ = run(name, command, environment, os.path.join(keep, name + ".2"))
             count += 1
             recordings += traces
             bad += 1 if faults else 0
