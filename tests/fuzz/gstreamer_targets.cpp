@@ -9,6 +9,7 @@
 #include "platform/gstreamer/drm/xml_reader.h"
 #include "platform/gstreamer/mse/mse_frame.h"
 #include "platform/gstreamer/url/playlist_guard.h"
+#include "platform/gstreamer/url/ttml.h"
 
 namespace {
 
@@ -89,4 +90,20 @@ void fuzzPlaylist(const uint8_t* data, std::size_t size) {
   const std::string comment = "# " + playlist.substr(0, playlist.find_first_of("\r\n"));
   demand(!vexa_gst::isSafePlaylist("#EXTINF:0,\n" + comment),
          "a length without a segment is not enough");
+  demand(vexa_gst::namesServer(playlist + "http://") || playlist.find("<MPD") != std::string::npos,
+         "a playlist with an address names a server");
+  const auto rest = vexa_gst::withoutUnknownText(playlist);
+  demand(!rest || !vexa_gst::withoutUnknownText(*rest), "nothing unknown stays in a manifest");
+}
+
+void fuzzTtml(const uint8_t* data, std::size_t size) {
+  // A copy of its own size: the sanitizer sees a read beyond it.
+  const std::string document(textOf(data, size));
+  int64_t start = 0;
+  for (const vexa_gst::Cue& cue :
+       vexa_gst::readTtml(document).value_or(std::vector<vexa_gst::Cue>())) {
+    demand(!cue.text.empty() && cue.end > cue.start, "a cue is seen");
+    demand(cue.start >= start, "cues come in the order of their starts");
+    start = cue.start;
+  }
 }

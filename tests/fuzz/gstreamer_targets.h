@@ -18,4 +18,7 @@ void fuzzMseFrame(const uint8_t* data, std::size_t size);
 // A playlist that a demuxer of segmented media is given.
 void fuzzPlaylist(const uint8_t* data, std::size_t size);
 
+// A subtitle document.
+void fuzzTtml(const uint8_t* data, std::size_t size);
+
 #endif  // TESTS_FUZZ_GSTREAMER_TARGETS_H_

@@ -18,7 +18,8 @@ struct Corpus {
 TEST(GstreamerFuzzCorpus, BreaksNoPromise) {
   for (const Corpus& corpus :
        {Corpus{"protection_box", fuzzProtectionBox}, Corpus{"licence_answer", fuzzLicenceAnswer},
-        Corpus{"mse_frame", fuzzMseFrame}, Corpus{"playlist", fuzzPlaylist}}) {
+        Corpus{"mse_frame", fuzzMseFrame}, Corpus{"playlist", fuzzPlaylist},
+        Corpus{"ttml", fuzzTtml}}) {
     int count = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(FUZZ_CORPUS) / corpus.folder)) {

@@ -31,6 +31,26 @@ TEST(PlaylistGuard, MediaPlaylistsNeedASegmentOfAUsableLength) {
   }
 }
 
+TEST(PlaylistGuard, PlacesOnAServerAreNotNamespaces) {
+  struct Row {
+    const char* playlist;
+    bool names;
+  };
+  const Row rows[] = {
+      {"#EXTM3U\n#EXTINF:4,\na.ts\n", false},
+      {"#EXTM3U\n#EXTINF:4,\nhttps://a/a.ts\n", true},
+      {"#EXT-X-MEDIA:URI=\"http://a/a.m3u8\"\n", true},
+      {"<MPD xmlns:x='http://www.w3.org/1999/xlink'><BaseURL>a/</BaseURL></MPD>", false},
+      {"<MPD><Title>http://a</Title></MPD>", false},
+      {"<MPD xmlns:x='http://x'><BaseURL serviceLocation='a'> http://a/</BaseURL></MPD>", true},
+      {"<MPD><SegmentTemplate media=\"https://a/$Number$\"/></MPD>", true},
+      {"<MPD><Initialization sourceURL='http://a/i'/></MPD>", true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(vexa_gst::namesServer(row.playlist), row.names) << row.playlist;
+  }
+}
+
 TEST(PlaylistGuard, TextThatIsNoSubtitleIsTakenOutOfAManifest) {
   struct Row {
     const char* name;

@@ -171,6 +171,8 @@ class HostileTest(unittest.TestCase):
 
     def test_playlists_that_cannot_be_parsed(self):
         self.check_errors(("zero.m3u8", (4,)), ("nan.m3u8", (4,)), ("endless.m3u8", (4,)))
+        for name in ("hls/master.m3u8", "dash/manifest.mpd"):
+            self.check_error(MEDIA / name, (0,), "must be on a server", within=3)
 
     def test_servers_that_send_nothing_to_decode(self):
         self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),

@@ -18,6 +18,22 @@ namespace {
 
 constexpr std::string_view kSegment = "#EXTINF:";
 
+constexpr std::string_view kBase = "<BaseURL";
+// Attributes of a manifest that name a segment.
+constexpr std::array<std::string_view, 4> kPlaces = {
+    "media=", "initialization=", "sourceURL=", "xlink:href="};
+
+// True when the quoted value that begins after `text` is that of one of `attributes`.
+bool beginsValueOf(std::string_view text, const std::array<std::string_view, 4>& attributes) {
+  if (text.empty() || (text.back() != '"' && text.back() != '\'')) {
+    return false;
+  }
+  text.remove_suffix(1);
+  return std::any_of(attributes.begin(), attributes.end(), [text](std::string_view name) {
+    return text.size() >= name.size() && text.substr(text.size() - name.size()) == name;
+  });
+}
+
 // A length that is a number of nanoseconds, as the framework counts.
 bool isUsableLength(std::string_view text) {
   const std::string terminated(text.substr(0, 64));
@@ -117,6 +133,31 @@ GstPadProbeReturn onBuffer(Received* received, GstBuffer* buffer) {
   return received->is_dash ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
+bool isLocal(GstPad* pad) {
+  GstRef<GstQuery> query(gst_query_new_uri());
+  if (gst_pad_peer_query(pad, query.get()) == FALSE) {
+    return false;
+  }
+  gchar* uri = nullptr;
+  gst_query_parse_uri(query.get(), &uri);
+  return startsWith(takeText(uri), "file:");
+}
+
+// False: it is not to be parsed, and an error has been posted.
+bool checkPlaylist(Received* received, GstPad* pad) {
+  if (received->is_hls && !isSafePlaylist(received->playlist)) {
+    refuse(received, "playlist without a segment of a usable length");
+    return false;
+  }
+  if (isLocal(pad) && !namesServer(received->playlist)) {
+    received->is_refused = true;
+    GST_ELEMENT_ERROR(received->demuxer, STREAM, FORMAT, ("The playlist is refused."),
+                      ("the segments of local playlists and manifests must be on a server"));
+    return false;
+  }
+  return true;
+}
+
 // What was held back goes through the probe once more.
 void passManifest(Received* received, GstPad* pad) {
   received->is_checked = true;
@@ -138,11 +179,13 @@ GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
     return GST_PAD_PROBE_OK;
   }
-  if (received->is_hls && !isSafePlaylist(received->playlist)) {
-    refuse(received, "playlist without a segment of a usable length");
+  if (received->is_checked) {
+    return GST_PAD_PROBE_OK;
+  }
+  if (!checkPlaylist(received, pad)) {
     return GST_PAD_PROBE_DROP;
   }
-  if (received->is_dash && !received->is_checked) {
+  if (received->is_dash) {
     passManifest(received, pad);
   }
   return GST_PAD_PROBE_OK;
@@ -192,6 +235,26 @@ std::optional<std::string> withoutUnknownText(std::string_view manifest) {
   xmlDocDumpMemory(tree.get(), &text, &size);
   const std::unique_ptr<xmlChar, XmlRelease> owner(text);
   return std::string(chars(text), static_cast<std::size_t>(size));
+}
+
+// Addresses of namespaces and schemas are no places.
+bool namesServer(std::string_view playlist) {
+  const bool is_manifest = playlist.find("<MPD") != std::string_view::npos;
+  for (const char* scheme : {"http://", "https://"}) {
+    std::size_t place = playlist.find(scheme);
+    for (; place != std::string_view::npos; place = playlist.find(scheme, place + 1)) {
+      const std::string_view before = playlist.substr(0, place);
+      const std::size_t tag = before.find_last_of('<');
+      const bool is_base = tag != std::string_view::npos &&
+                           before.substr(tag, kBase.size()) == kBase &&
+                           before.find('>', tag) != std::string_view::npos;
+      const bool is_attribute = beginsValueOf(before, kPlaces);
+      if (!is_manifest || is_base || is_attribute) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void guardPlaylist(GstElement* demuxer) {

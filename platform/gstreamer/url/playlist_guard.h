@@ -27,6 +27,10 @@ bool isSafePlaylist(std::string_view playlist);
 // or when `manifest` is not well-formed.
 std::optional<std::string> withoutUnknownText(std::string_view manifest);
 
+// True when a playlist or manifest names a place on a server. Demuxers of segmented media fetch by
+// HTTP only: a local one that names local places cannot be played.
+bool namesServer(std::string_view playlist);
+
 }  // namespace vexa_gst
 
 #endif  // PLATFORM_GSTREAMER_URL_PLAYLIST_GUARD_H_
