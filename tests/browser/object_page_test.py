@@ -139,8 +139,11 @@ class BrowserTest(unittest.TestCase):
         self.wait_for_colour(120, 100, RED)
         for x, y, colour in ((350, 230, BLUE), (90, 100, BLACK), (730, 430, RED), (750, 430, BLACK)):
             self.wait_for_colour(x, y, colour)
+        self.js("var x = make(); x.style.visibility = 'hidden'; x.play(0)")
+        self.wait("x.playState == 2")
         self.js("v.style.left = '400px'")
         self.wait_for_colour(1030, 100, RED)
+        self.js("x.stop()")
         self.wait_for_colour(120, 100, BLACK)
         self.js("v.setFullScreen(true)")
         self.wait_for_colour(5, 5, RED)

@@ -276,26 +276,36 @@ GstRef<GstElement> Screen::sink() {
   return GstRef<GstElement>(GST_ELEMENT(gst_object_ref(sink_.get())));
 }
 
-// Takes what the front screen shows. False while its first frame is still on the way to the sink.
+// A player that is prepared out of sight takes no other one's picture away.
+bool Screen::isSeen() {
+  const vexa::MutexLock lock(mutex_);
+  return has_frame_ && (compositor_pad_ != nullptr || (!hidden_ && isOnScreen(rect_)));
+}
+
+// False while the first frame is still on the way to the sink.
+bool Screen::captureFrame(View* view) {
+  const vexa::MutexLock lock(mutex_);
+  if (!has_frame_) {
+    return true;
+  }
+  GstSample* sample = nullptr;
+  g_object_get(output_.get(), "last-sample", &sample, nullptr);
+  view->frame.reset(sample);
+  const bool is_composed = compositor_pad_ != nullptr;
+  if (!is_composed) {
+    view->rect = hidden_ ? VexaRect{} : rect_;
+  }
+  return sample != nullptr;
+}
+
+// Takes what the newest screen that is seen shows. False while its first frame is still on the way
+// to the sink.
 bool Screen::capture(View* view) {
   Screens& all = screens();
   const vexa::MutexLock all_lock(all.mutex);
-  for (auto screen = all.living.rbegin(); screen != all.living.rend(); ++screen) {
-    Screen* const front = *screen;
-    const vexa::MutexLock lock(front->mutex_);
-    if (!front->has_frame_) {
-      continue;
-    }
-    GstSample* sample = nullptr;
-    g_object_get(front->output_.get(), "last-sample", &sample, nullptr);
-    view->frame.reset(sample);
-    const bool is_composed = front->compositor_pad_ != nullptr;
-    if (!is_composed) {
-      view->rect = front->hidden_ ? VexaRect{} : front->rect_;
-    }
-    return sample != nullptr;
-  }
-  return true;
+  const auto front = std::find_if(all.living.rbegin(), all.living.rend(),
+                                  [](Screen* screen) { return screen->isSeen(); });
+  return front == all.living.rend() || (*front)->captureFrame(view);
 }
 
 bool Screen::savePng(const std::string& path) {

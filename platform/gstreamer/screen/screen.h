@@ -58,7 +58,8 @@ class Screen {
 
   SubtitleOverlay& subtitles() { return subtitles_; }
 
-  // Writes the screen that showed a frame most recently to a PNG file.
+  // Writes the screen that a viewer sees to a PNG file: of those with their rectangle on it, the
+  // one that showed its first frame last.
   static bool savePng(const std::string& path);
 
   // As `vexa_screen_read`.
@@ -84,6 +85,8 @@ class Screen {
   static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static bool capture(View* view);
+  bool isSeen();
+  bool captureFrame(View* view);
   bool addWindow(GstBin* bin, GstElement* from) VEXA_REQUIRES(mutex_);
   void placeFrame() VEXA_REQUIRES(mutex_);
 
