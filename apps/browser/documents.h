@@ -10,12 +10,12 @@
 namespace browser {
 
 // Makes a view show documents of the types application/vnd.hbbtv.xhtml+xml and
-// application/ce-html+xml. A document of the main frame that is not read to its end is fetched
-// again, as a download, and shown in a readable form (document_type.h): what is shown from
-// bytes has no entry in the history, which it then shares with the broken document, and no
-// referrer. What a POST returns cannot be fetched again: it becomes a download at once. Frames show
-// theirs as they are. Nothing else is downloaded. A link to a new window leads to this one: there
-// is one window only.
+// application/ce-html+xml. A document of the main frame that is not read as it is meant, of these
+// types or of HTML, is fetched again, as a download, and shown in a readable form
+// (document_type.h): what is shown from bytes has no entry in the history, which it then shares
+// with the broken document, and no referrer. What a POST returns cannot be fetched again: it
+// becomes a download at once. Frames show theirs as they are. Nothing else is downloaded. A link to
+// a new window leads to this one: there is one window only.
 //
 // Thread: the main thread.
 class Documents {

@@ -60,6 +60,12 @@ TEST(DocumentType, OfDocumentsThatAreNotWellFormedIsMadeReadable) {
       {"another encoding",
        "<?xml version='1.0' encoding='ISO-8859-1'?><html><body><p>\xE9</body></html>",
        open + "<body><p>\xC3\xA9</p></body></html>", "UTF-8"},
+      {"another encoding, of HTML",
+       "<html><head><meta http-equiv='content-type' content='text/html; charset=iso-8859-1'>"
+       "</head><body>\xE9</body></html>",
+       open + "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\"/>"
+              "</head><body>\xC3\xA9</body></html>",
+       "UTF-8"},
       {"nothing", "", "", ""},
   };
   for (const auto& row : rows) {

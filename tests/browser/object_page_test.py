@@ -51,6 +51,9 @@ class BrowserTest(unittest.TestCase):
             '<div id="place"/>', '<div id="place"/><p id="entities">&nbsp;&copy;&mdash;&lt;</p>'
             '<script>log.push("inline");</script><script src="outer.js"></script>'
             '<script>log.push("last");</script>'))
+        (cls.folder / "application.html").write_text(application.replace(
+            '<div id="place"/>', '<div style="visibility: hidden"><object id="manager" type='
+            '"application/oipfApplicationManager"/></div><div id="place"/>'))
         (cls.folder / "outer.js").write_text('log.push("outer");')
         (cls.folder / "sloppy.cehtml").write_text(application.replace(
             '<div id="place"/>', '<div id="place"/><script>if (1 < 2 && 3) { log.push("run"); }'
@@ -302,11 +305,14 @@ class BrowserTest(unittest.TestCase):
         self.load("entities.cehtml")
         self.assertEqual(self.js("[loads, document.getElementById('entities').textContent]"),
                          [1, "\u00a0\u00a9\u2014<"])
+        self.load("application.html")
+        self.assertEqual(self.js("[loads, document.contentType, document.getElementById('place')"
+                                 ".parentNode.tagName]"), [1, "application/xhtml+xml", "body"])
         self.load("sloppy.cehtml")
         self.assertEqual(self.js("[loads, log, document.getElementById('entities').textContent,"
                                  "document.getElementById('place').children.length]"),
                          [1, ["run"], "\u00a0\u00a9", 1])
-        self.js("history.back()")
+        self.js("history.go(-2)")
         self.wait("/entities/.test(location.href) && loads == 1")
         self.js("history.back()")
         self.wait("/application/.test(location.href) && loads == 1")

@@ -69,13 +69,14 @@ bool isWellFormed(const std::string& document, const std::string& encoding) {
   return parsed != nullptr;
 }
 
-// What the XML declaration says; UTF-8 without one, as for XML.
+// What the XML declaration says. Without one empty where a <meta> may say it, else UTF-8.
 std::string declaredEncoding(std::string_view document) {
   constexpr std::string_view kName = "encoding=";
+  constexpr size_t kHead = 1024;
   const std::string_view declaration = document.substr(0, document.find("?>"));
   const size_t at = after(declaration, kName, 0);
-  if (declaration.size() == document.size() || at >= declaration.size()) {
-    return "UTF-8";
+  if (document.compare(0, 5, "<?xml") != 0 || at >= declaration.size()) {
+    return document.substr(0, kHead).find("charset=") == std::string_view::npos ? "UTF-8" : "";
   }
   const size_t end = declaration.find(declaration[at], at + 1);
   return std::string(declaration.substr(at + 1, end - at - 1));
@@ -85,7 +86,7 @@ std::string declaredEncoding(std::string_view document) {
 std::string rewritten(const std::string& document, const std::string& encoding) {
   const std::string source = encoding.empty() ? declaredEncoding(document) : encoding;
   const Document parsed(htmlReadMemory(
-      document.data(), static_cast<int>(document.size()), nullptr, source.c_str(),
+      document.data(), static_cast<int>(document.size()), nullptr, nameOf(source),
       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   xmlNode* const root = parsed == nullptr ? nullptr : xmlDocGetRootElement(parsed.get());
   if (root == nullptr) {

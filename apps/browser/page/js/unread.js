@@ -1,6 +1,7 @@
-// Documents in XML that are not read to their end: at an entity like &nbsp;, because their type has
-// none that the engine knows, or at a mistake that televisions forgive. The page does not begin
-// with such a document. It is made once more in a readable form: that of the window is loaded by
+// Documents that are not read as they are meant. Those in XML end at an entity like &nbsp;, because
+// their type has none that the engine knows, or at a mistake that televisions forgive. In one that
+// a server calls HTML, an object that is closed as in XML, <object/>, takes in all that follows.
+// The page does not begin with such a document. It is made once more in a readable form: that of the window is loaded by
 // the browser; a frame is filled by its own script, since nothing can be loaded into it from
 // outside.
 (function (native, shared) {
@@ -11,12 +12,18 @@ const {
 } = intrinsics;
 const { fire } = shared;
 const document = window.document;
-if (!/\/(vnd\.hbbtv\.xhtml|ce-html|xhtml)\+xml$/.test(document.contentType)) {
+const isHtml = document.contentType === 'text/html';
+const isXhtml = /\/(vnd\.hbbtv\.xhtml|ce-html|xhtml)\+xml$/.test(document.contentType);
+if (!isXhtml && !(isHtml && native.documentIsBroken)) {
   return;
 }
 const XHTML = 'http://www.w3.org/1999/xhtml';
 const byTag = uncurry(Document.prototype.getElementsByTagName);
 const queryAll = uncurry(Document.prototype.querySelectorAll);
+const queryInside = uncurry(Element.prototype.querySelectorAll);
+const bodyOf = getter(Document.prototype, 'body');
+const parentOf = getter(Node.prototype, 'parentElement');
+const nextOf = getter(Element.prototype, 'nextElementSibling');
 const rootOf = getter(Document.prototype, 'documentElement');
 const textOf = getter(Node.prototype, 'textContent');
 const setText = uncurry(descriptor(Node.prototype, 'textContent').set);
@@ -35,6 +42,26 @@ const responseOf = getter(Request.prototype, 'responseText');
 const address = window.location.href;
 
 const isUnread = (of) => byTag(of, 'parsererror').length > 0;
+
+// True for an object that has the rest of the page in it: no element follows it or its parents.
+function hasTheRest(object) {
+  for (let node = object; node && node !== bodyOf(document); node = parentOf(node)) {
+    if (nextOf(node)) {
+      return false;
+    }
+  }
+  return queryInside(object, 'script,object,div').length > 0;
+}
+function isMistaken() {
+  const objects = byTag(document, 'object');
+  for (let i = 0; i < objects.length; ++i) {
+    const type = intrinsics.getAttribute(objects[i], 'type');
+    if (type && shared.isObjectType(type) && hasTheRest(objects[i])) {
+      return true;
+    }
+  }
+  return false;
+}
 
 function copyAttributes(from, to) {
   const all = attributesOf(from);
@@ -101,7 +128,7 @@ function begin() {
 let isBroken = null;
 const hold = (event) => {
   if (isBroken === null) {
-    isBroken = isUnread(document);
+    isBroken = isHtml ? isMistaken() : isUnread(document);
     if (isBroken && native.documentIsBroken) {
       native.documentIsBroken();
     } else if (isBroken) {
