@@ -1,5 +1,6 @@
 #!/bin/sh
-# Keeps two promises: includes point only downwards, and the library exports its list and no more.
+# Keeps three promises: includes point only downwards, documents name files that are there, and the
+# library exports its list and no more.
 # Usage: structure_test.sh SOURCE_DIR LIBRARY
 set -eu
 cd "$1"
@@ -73,6 +74,25 @@ if [ -n "$unruled" ]; then
 fi
 if grep -ln 'include ["<]\(tests\|bench\|vmp\)/' platform/*/*.h platform/*/*.cpp platform/*/*/*.h platform/*/*/*.cpp apps/*/*.h apps/*/*.cpp; then
   echo "... reach past the interface"
+  failed=1
+fi
+
+# Links, and paths from the root in back quotes; one of them is a header of the browser's.
+lost=$(
+  for document in *.md docs/*.md; do
+    grep -oE '\]\([^)#:]+[)#]' "$document" | sed 's/^](//; s/.$//' | while read -r link; do
+      [ -e "$(dirname "$document")/$link" ] || echo "$document: $link"
+    done
+    # shellcheck disable=SC2016
+    grep -oE '`(abi|apps|base|bench|cmake|docs|interface|log|platform|scripts|tests|trace|vmp)/[^` *]+`' \
+      "$document" | tr -d '`' | grep -E '/$|\.[a-z]+$' | while read -r path; do
+      [ -e "$path" ] || [ "$path" = base/logging.h ] || echo "$document: $path"
+    done
+  done
+)
+if [ -n "$lost" ]; then
+  echo "documents name what is not there:"
+  echo "$lost"
   failed=1
 fi
 
