@@ -234,6 +234,7 @@ class UrlPlayer {
     }
     if (fields[0]->integer == VEXA_MEDIA_PLAYER_META_DATA_DURATION) {
       duration_ = fields[1]->real;
+      finished_.reset();  // the end is somewhere else
     } else if (fields[0]->integer == VEXA_MEDIA_PLAYER_META_DATA_VIDEO_SIZE) {
       if (is_loaded_ && !seen_size_) {
         evidence_.report("load-order", at, "the size comes after state 4");
