@@ -136,6 +136,8 @@ class BrowserTest(unittest.TestCase):
     def test_pictures_lie_where_the_page_puts_them(self):
         self.load("av.html")
         self.wait_for_colour(20, 20, BAR_1)
+        self.js("v.play(0)")
+        self.wait_for_colour(120, 100, RED)
         self.js("v.play(1)")
         self.wait("v.playState == 1")
         self.js("v.play(0)")
@@ -220,7 +222,10 @@ class BrowserTest(unittest.TestCase):
         self.wait_for_colour(650, 10, BAR_2)
         self.js("b.setChannel({ onid: 9, tsid: 9, sid: 9 })")
         self.wait("log.indexOf('no channel 5') >= 0")
-        self.js("var v = document.getElementById('v'); v.play(1)")
+        self.js("var v = document.getElementById('v'); v.play(0)")
+        self.wait("v.playState == 2 && b.playState == 2")
+        self.wait_for_colour(650, 10, BAR_2)
+        self.js("v.play(1)")
         self.wait("b.playState == 1 && v.playState == 1")
         self.wait_for_colour(10, 10, RED)
         self.js("v.stop()")
@@ -342,6 +347,7 @@ class BrowserTest(unittest.TestCase):
         self.wait("v.readyState == 4")
         self.assertEqual(self.js("[v.duration, v.videoWidth, v.paused, v instanceof HTMLVideoElement]"),
                          [4, 640, True, True])
+        self.wait_for_colour(120, 100, RED)
         self.js("v.play().then(function () { log.push('resolved'); }); 1")
         self.wait("v.currentTime > 0.2")
         self.wait_for_colour(120, 100, RED)

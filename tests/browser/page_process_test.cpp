@@ -116,6 +116,30 @@ TEST_F(TunerTest, ThePictureFollowsTheArbiter) {
   EXPECT_TRUE(world.display.requestTuner());
 }
 
+TEST_F(TunerTest, APausedPlayerInSightIsShownUnlessThePagePresentsTheTuner) {
+  PageWorld world;
+  AvControl& av = world.make<AvControl>();
+  av.setUrl("http://media/clip.mp4");
+  av.play(0);
+  world.settle();
+  EXPECT_TRUE(world.display.showsTuner()) << "out of sight";
+  av.setWindow({0, 0, 320, 180});
+  EXPECT_FALSE(world.display.showsTuner());
+  world.display.presentTuner(true);
+  EXPECT_TRUE(world.display.showsTuner());
+  world.display.presentTuner(false);
+  av.play(1);
+  world.settle();
+  av.play(0);
+  av.stop();
+  EXPECT_TRUE(world.display.showsTuner()) << "it has played";
+  av.play(0);
+  world.settle();
+  EXPECT_FALSE(world.display.showsTuner());
+  av.stop();
+  EXPECT_TRUE(world.display.showsTuner());
+}
+
 TEST_F(TunerTest, ThePictureIsPlacedAndClipped) {
   PageWorld world;
   world.display.placeTuner({1200, 100, 160, 80}, 1);

@@ -47,10 +47,10 @@ bool AvControl::play(double speed) {
   }
   if (speed == 0) {
     wanted_speed_ = 0;
-    return (*player_)->pause() == 0;
+    return player_->pause() == 0;
   }
   const bool is_resumed = state_ == AvState::kPaused || wanted_speed_ == 0;
-  if (is_resumed && (*player_)->play() != 0) {
+  if (is_resumed && player_->play() != 0) {
     return false;
   }
   const bool is_changed = toRate(speed) != toRate(rate_);
@@ -86,7 +86,7 @@ void AvControl::open() {
 
 void AvControl::apply(const AvOptions& options) {
   vexa::IMediaPlayer& player = **player_;
-  player.setVideoWindow(window_, false);
+  player_->setWindow(window_);
   if (muted_ || volume_ != 100) {
     player.setVolume(muted_ ? 0 : volume_);
   }
@@ -146,7 +146,7 @@ void AvControl::setWindow(const VexaRect& window) {
                     window.h == window_.h;
   window_ = window;
   if (!same && player_ != nullptr) {
-    (*player_)->setVideoWindow(window_, false);
+    player_->setWindow(window_);
   }
 }
 
@@ -243,9 +243,9 @@ void AvControl::onState(int state) {
 void AvControl::onLoaded() {
   loaded_ = true;
   if (wanted_speed_ == 0) {
-    (*player_)->pause();
+    player_->pause();
   } else {
-    (*player_)->play();
+    player_->play();
     if (wanted_speed_ != 1) {
       is_rate_pending_ = (*player_)->setPlayRate(toRate(wanted_speed_)) == 0;
     }

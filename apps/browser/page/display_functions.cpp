@@ -26,6 +26,10 @@ void addDisplayFunctions(DocumentRoom* room, NativeTable* table) {
       {"showsTuner", [path](const Arguments&) -> Value { return path->showsTuner(); }});
   table->push_back(
       {"requestTuner", [path](const Arguments&) -> Value { return path->requestTuner(); }});
+  table->push_back({"presentTuner", [path](const Arguments& call) -> Value {
+                      path->presentTuner(call.flag(0));
+                      return {};
+                    }});
   table->push_back({"tunedChannel", [path](const Arguments&) -> Value {
                       return static_cast<double>(path->tunedChannel());
                     }});

@@ -25,7 +25,9 @@ class DisplayPath {
   DisplayPath& operator=(const DisplayPath&) = delete;
 
   // True while the tuner feeds the video path.
-  bool showsTuner() const { return source_ == DTV && mse_players_ == 0; }
+  bool showsTuner() const {
+    return source_ == DTV && mse_players_ == 0 && (paused_players_ == 0 || is_tuner_presented_);
+  }
 
   // Asks the arbiter for the tuner. False when a player plays.
   bool requestTuner();
@@ -33,6 +35,12 @@ class DisplayPath {
   // A player of pushed media takes no part in the arbitration: it is shown while there is one.
   void addMsePlayer() { ++mse_players_; }
   void removeMsePlayer() { --mse_players_; }
+
+  // One in sight that is paused before it has played has not asked for the path yet: it is shown
+  // unless a page presents the tuner.
+  void addPausedPlayer() { ++paused_players_; }
+  void removePausedPlayer() { --paused_players_; }
+  void presentTuner(bool on) { is_tuner_presented_ = on; }
 
   // Where the tuner's picture lies on the screen, and which channel it is: 0 to 7, -1 for black.
   void placeTuner(const VexaRect& rect, int channel);
@@ -52,6 +60,8 @@ class DisplayPath {
   const ReadScreen read_screen_;
   vexaDisplayerSource source_ = DTV;
   int mse_players_ = 0;
+  int paused_players_ = 0;
+  bool is_tuner_presented_ = false;
   VexaRect tuner_rect_{0, 0, 1280, 720};
   int channel_ = 0;
   int tuned_channel_ = 0;

@@ -95,11 +95,49 @@ PagePlayer::PagePlayer(DocumentRoom* room, int id, vexa::VexaLoadType type, Rece
 }
 
 PagePlayer::~PagePlayer() {
+  is_prepared_ = false;
+  updateDisplay();
   if (player_->getLoadType() != vexa::LOAD_TYPE_URL) {
     display_->removeMsePlayer();
   }
   player_->stop(false);
   player_->destroy(false);
+}
+
+void PagePlayer::updateDisplay() {
+  const bool is_shown = is_prepared_ && is_in_sight_;
+  if (is_shown == is_shown_) {
+    return;
+  }
+  is_shown_ = is_shown;
+  if (is_shown_) {
+    display_->addPausedPlayer();
+  } else {
+    display_->removePausedPlayer();
+  }
+}
+
+int PagePlayer::play() {
+  const int result = player_->play();
+  if (result == 0) {
+    has_played_ = true;
+    is_prepared_ = false;
+    updateDisplay();
+  }
+  return result;
+}
+
+int PagePlayer::pause() {
+  const int result = player_->pause();
+  is_prepared_ = result == 0 && !has_played_;
+  updateDisplay();
+  return result;
+}
+
+void PagePlayer::setWindow(const VexaRect& window) {
+  is_in_sight_ = window.w > 0 && window.h > 0;
+  updateDisplay();
+  player_->setVideoWindow(window, false);
 }
 
 void PagePlayer::post(PlayerEvent event) {

@@ -49,6 +49,12 @@ class PagePlayer final : private vexa::IMediaPlayerListener {
   PagePlayer(const PagePlayer&) = delete;
   PagePlayer& operator=(const PagePlayer&) = delete;
 
+  // As the player's; here, because one in sight that pauses before it has played is shown although
+  // it has not asked for the video path.
+  int play();
+  int pause();
+  void setWindow(const VexaRect& window);  // Unit: pixels of the 1280x720 plane
+
   vexa::IMediaPlayer& operator*() const { return *player_; }
   vexa::IMediaPlayer* operator->() const { return player_.get(); }
 
@@ -65,6 +71,7 @@ class PagePlayer final : private vexa::IMediaPlayerListener {
   void onDurationChanged(int id, double seconds) override;
   void onDrmInitData(int id, int type, const std::string& data, int reserved) override;
 
+  void updateDisplay();
   void post(PlayerEvent event);
   void deliver(const PlayerEvent& event);
 
@@ -73,6 +80,10 @@ class PagePlayer final : private vexa::IMediaPlayerListener {
   const int id_;
   const std::shared_ptr<const Receiver> receiver_;
   std::unique_ptr<vexa::IMediaPlayer> player_;
+  bool has_played_ = false;
+  bool is_prepared_ = false;  // paused, and has not played
+  bool is_in_sight_ = false;
+  bool is_shown_ = false;                                      // as a paused player
   std::shared_ptr<bool> life_ = std::make_shared<bool>(true);  // of queued events
 };
 

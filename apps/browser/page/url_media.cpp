@@ -36,14 +36,14 @@ void UrlMedia::open(const std::string& url) {
 void UrlMedia::play() {
   wants_to_play_ = true;
   if (loaded_) {
-    (*player_)->play();
+    player_->play();
   }
 }
 
 void UrlMedia::pause() {
   wants_to_play_ = false;
   if (loaded_) {
-    (*player_)->pause();
+    player_->pause();
   }
 }
 
@@ -68,7 +68,7 @@ void UrlMedia::setVolume(int percent) {
 
 void UrlMedia::setWindow(const VexaRect& window) {
   if (player_ != nullptr) {
-    (*player_)->setVideoWindow(window, false);
+    player_->setWindow(window);
   }
 }
 
@@ -163,9 +163,9 @@ void UrlMedia::onState(int state) {
 void UrlMedia::onLoaded() {
   loaded_ = true;
   if (wants_to_play_) {
-    (*player_)->play();
+    player_->play();
   } else {
-    (*player_)->pause();  // shows the first picture
+    player_->pause();  // shows the first picture
   }
   room_->emit(id_, "metadata",
               duration_ > 0 ? duration_ : std::numeric_limits<double>::quiet_NaN());

@@ -69,6 +69,7 @@ class AvObject {
     this.muted = false;
     this.fullScreen = false;
     this.loaded = false;
+    this.shown = false;
     this.known = '';  // the components that the page knows of
     this.wasInDocument = false;
     this.persist = false;
@@ -130,6 +131,7 @@ class AvObject {
     active[this.id] = this;
     plane.track(this.element, (x, y, width, height, inDocument) => {
       native.avSetWindow(this.id, x, y, width, height);
+      this.present();
       if (this.wasInDocument && !inDocument && !this.persist) {
         this.stop();  // taken out of the document
       }
@@ -237,8 +239,10 @@ class AvObject {
     const state = this.state;
     const shown = state === PLAYING || state === PAUSED || state === FINISHED ||
       (state === BUFFERING && this.loaded);
-    plane.present(this.element, shown);
+    this.shown = shown;
+    this.present();
   }
+  present() { plane.present(this.element, this.shown && !native.showsTuner()); }
 
   components(type, activeOnly) {
     const wanted = type === undefined || type === null ? [VIDEO, AUDIO, SUBTITLE] : [Number(type)];

@@ -40,6 +40,7 @@ class BroadcastObject {
     plane.present(this.element, false);
     if (lookedAt === this) {
       lookedAt = null;
+      native.presentTuner(false);
       native.placeTuner(0, 0, WIDTH, HEIGHT, indexOf(channels, tuner.current));
     }
   }
@@ -101,6 +102,7 @@ class BroadcastObject {
 
   track() {
     lookedAt = this;
+    native.presentTuner(true);
     plane.track(this.element, (x, y, width, height, inDocument) => {
       if (this.wasInDocument && !inDocument) {
         this.wasInDocument = false;
@@ -283,6 +285,7 @@ shared.defineKind({
 });
 
 if (window === window.top) {
+  native.presentTuner(false);
   native.placeTuner(0, 0, WIDTH, HEIGHT, native.tunedChannel());
 }
 })

@@ -68,8 +68,8 @@ class MediaState {
     return found;
   }
 
-  // The URL of the next <source> that may be played, which becomes the candidate; null when there is
-  // none. Those that are passed over are notified.
+  // The URL of the next <source> that may be played, which becomes the candidate; null when there
+  // is none. Those that are passed over are notified.
   nextSource() {
     const list = children(this.element);
     let at = 0;
@@ -180,8 +180,8 @@ class MediaState {
     }
     let last = '';
     let wasInDocument = false;
-    shared.plane.present(element, true);
     shared.plane.track(element, (x, y, width, height, inDocument) => {
+      shared.plane.present(element, !native.showsTuner());
       if (wasInDocument && !inDocument) {
         this.pause();
         if (this.source && this.source.suspend) {

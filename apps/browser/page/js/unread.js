@@ -1,9 +1,9 @@
 // Documents that are not read as they are meant. Those in XML end at an entity like &nbsp;, because
 // their type has none that the engine knows, or at a mistake that televisions forgive. In one that
 // a server calls HTML, an object that is closed as in XML, <object/>, takes in all that follows.
-// The page does not begin with such a document. It is made once more in a readable form: that of the window is loaded by
-// the browser; a frame is filled by its own script, since nothing can be loaded into it from
-// outside.
+// The page does not begin with such a document. It is made once more in a readable form: that of
+// the window is loaded by the browser; a frame is filled by its own script, since nothing can be
+// loaded into it from outside.
 (function (native, shared) {
 'use strict';
 const { intrinsics } = shared;
