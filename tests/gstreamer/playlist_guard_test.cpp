@@ -19,6 +19,7 @@ TEST(PlaylistGuard, MediaPlaylistsNeedASegmentOfAUsableLength) {
       {"a list of playlists", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n", true},
       {"nothing", "", true},
       {"length 0", "#EXTM3U\n#EXTINF:0,\na.ts\n", false},
+      {"below zero", "#EXTINF:-2.0,\na.ts\n", false},
       {"no number", "#EXTINF:nan,\na.ts\n#EXTINF:long,\nb.ts\n", false},
       {"without an end", "#EXTINF:inf,\na.ts\n", false},
       {"beyond all times", "#EXTINF:1e300,\na.ts\n", false},

@@ -30,6 +30,11 @@ bool isA(GstElement* element, const char* factory_name) {
   return factory != nullptr && g_str_equal(GST_OBJECT_NAME(factory), factory_name) != FALSE;
 }
 
+bool hasCaps(GstElement* sink) {
+  GstRef<GstPad> pad(sink == nullptr ? nullptr : gst_element_get_static_pad(sink, "sink"));
+  return pad != nullptr && GstRef<GstCaps>(gst_pad_get_current_caps(pad.get())) != nullptr;
+}
+
 std::shared_ptr<GstElement> hold(GstElement* element) {
   return {GST_ELEMENT(gst_object_ref(element)), GstRelease()};
 }
@@ -277,14 +282,34 @@ bool Playbin::seek(GstClockTime position, double rate) {
   ++context_->seek_number;
   GST_DEBUG_OBJECT(pipeline_.get(), "seek to %" GST_TIME_FORMAT ", rate %g",
                    GST_TIME_ARGS(position), rate);
+  GstClockTime present = 0;
+  const bool is_playing = this->position(&present);
+  if (sendSeek(position, rate)) {
+    return true;
+  }
+  // Demuxers of segmented media have dropped what they had by then.
+  if (isAdaptive() && is_playing) {
+    sendSeek(present, rate);
+  }
+  return false;
+}
+
+bool Playbin::sendSeek(GstClockTime position, double rate) {
   constexpr auto kFlags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   const auto time = static_cast<gint64>(position + start_offset_);
+  // Every sink passes a seek of the pipeline on. Demuxers of segmented media take each for a new
+  // one, which fails or never returns while the first is changing to another period.
+  GstRef<GstElement> sink = screen_->sink();
+  GstElement* target = pipeline_.get();
+  if (isAdaptive()) {
+    target = hasCaps(sink.get()) ? sink.get() : audio_sink_.get();
+  }
   // The stop is set on every seek, -1 for the end: left alone, it would keep the position where
   // the last backward playback began.
-  return rate > 0 ? gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, kFlags,
-                                     GST_SEEK_TYPE_SET, time, GST_SEEK_TYPE_SET, -1) == TRUE
-                  : gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, kFlags,
-                                     GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, time) == TRUE;
+  return rate > 0 ? gst_element_seek(target, rate, GST_FORMAT_TIME, kFlags, GST_SEEK_TYPE_SET, time,
+                                     GST_SEEK_TYPE_SET, -1) == TRUE
+                  : gst_element_seek(target, rate, GST_FORMAT_TIME, kFlags, GST_SEEK_TYPE_SET, 0,
+                                     GST_SEEK_TYPE_SET, time) == TRUE;
 }
 
 bool Playbin::isSeekable() {

@@ -132,6 +132,7 @@ class Playbin {
   explicit Playbin(Screen* screen) : screen_(screen) {}
   bool build(const Options& options);
   void connect();
+  bool sendSeek(GstClockTime position, double rate);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer context);
   static GstBusSyncReply onSourceMessage(GstBus* bus, GstMessage* message, gpointer watch);
   static void watchErrors(GstElement* source, const SharedContext& context);

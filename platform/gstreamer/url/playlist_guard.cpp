@@ -38,7 +38,7 @@ bool beginsValueOf(std::string_view text, const std::array<std::string_view, 4>&
 bool isUsableLength(std::string_view text) {
   const std::string terminated(text.substr(0, 64));
   const double nanoseconds =
-      std::fabs(g_ascii_strtod(terminated.c_str(), nullptr)) * static_cast<double>(GST_SECOND);
+      g_ascii_strtod(terminated.c_str(), nullptr) * static_cast<double>(GST_SECOND);
   return std::isfinite(nanoseconds) && nanoseconds >= 1 &&
          nanoseconds < static_cast<double>(G_MAXINT64);
 }
