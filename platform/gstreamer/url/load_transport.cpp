@@ -48,7 +48,7 @@ bool Load::seek(GstClockTime target) {
     return true;
   }
   if (GST_CLOCK_TIME_IS_VALID(duration_)) {
-    target = std::min(target, duration_);
+    target = std::min(target, duration_ - std::min(duration_, playbin_->seekMargin()));
   }
   if (!playbin_->isSeekable() || !seekOrQueue({target, std::nullopt})) {
     return false;

@@ -204,7 +204,8 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     g_object_set(element, "max-size-bytes", kFillBytes, "max-size-time", Buffering().wantedTime(),
                  "low-percent", kFullPercent, "high-percent", kFullPercent, nullptr);
     shared.events.element(hold(element));
-  } else if (isA(element, "multiqueue") || isA(element, "tsdemux") || isA(element, "qtdemux")) {
+  } else if (isA(element, "multiqueue") || isA(element, "tsdemux") || isA(element, "qtdemux") ||
+             isA(element, "mpegpsdemux")) {
     shared.events.element(hold(element));
   }
 }
@@ -232,6 +233,8 @@ void Playbin::addElement(GstElement* element) {
     stream_queue_.reset(GST_ELEMENT(gst_object_ref(element)));
   } else if (isA(element, "tsdemux")) {
     is_transport_stream_ = true;
+  } else if (isA(element, "mpegpsdemux")) {
+    is_program_stream_ = true;
   } else {
     http_source_.reset(GST_ELEMENT(gst_object_ref(element)));
   }

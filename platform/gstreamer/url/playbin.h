@@ -77,6 +77,9 @@ class Playbin {
   // Launches a flushing seek. The position counts from the first frame, backwards for a negative
   // rate.
   bool seek(GstClockTime position, double rate);
+  // How far before the end of the media the last position is that a seek reaches: decoders of
+  // MPEG program streams fail when too little follows.
+  GstClockTime seekMargin() const { return is_program_stream_ ? GST_SECOND : 0; }
   unsigned seekNumber() const { return context_->seek_number; }
   bool isSeekable();
   // Unit: nanoseconds. False when the media cannot be sought in; `*end` is -1 when it is unknown.
@@ -152,6 +155,7 @@ class Playbin {
   GstRef<GstElement> stream_queue_;      // of single files, after the demuxer
   GstClockTime fill_time_ = 0;           // the latest of `download_buffer_`
   bool is_transport_stream_ = false;
+  bool is_program_stream_ = false;
   bool states_duration_ = false;
   GstClockTime start_offset_ = 0;  // the framework's time of the media's first frame
 };
