@@ -168,7 +168,7 @@ class MsePage(unittest.TestCase):
         self.until("v.currentTime > 2.8")
         self.assertNotEqual(self.browser.streaming_threads(), [])
         self.js("v.remove(), true")
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 30  # those of a pool keep their names for 15 s
         while self.browser.streaming_threads() and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertEqual(self.browser.streaming_threads(), [])
