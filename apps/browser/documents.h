@@ -27,8 +27,9 @@ class Documents {
   Documents(const Documents&) = delete;
   Documents& operator=(const Documents&) = delete;
 
-  // Between the end of the load that met the document and the load that shows it.
-  bool isFetching() const { return !url_.empty(); }
+  // Until the document that replaces the present one has begun to be shown: the end of a load is
+  // that of the present one until then.
+  bool isReplacing() const { return isFetching() || is_next_fetched_; }
 
   // The document that is shown was not read to its end.
   void showReadable();
@@ -37,6 +38,7 @@ class Documents {
   void cancel();
 
  private:
+  bool isFetching() const { return !url_.empty(); }
   static gboolean onDecision(WebKitWebView* view, WebKitPolicyDecision* decision,
                              WebKitPolicyDecisionType type, gpointer self);
   static void onDownload(WebKitWebContext* context, WebKitDownload* download, gpointer self);

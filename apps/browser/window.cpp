@@ -212,6 +212,7 @@ void Window::onInitializeExtensions(WebKitWebContext* context, gpointer self) {
 void Window::load(const std::string& url, Done done) {
   endLoad({{}, "another page is loaded"});
   load_done_ = std::move(done);
+  has_load_begun_ = false;
   load_timeout_ = g_timeout_add_seconds(
       kLoadLimitSeconds,
       [](gpointer self) -> gboolean {
@@ -261,7 +262,10 @@ void Window::saveImage(const std::string& file, Done done) {
 
 void Window::onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<Window*>(self);
-  if (event == WEBKIT_LOAD_FINISHED && !window->documents_->isFetching()) {
+  window->has_load_begun_ = window->has_load_begun_ || event == WEBKIT_LOAD_STARTED;
+  // The end of the page before may come after the next one was requested.
+  if (event == WEBKIT_LOAD_FINISHED && window->has_load_begun_ &&
+      !window->documents_->isReplacing()) {
     window->endLoad({"true", {}});
   }
 }

@@ -61,6 +61,7 @@ class Window {
   std::unique_ptr<Documents> documents_;
   Done load_done_;  // null while nothing is loading
   guint load_timeout_ = 0;
+  bool has_load_begun_ = false;
 };
 
 }  // namespace browser

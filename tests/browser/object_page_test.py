@@ -367,7 +367,7 @@ class BrowserTest(unittest.TestCase):
                 "'video/mp4'].forEach(function (type, i) { var s = document.createElement('source');"
                 "s.type = type; s.src = i < 3 ? 'missing.mp4' : 'red.mp4'; v.appendChild(s);"
                 "s.onerror = function () { log.push('source ' + i); }; }); v.load(); v.play()")
-        self.wait("v.readyState == 4 && !v.paused")
+        self.wait("v.readyState == 4 && !v.paused && log.indexOf('loadedmetadata') > 0")
         self.assertEqual(self.js("log.slice(0, log.indexOf('loadedmetadata'))"),
                          ["emptied", "play", "loadstart", "source 0", "source 1", "source 2"])
         self.assertEqual(self.js("[v.currentSrc, v.error]"), [self.base + "red.mp4", None])
