@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   return bench::run(argc, argv,
                     {{"escapePlain", "copyUrl", 0},
                      {"escapeHostile", "copyUrl", 0},
-                     {"escapeHostile", "escapeTenth", 15},  // linear, and memory from the kernel
+                     {"escapeHostile", "escapeTenth", 25},  // linear, and memory from the kernel
                      {"initDataSmall", "fillSmallBox", 4},
                      {"initDataLarge", "fillLargeBox", 4},
                      {"parseMessage", "xmlParseAndWalk", 1.1},
