@@ -6,7 +6,7 @@
 // Results: 0 is success, every other value is failure; the library tests for non-zero only and
 // retries nothing. On failure no out-parameter is written. A null handle, and a handle that was
 // destroyed, is refused: the library passes null after a failed creation and after
-// `vexa_media_player_destroy`.
+// `vexa_media_player_destroy`. No handle is given out twice.
 //
 // Calls: from any thread, but for one player one at a time, except that a call may arrive from
 // inside a callback of the same player and then overlap a call from the browser's thread. No call
@@ -321,7 +321,8 @@ int vexa_media_player_start(VexaMediaPlayerHandle player);
 // Holds the picture. State 6 follows.
 int vexa_media_player_pause(VexaMediaPlayerHandle player);
 
-// Ends playback and rewinds. State 1 follows, and nothing plays and nothing is known after it.
+// Ends playback and rewinds. State 1 follows; after it nothing plays, the picture is gone, and
+// nothing is known.
 int vexa_media_player_stop(VexaMediaPlayerHandle player);
 
 // Moves playback to `milliseconds` from the start of the media; must return without waiting.

@@ -1,7 +1,8 @@
 // The MSE engine: playback of elementary-stream frames that the browser has demultiplexed.
 //
 // The same rules as for the URL engine hold. Results: 0 is success, everything else failure, and
-// on failure no out-parameter is written. A null handle, and one that was destroyed, is refused.
+// on failure no out-parameter is written. A null handle, and one that was destroyed, is refused;
+// no handle is given out twice.
 // Callbacks come from one thread per player, one at a time, never from inside a call of this header
 // and never after `vexa_mse_player_destroy` has returned. Records passed by address live on the
 // caller's stack and are copied during the call.
@@ -135,7 +136,7 @@ int vexa_mse_player_start(VexaMsePlayerHandle player);
 // Holds the picture. State 3 follows.
 int vexa_mse_player_pause(VexaMsePlayerHandle player);
 
-// Ends playback and drops what is queued. State 1 follows.
+// Ends playback, drops what is queued and takes the picture away. State 1 follows.
 int vexa_mse_player_stop(VexaMsePlayerHandle player);
 
 // Drops what is queued and goes on at `milliseconds`; frames from the key frame before it follow.
