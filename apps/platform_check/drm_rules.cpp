@@ -110,6 +110,8 @@ void sessionStable(const Options& options) {
   expect(memcmp(first.id, id.data(), id.size()) == 0, "the id of an open session has changed");
   expect(vexa_drm_close_session(drm.system(), 0, first.id, first.size) == 0,
          "close_session failed for a session that was open");
+  expect(vexa_drm_close_session(drm.system(), 0, first.id, first.size) != 0,
+         "close_session answered 0 for a session that was closed");
 }
 
 // Gives the platform every occasion to use what it has kept.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,7 @@ void openOrFail(const Options& options) {
 }
 
 [[noreturn]] void runChild(const Options& options, const std::function<void()>& work, int pipe) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // an interrupted check leaves nothing running
   verdict_pipe = pipe;
   dup2(STDERR_FILENO, STDOUT_FILENO);  // the platform's words stay out of the list of outcomes
   catchFaults();

@@ -19,6 +19,7 @@ std::vector<Implementation> mseQueueRules();
 std::vector<Implementation> mseRules();
 std::vector<Implementation> drmRules();
 std::vector<Implementation> configRules();
+std::vector<Implementation> leakRules();
 
 }  // namespace check
 

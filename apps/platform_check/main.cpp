@@ -1,7 +1,10 @@
 // vexa-platform-check: holds a platform against the contract of platform/include and prints TAP.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "apps/platform_check/selection.h"
@@ -13,14 +16,9 @@ constexpr char kProgram[] = "vexa-platform-check";
 constexpr char kFooter[] =
     "NAME of --only: a rule's name with * and ?, or its number, as --list shows them.\n"
     "Exit status: 0 no rule broken, 1 a rule broken (with --strict also: a rule skipped),\n"
-    "2 usage, an input that will not do, or a platform that cannot be opened.";
-
-void list(const std::vector<check::Rule>& rules) {
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    printf("%zu\t%s\t%s\t%s\n", i + 1, rules[i].text.name, nameOf(rules[i].text.area),
-           rules[i].text.text);
-  }
-}
+    "2 usage, an input that will not do, a platform that cannot be opened, or outcomes that "
+    "cannot\n"
+    "be written.";
 
 // A reason may carry the platform's own words.
 std::string oneLine(std::string text) {
@@ -32,6 +30,21 @@ std::string oneLine(std::string text) {
 int refuse(const std::string& complaint) {
   fprintf(stderr, "%s: %s\n", kProgram, oneLine(complaint).c_str());
   return kUsage;
+}
+
+// Outcomes that nobody can read are none.
+void flushOrExit() {
+  if (fflush(stdout) != 0) {
+    exit(refuse(std::string("cannot write the outcomes: ") + strerror(errno)));
+  }
+}
+
+void list(const std::vector<check::Rule>& rules) {
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    printf("%zu\t%s\t%s\t%s\n", i + 1, rules[i].text.name, nameOf(rules[i].text.area),
+           rules[i].text.text);
+  }
+  flushOrExit();
 }
 
 // The outcomes so far, and how each is printed.
@@ -47,11 +60,12 @@ class Tally {
     if (is_broken) {
       printf("# %s\n", oneLine(outcome.why).c_str());
     }
-    fflush(stdout);
+    flushOrExit();
   }
   void print() {
     printf("# %d kept, %d broken, %d skipped\n", count(check::Verdict::kPass),
            count(check::Verdict::kFail), count(check::Verdict::kSkip));
+    flushOrExit();
   }
   int count(check::Verdict verdict) { return counts_[verdict]; }
 
@@ -163,7 +177,12 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return error.get_exit_code() == 0 ? app.exit(error) : refuse(error.what());
+    if (error.get_exit_code() != 0) {
+      return refuse(error.what());
+    }
+    app.exit(error);  // prints help or version
+    flushOrExit();
+    return 0;
   }
   std::string complaint;
   const std::vector<check::Rule> rules = check::select(all, line.selection, &complaint);

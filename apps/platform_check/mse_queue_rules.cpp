@@ -19,6 +19,10 @@ void enough(const Options& options) {
   player.fill(0);
   player.reports().await("buffer_state 1", Kind::kBuffer, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
   player.reports().expectNone("buffer_state", Kind::kBuffer, kAnyValue, 1);
+  expect(vexa_mse_player_seek(player.handle(), 0) == 0, "seek was refused");
+  player.fill(0);
+  player.reports().await("buffer_state 1 of the fill after a seek", Kind::kBuffer,
+                         VEXA_MSE_PLAYER_BUFFER_ENOUGH, 2);
 }
 
 // A full queue has room again as soon as it is dropped.
@@ -59,6 +63,19 @@ void endAgain(const Options& options) {
   player.reports().await("a second end_of_stream", Kind::kEnd, kAnyValue, 2);
 }
 
+void endPaused(const Options& options) {
+  MsePlayer player(options);
+  player.describe();
+  player.feed(0, 10);
+  vexa_mse_player_set_end_of_stream(player.handle());
+  player.start();
+  vexa_mse_player_pause(player.handle());
+  player.reports().expectNone("end_of_stream, paused,", Kind::kEnd, kAnyValue, 0,
+                              milliseconds(700));
+  player.start();
+  player.reports().await("end_of_stream", Kind::kEnd);
+}
+
 void frameAwaited(const Options& options) {
   MsePlayer player(options);
   player.describe();
@@ -85,9 +102,13 @@ void stopped(const Options& options) {
   player.reports().await("first_frame_rendered", Kind::kFirstFrame);
   vexa_mse_player_stop(player.handle());
   player.reports().await("state 1", Kind::kState, VEXA_MSE_PLAYER_STATE_STOPPED);
-  double seconds = 0;
+  if (hasScreen()) {
+    expectBlack("stopped");
+  }
+  double seconds = -1;
   expect(vexa_mse_player_get_position(player.handle(), &seconds) != 0,
          "stopped, and get_position writes %g s", seconds);
+  expect(seconds == -1, "get_position failed and wrote all the same");
   player.play();  // begins again
 }
 
@@ -99,12 +120,16 @@ void seekPosition(const Options& options) {
   expect(vexa_mse_player_seek(player.handle(), 2000) == 0, "seek was refused");
   expect(player.position() == 2, "sought to 2000 ms, and the position is %g s before any frame",
          player.position());
+  player.feed(2000000000 / kFrameTime, 2000000000 / kFrameTime + kFirstFrames);
+  player.reports().expectNone("a state after a seek while paused,", Kind::kState, kAnyValue, 2);
 }
 
 void rectShown(const Options& options) {
   requireScreen();
   constexpr VexaRect kFirst = {320, 180, 320, 180};
   constexpr VexaRect kSecond = {640, 360, 640, 360};
+  constexpr VexaRect kTall = {100, 40, 200, 640};  // not the clip's ratio
+  constexpr VexaRect kHidden = {0, 0, 0, 0};
   MsePlayer player(options);
   expect(vexa_mse_player_set_video_rect(player.handle(), &kFirst) == 0,
          "set_video_rect was refused");
@@ -112,8 +137,12 @@ void rectShown(const Options& options) {
   player.feed(0, 60);
   player.start();
   expectShownIn(kFirst);
-  vexa_mse_player_set_video_rect(player.handle(), &kSecond);
-  expectShownIn(kSecond);
+  for (const VexaRect& rect : {kSecond, kTall}) {
+    vexa_mse_player_set_video_rect(player.handle(), &rect);
+    expectShownIn(rect);
+  }
+  vexa_mse_player_set_video_rect(player.handle(), &kHidden);
+  expectBlack("the rectangle is 0,0 0x0");
 }
 
 const Implementation kImplementations[] = {
@@ -122,6 +151,7 @@ const Implementation kImplementations[] = {
     {"mse-seek-drops", seekDrops, Needs::kFrames},
     {"mse-stop-drops", stopDrops, Needs::kFrames},
     {"mse-end-again", endAgain, Needs::kFrames},
+    {"mse-end-paused", endPaused, Needs::kFrames},
     {"mse-frame-awaited", frameAwaited, Needs::kFrames},
     {"mse-stop-twice", stopTwice, Needs::kFrames},
     {"mse-stopped", stopped, Needs::kFrames},

@@ -76,6 +76,14 @@ void destroyedHandle(const Options&) {
   expect(vexa_mse_player_create(&player) == 0, "no player was created");
   expect(vexa_mse_player_destroy(player) == 0, "destroy failed");
   refuseAll(player, "a destroyed");
+  // Memory that is free again comes back soon.
+  constexpr int kOthers = 10;
+  for (int i = 0; i < kOthers; ++i) {
+    Handle other = nullptr;
+    expect(vexa_mse_player_create(&other) == 0, "no player was created");
+    expect(other != player, "a destroyed player's handle is given out again");
+  }
+  refuseAll(player, "a destroyed");
 }
 
 void volumeRange(const Options& options) {
@@ -170,19 +178,25 @@ void appendQuick(const Options& options) {
 
 void states(const Options& options) {
   MsePlayer player(options);
+  expect(vexa_mse_player_pause(player.handle()) == 0, "pause before any frame was refused");
+  player.reports().await("state 3 before any frame", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED);
+  expect(vexa_mse_player_stop(player.handle()) == 0, "stop before any frame was refused");
+  player.reports().await("state 1 before any frame", Kind::kState, VEXA_MSE_PLAYER_STATE_STOPPED);
   player.play();
   vexa_mse_player_pause(player.handle());
-  player.reports().await("state 3", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED);
+  player.reports().await("state 3", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED, 2);
   vexa_mse_player_start(player.handle());
   player.reports().await("state 2 after a pause", Kind::kState, VEXA_MSE_PLAYER_STATE_PLAYING, 2);
   vexa_mse_player_stop(player.handle());
-  player.reports().await("state 1", Kind::kState, VEXA_MSE_PLAYER_STATE_STOPPED);
+  player.reports().await("state 1", Kind::kState, VEXA_MSE_PLAYER_STATE_STOPPED, 2);
 }
 
 void firstFrame(const Options& options) {
   MsePlayer player(options);
   player.play();
   player.reports().await("first_frame_rendered", Kind::kFirstFrame);
+  expect(vexa_mse_player_seek(player.handle(), 0) == 0, "seek was refused");
+  player.feed(0, kFirstFrames);
   player.reports().expectNone("first_frame_rendered", Kind::kFirstFrame, kAnyValue, 1);
 }
 
@@ -209,6 +223,11 @@ void position(const Options& options) {
   elapse(milliseconds(600));
   const double speed = (player.position() - from) / secondsSince(then);
   expect(speed > 0.8 && speed < 1.2, "the position goes %g in a second", speed);
+  vexa_mse_player_pause(player.handle());
+  player.reports().await("state 3", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED);
+  const double held = player.position();
+  elapse(milliseconds(200));
+  expect(player.position() - held < 0.1, "paused, and from %g to %g s", held, player.position());
 }
 
 void seekUnit(const Options& options) {
@@ -295,6 +314,50 @@ void destroyInside(const Options& options) {
   expect(player.reports().all().size() == count, "a callback came after destroy inside another");
 }
 
+void callsInside(const Options& options) {
+  static std::atomic<Handle> handle{nullptr};
+  static std::atomic<const char*> refused{nullptr};
+  MsePlayer player(options, [](const Report& report) {
+    const VexaRect rect = {0, 0, 640, 360};
+    if (vexa_mse_player_set_video_rect(handle, &rect) != 0) {
+      refused = "set_video_rect";
+    }
+    const bool is_playing =
+        report.kind == Kind::kState && report.value == VEXA_MSE_PLAYER_STATE_PLAYING;
+    if (is_playing && vexa_mse_player_pause(handle) != 0) {
+      refused = "pause";
+    }
+    double seconds = 0;
+    vexa_mse_player_get_position(handle, &seconds);
+  });
+  handle = player.handle();
+  player.play();
+  player.reports().await("state 3 after a pause inside state 2", Kind::kState,
+                         VEXA_MSE_PLAYER_STATE_PAUSED);
+  expect(refused == nullptr, "%s from inside a callback was refused", refused.load());
+}
+
+void callsDoNotWait(const Options& options) {
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  MsePlayer player(options, [released](const Report& report) {
+    if (report.kind == Kind::kState && report.value == VEXA_MSE_PLAYER_STATE_PLAYING) {
+      released.wait_for(std::chrono::seconds(5));
+    }
+  });
+  player.play();
+  const Time then = now();
+  double seconds = 0;
+  player.append(kFirstFrames);
+  vexa_mse_player_set_volume(player.handle(), 50);
+  vexa_mse_player_get_position(player.handle(), &seconds);
+  vexa_mse_player_pause(player.handle());
+  vexa_mse_player_seek(player.handle(), 1000);
+  const double took = secondsSince(then);
+  release.set_value();
+  expect(took < 1, "calls took %g s while a callback ran", took);
+}
+
 const Implementation kImplementations[] = {
     {"mse-null-handle", nullHandle},
     {"mse-destroyed-handle", destroyedHandle},
@@ -316,6 +379,8 @@ const Implementation kImplementations[] = {
     {"mse-callback-outside", notFromCalls, Needs::kFrames},
     {"mse-callback-destroyed", noneAfterDestroy, Needs::kFrames},
     {"mse-destroy-inside", destroyInside, Needs::kFrames},
+    {"mse-calls-inside", callsInside, Needs::kFrames},
+    {"mse-calls-free", callsDoNotWait, Needs::kFrames},
 };
 
 }  // namespace

@@ -1,16 +1,25 @@
-// What a viewer sees, where the platform has the optional functions of vexa_screen.h.
+// The screen of a platform that has the optional vexa_screen.h: what a viewer sees.
 #ifndef APPS_PLATFORM_CHECK_SCREEN_H_
 #define APPS_PLATFORM_CHECK_SCREEN_H_
 
+#include "apps/platform_check/harness.h"
 #include "vexa_types.h"
 
 namespace check {
 
-// Makes the rule not applicable when the platform cannot show its screen.
+bool hasScreen();
+
+// Skips the rule on a platform without a screen to look at; keeps windows closed.
 void requireScreen();
 
-// Waits until the screen is black outside of `rect` and not black inside, or ends the rule.
+// Waits until the picture is seen inside `rect`, from top to bottom, and nowhere else.
 void expectShownIn(const VexaRect& rect);
+
+// Waits until nothing is seen any more; `when` begins the reason.
+void expectBlack(const char* when);
+
+// Returns how often the picture changes within `time`, up to `enough` changes.
+int countChanges(int enough, milliseconds time);
 
 }  // namespace check
 

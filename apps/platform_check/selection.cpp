@@ -110,7 +110,7 @@ std::vector<Rule> allRules() {
   std::vector<Implementation> implementations;
   for (const auto& group : {urlCallRules(), urlCopyRules(), urlMediaRules(), urlPlayRules(),
                             urlServerRules(), urlStateRules(), urlThreadRules(), mseQueueRules(),
-                            mseRules(), drmRules(), configRules()}) {
+                            mseRules(), drmRules(), configRules(), leakRules()}) {
     implementations.insert(implementations.end(), group.begin(), group.end());
   }
   std::vector<Rule> rules;

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <mutex>
 #include <thread>
 
 #include "apps/platform_check/harness.h"
@@ -42,8 +45,15 @@ std::string answerOf(Server::Manner manner) {
          "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+}  // namespace
+
+struct Server::Log {
+  std::mutex mutex;
+  std::vector<std::string> requests;
+};
+
 // Answers every request of every connection in the same way, one connection after the other.
-[[noreturn]] void serve(int listener, const std::string& answer) {
+void Server::serve(int listener, const std::string& answer, Log* log) {
   while (true) {
     const int connection = accept(listener, nullptr, nullptr);
     if (connection < 0) {
@@ -57,6 +67,12 @@ std::string answerOf(Server::Manner manner) {
       text.append(request, static_cast<std::size_t>(size));
     }
     const bool is_head = text.compare(0, 5, "HEAD ") == 0;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return tolower(c); });
+    {
+      const std::lock_guard<std::mutex> lock(log->mutex);
+      log->requests.push_back(text);
+    }
     const std::string reply = is_head ? answer.substr(0, answer.find("\r\n\r\n") + 4) : answer;
     if (send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0) {
       shutdown(connection, SHUT_WR);
@@ -65,9 +81,7 @@ std::string answerOf(Server::Manner manner) {
   }
 }
 
-}  // namespace
-
-Server::Server(Manner manner) {
+Server::Server(Manner manner) : log_(new Log) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
@@ -88,8 +102,13 @@ Server::Server(Manner manner) {
   }
   // The system completes connections that nobody accepts.
   if (manner != Manner::kSilent) {
-    std::thread(serve, listener, answerOf(manner)).detach();
+    std::thread(serve, listener, answerOf(manner), log_).detach();
   }
+}
+
+std::vector<std::string> Server::requests() const {
+  const std::lock_guard<std::mutex> lock(log_->mutex);
+  return log_->requests;
 }
 
 }  // namespace check

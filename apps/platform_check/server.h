@@ -3,6 +3,7 @@
 #define APPS_PLATFORM_CHECK_SERVER_H_
 
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -22,8 +23,15 @@ class Server {
   // The address of a clip there; its last part names the manner.
   const std::string& url() const { return url_; }
 
+  // The heads of the requests that were answered so far, in lower case.
+  std::vector<std::string> requests() const;
+
  private:
+  struct Log;
+  [[noreturn]] static void serve(int listener, const std::string& answer, Log* log);
+
   std::string url_;
+  Log* log_;  // never freed: the server's thread goes on with it
 };
 
 }  // namespace check

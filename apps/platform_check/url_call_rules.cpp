@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "apps/platform_check/implementations.h"
+#include "apps/platform_check/server.h"
 #include "apps/platform_check/url_player.h"
 
 namespace check {
@@ -110,23 +111,49 @@ void destroyedHandle(const Options&) {
   UrlPlayer player;
   expect(vexa_media_player_destroy(player.handle()) == 0, "destroy failed");
   refuseAll(player.handle(), "a destroyed");
+  // Memory that is free again comes back soon.
+  constexpr int kOthers = 10;
+  for (int i = 0; i < kOthers; ++i) {
+    const UrlPlayer other;
+    expect(other.handle() != player.handle(), "a destroyed player's handle is given out again");
+  }
+  refuseAll(player.handle(), "a destroyed");
+}
+
+// A player whose load never goes on.
+void loadSilent(UrlPlayer* player) {
+  player->load(Server(Server::Manner::kSilent).url());
+  player->reports().await("state 2", Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADING);
 }
 
 void gettersWriteNothing(const Options&) {
-  const UrlPlayer player;
-  for (const HandleCall& row : kGetters) {
-    row.call(nullptr);
-    row.call(player.handle());
-  }
+  UrlPlayer player;
+  const auto call_all = [](Handle handle) {
+    for (const HandleCall& row : kGetters) {
+      row.call(handle);
+    }
+  };
+  call_all(nullptr);
+  call_all(player.handle());
+  loadSilent(&player);
+  call_all(player.handle());
+}
+
+void expectUnknown(Handle player, const char* when) {
+  double seconds = 0;
+  expect(vexa_media_player_get_duration(player, &seconds) != 0,
+         "%s, and get_duration answered 0 with %g s", when, seconds);
+  expect(vexa_media_player_get_position(player, &seconds) != 0,
+         "%s, and get_position answered 0 with %g s", when, seconds);
 }
 
 void unknownIsFailure(const Options&) {
-  const UrlPlayer player;
-  double seconds = 0;
-  expect(vexa_media_player_get_duration(player.handle(), &seconds) != 0,
-         "nothing is loaded, and get_duration answered 0 with %g s", seconds);
-  expect(vexa_media_player_get_position(player.handle(), &seconds) != 0,
-         "nothing is loaded, and get_position answered 0 with %g s", seconds);
+  UrlPlayer player;
+  expectUnknown(player.handle(), "nothing is loaded");
+  loadSilent(&player);
+  expectUnknown(player.handle(), "the server says nothing");
+  expect(vexa_media_player_select_track(player.handle(), kTrackTypes[0], 0) != 0,
+         "the server says nothing, and select_track answered 0");
 }
 
 void emptyUrl(const Options&) {

@@ -165,13 +165,56 @@ void rectShown(const Options& options) {
   requireScreen();
   constexpr VexaRect kFirst = {320, 180, 320, 180};
   constexpr VexaRect kSecond = {640, 360, 640, 360};
+  constexpr VexaRect kTall = {100, 40, 200, 640};  // not the clip's ratio
+  constexpr VexaRect kHidden = {0, 0, 0, 0};
   UrlPlayer player;
   expect(vexa_media_player_set_video_rect(player.handle(), &kFirst, 1) == 0,
          "set_video_rect before a load was refused");
   player.play(options.media);
   expectShownIn(kFirst);
-  vexa_media_player_set_video_rect(player.handle(), &kSecond, 1);
-  expectShownIn(kSecond);
+  for (const VexaRect& rect : {kSecond, kTall}) {
+    vexa_media_player_set_video_rect(player.handle(), &rect, 1);
+    expectShownIn(rect);
+  }
+  vexa_media_player_set_video_rect(player.handle(), &kHidden, 1);
+  expectBlack("the rectangle is 0,0 0x0");
+}
+
+void pictureMoves(const Options& options) {
+  requireScreen();
+  constexpr int kMoves = 3;
+  UrlPlayer player;
+  player.play(options.media);
+  expect(countChanges(kMoves, milliseconds(2000)) == kMoves, "it plays, and the picture stands");
+  player.pause();
+  elapse(milliseconds(100));
+  expect(countChanges(1, kQuiet) == 0, "paused, and the picture moves");
+}
+
+std::string languageOf(Handle player, int index) {
+  VexaMediaPlayerTrackInfo_t info = {};
+  expect(vexa_media_player_get_track_info(player, kAudio, index, &info) == 0,
+         "get_track_info failed");
+  return {info.language, strnlen(info.language, sizeof(info.language))};
+}
+
+void preferredLanguage(const Options& options) {
+  UrlPlayer first;
+  loadTracks(&first, options);
+  requireTwoTracks(&first);
+  const std::string languages[] = {languageOf(first.handle(), 0), languageOf(first.handle(), 1)};
+  if (languages[0].empty() || languages[1].empty() || languages[0] == languages[1]) {
+    skip("the first two audio tracks have no languages of their own");
+  }
+  for (int i : {1, 0}) {
+    UrlPlayer player;
+    expect(vexa_media_player_set_device_config(player.handle(), languages[i].c_str(), 0, "") == 0,
+           "set_device_config was refused");
+    loadTracks(&player, options);
+    const int selected = selectedOf(player.handle(), kAudio);
+    expect(selected == i, "%s is preferred, the language of track %d, and track %d is selected",
+           languages[i].c_str(), i, selected);
+  }
 }
 
 const Implementation kImplementations[] = {
@@ -182,7 +225,9 @@ const Implementation kImplementations[] = {
     {"track-select", trackSelect, Needs::kMedia},
     {"track-select-again", trackSelectAgain, Needs::kMedia},
     {"track-unselect", trackUnselect, Needs::kMedia},
+    {"language", preferredLanguage, Needs::kMedia},
     {"rect-shown", rectShown, Needs::kMedia},
+    {"picture-moves", pictureMoves, Needs::kMedia},
 };
 
 }  // namespace

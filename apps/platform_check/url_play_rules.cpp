@@ -1,5 +1,7 @@
 // What the URL engine reports of a playback, when, and in which units.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "apps/platform_check/implementations.h"
 #include "apps/platform_check/url_player.h"
@@ -124,14 +126,49 @@ void seekDoneOnce(const Options& options) {
   player.loadWhole(options.media);
   constexpr std::size_t kSeeks = 3;
   for (std::size_t i = 1; i <= kSeeks; ++i) {
-    expect(vexa_media_player_seek(player.handle(), static_cast<double>(i) * 1000) == 0,
-           "seek was refused");
+    const double target = static_cast<double>(kSeeks - i) * 1000;  // the last one: 0
+    expect(vexa_media_player_seek(player.handle(), target) == 0, "a seek to %g ms was refused",
+           target);
     // A callback on its way and the return of the call may pass each other by a hair.
     const Time returned = now() - milliseconds(5);
     const std::size_t done = player.reports().await("seek_done", Kind::kSeekDone, kAnyValue, i);
     expect(player.reports().all()[done].time >= returned, "seek_done came before seek returned");
   }
   player.reports().expectNone("seek_done", Kind::kSeekDone, kAnyValue, kSeeks);
+}
+
+// A viewer who holds the key down.
+void seekSeries(const Options& options) {
+  UrlPlayer player;
+  player.loadWhole(options.media);
+  const double targets[] = {1, 2, 3, 1.5};
+  for (const double target : targets) {
+    expect(vexa_media_player_seek(player.handle(), target * 1000) == 0,
+           "a seek while another one goes on was refused");
+  }
+  player.reports().await("seek_done of each of four seeks", Kind::kSeekDone, kAnyValue,
+                         std::size(targets));
+  player.reports().expectNone("seek_done", Kind::kSeekDone, kAnyValue, std::size(targets));
+  expect(std::abs(player.position() - 1.5) < 0.2,
+         "the last of four seeks went to 1.5 s, and the position is %g s", player.position());
+}
+
+void seekPosition(const Options& options) {
+  UrlPlayer player;
+  player.play(options.media);
+  for (const double target : {3.0, 1.0}) {
+    player.seek(target);
+    const Time done = now();
+    for (double before = target - 0.2; secondsSince(done) < 0.4;) {
+      const double position = player.position();
+      const double passed = secondsSince(done);
+      expect(position > before - 0.05 && position < target + passed + 0.5,
+             "%.2f s after the end of a seek to %g s the position is %g s", passed, target,
+             position);
+      before = std::max(before, position);
+      elapse(milliseconds(10));
+    }
+  }
 }
 
 void refusedSeek(const Options&) {
@@ -154,6 +191,25 @@ void rateReported(const Options& options) {
   elapse(milliseconds(600));  // what was decoded before still plays at the old rate
   const double measured = speed(&player, milliseconds(1000));
   expect(measured > 1.5 && measured < 2.5, "at rate 2 the position goes %g in a second", measured);
+}
+
+// A rate belongs to its load.
+void rateOfLoad(const Options& options) {
+  UrlPlayer player;
+  player.load(options.media);
+  if (vexa_media_player_set_play_rate(player.handle(), 2.0) != 0) {
+    skip("rate 2 is refused while loading");
+  }
+  const std::size_t place = player.reports().await("start_rate_changed", Kind::kRate);
+  const double rate = player.reports().all()[place].number;
+  expect(rate == 2.0, "set 2 while loading, reported %g", rate);
+  expect(place > player.awaitLoaded(), "start_rate_changed came before state 4");
+  player.load(options.media);
+  player.reports().await("state 4 of the second load", Kind::kState, kLoaded, 2);
+  player.start();
+  const double measured = speed(&player, milliseconds(700));
+  expect(measured > 0.7 && measured < 1.4,
+         "a load after one at rate 2: the position goes %g in a second", measured);
 }
 
 // Plays from `before` seconds before the end. Returns the position.
@@ -212,6 +268,13 @@ void playersApart(const Options& options) {
   busy.pause();
   elapse(kQuiet);
   expect(idle.reports().all().empty(), "one player's report went to another player");
+  busy.start();
+  idle.load(options.media);  // what a box with one decoder reports here is its own affair
+  idle.reports().await("state 2", Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADING);
+  expect(vexa_media_player_destroy(idle.handle()) == 0, "destroy failed");
+  const double measured = speed(&busy, milliseconds(500));
+  expect(measured > 0.6, "another player was destroyed, and the position goes %g in a second",
+         measured);
 }
 
 const Implementation kImplementations[] = {
@@ -225,8 +288,11 @@ const Implementation kImplementations[] = {
     {"position", positionAdvances, Needs::kMedia},
     {"seek-unit", seekUnit, Needs::kMedia},
     {"seek-done", seekDoneOnce, Needs::kMedia},
+    {"seek-series", seekSeries, Needs::kMedia},
+    {"seek-position", seekPosition, Needs::kMedia},
     {"seek-refused", refusedSeek},
     {"rate", rateReported, Needs::kMedia},
+    {"rate-load", rateOfLoad, Needs::kMedia},
     {"end", endReached, Needs::kMedia},
     {"loop", loopPasses, Needs::kMedia},
     {"error", errorOnce, Needs::kMedia},

@@ -157,6 +157,44 @@ void errorFormat(const Options&) {
   expectError(server.url(), VEXA_MEDIA_ERROR_FORMAT);
 }
 
+// Waits for more than `count` requests.
+std::vector<std::string> awaitRequest(const Server& server, std::size_t count) {
+  for (const Time begin = now(); server.requests().size() <= count;) {
+    expect(secondsSince(begin) < 5, "the server got no request");
+    elapse(milliseconds(5));
+  }
+  return server.requests();
+}
+
+// Of the second load, too: it stays until it is set again.
+void userAgentSent(const Options&) {
+  const Server server(Server::Manner::kNoMedia);
+  UrlPlayer player;
+  expect(vexa_media_player_set_user_agent(player.handle(), "check/1.5 (tv)") == 0,
+         "set_user_agent was refused");
+  for (std::size_t loads = 1; loads <= 2; ++loads) {
+    const std::size_t before = server.requests().size();
+    player.load(server.url());
+    for (const std::string& request : awaitRequest(server, before)) {
+      expect(request.find("\r\nuser-agent: check/1.5 (tv)\r\n") != std::string::npos,
+             "load %zu: the user agent is not in the request", loads);
+    }
+    player.reports().await("error", Kind::kError, kAnyValue, loads);
+  }
+}
+
+void proxyUsed(const Options&) {
+  const Server server(Server::Manner::kNoMedia);
+  const std::string origin = server.url().substr(0, server.url().rfind('/'));
+  UrlPlayer player;
+  expect(vexa_media_player_set_proxy(player.handle(), origin.c_str()) == 0,
+         "set_proxy was refused");
+  player.load("http://check.invalid/clip.mp4");
+  const std::string request = awaitRequest(server, 0)[0];
+  expect(request.find(" http://check.invalid/clip.mp4 ") != std::string::npos,
+         "the proxy got a request without the address of the media");
+}
+
 const Implementation kImplementations[] = {
     {"calls-quick", callsQuick, Needs::kMedia},
     {"silent-load", silentLoad},
@@ -168,6 +206,8 @@ const Implementation kImplementations[] = {
     {"error-forbidden", errorForbidden},
     {"error-refused", errorRefused},
     {"error-format", errorFormat},
+    {"user-agent-sent", userAgentSent},
+    {"proxy-used", proxyUsed},
 };
 
 }  // namespace

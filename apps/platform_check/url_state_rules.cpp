@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "apps/platform_check/implementations.h"
+#include "apps/platform_check/screen.h"
 #include "apps/platform_check/url_player.h"
 
 namespace check {
@@ -126,6 +127,31 @@ void stopLoading(const Options& options) {
   expect(count == stopped + 1, "%zu reports of the load came after state 1", count - stopped - 1);
 }
 
+// The first load may get as far as state 2; when it is over already, another player tries.
+void loadTwice(const Options& options) {
+  constexpr int kAttempts = 8;
+  for (int i = 0; i < kAttempts; ++i) {
+    auto& player = *new UrlPlayer;  // may still report after the rule has done with it
+    player.load(options.media);
+    player.load(options.media);
+    if (player.reports().count(Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADED) > 0) {
+      continue;
+    }
+    const std::size_t loaded = player.awaitLoaded();
+    elapse(milliseconds(600));
+    const std::vector<Report> reports = player.reports().all();
+    for (std::size_t at = 0; at < reports.size(); ++at) {
+      expect(reports[at].kind != Kind::kState || at <= loaded,
+             "state %d came after state 4 of the second load", reports[at].value);
+      expect(
+          reports[at].value != VEXA_MEDIA_PLAYER_STATE_STOPPED || reports[at].kind != Kind::kState,
+          "state 1 came between two loads");
+    }
+    return;
+  }
+  skip("every load is over before the next one");
+}
+
 void stopEnds(const Options& options) {
   UrlPlayer player;
   player.play(options.media);
@@ -137,6 +163,9 @@ void stopEnds(const Options& options) {
   expect(vexa_media_player_get_duration(player.handle(), &seconds) != 0,
          "stopped, and get_duration writes %g s", seconds);
   const std::size_t count = player.reports().all().size();
+  if (hasScreen()) {
+    expectBlack("stopped");
+  }
   elapse(milliseconds(600));
   expect(player.reports().all().size() == count, "stopped, and reports go on");
 }
@@ -187,6 +216,8 @@ void errorAfter(const Options& options) {
   refuse(vexa_media_player_pause(player.handle()), "pause after an error");
   refuse(vexa_media_player_seek(player.handle(), 0), "seek after an error");
   refuse(vexa_media_player_set_play_rate(player.handle(), 2), "a rate after an error");
+  refuse(vexa_media_player_select_track(player.handle(), kTrackTypes[0], 0),
+         "select_track after an error");
   accept(vexa_media_player_stop(player.handle()), "stop after an error");
   player.expectTransport("2 error 1");
   player.loadWhole(options.media);
@@ -198,6 +229,7 @@ std::vector<Implementation> urlStateRules() {
   std::vector<Implementation> rules = {
       {"pause-loading", pauseLoading, Needs::kMedia},
       {"stop-loading", stopLoading, Needs::kMedia},
+      {"load-twice", loadTwice, Needs::kMedia},
       {"stop-ends", stopEnds, Needs::kMedia},
       {"position-finished", positionFinished, Needs::kMedia},
       {"seek-beyond", seekBeyond, Needs::kMedia},

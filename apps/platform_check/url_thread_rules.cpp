@@ -30,7 +30,12 @@ void oneThread(const Options& options) {
 void notFromCalls(const Options& options) {
   UrlPlayer player;
   visitAllStates(&player, options);
+  vexa_media_player_set_play_rate(player.handle(), 2);
+  vexa_media_player_select_track(player.handle(), VEXA_MEDIA_PLAYER_TRACK_AUDIO, 0);
+  vexa_media_player_stop(player.handle());
+  vexa_media_player_load(player.handle(), missingOf(options).c_str());
   elapse(kQuiet);
+  vexa_media_player_destroy(player.handle());
   expectNoneOnThisThread(player.reports());
 }
 
@@ -96,6 +101,43 @@ void callsInside(const Options& options) {
   expect(!refused, "set_video_rect from inside a callback failed");
 }
 
+// What a page does in its handlers of events: each call comes from inside the report before it.
+void transportInside(const Options& options) {
+  static std::atomic<VexaMediaPlayerHandle> handle{nullptr};
+  static std::atomic<const char*> refused{nullptr};
+  static const std::string& url = *new std::string(options.media);
+  static bool is_second = false;
+  const auto note = [](int result, const char* call) {
+    if (result != 0) {
+      refused = call;
+    }
+  };
+  UrlPlayer player([note](const Report& report) {
+    if (report.kind == Kind::kSeekDone) {
+      note(vexa_media_player_stop(handle), "stop");
+    } else if (report.kind != Kind::kState || is_second) {
+      return;
+    }
+    switch (report.value) {
+      case VEXA_MEDIA_PLAYER_STATE_LOADED:
+        return note(vexa_media_player_start(handle), "start");
+      case VEXA_MEDIA_PLAYER_STATE_PLAYING:
+        return note(vexa_media_player_pause(handle), "pause");
+      case VEXA_MEDIA_PLAYER_STATE_PAUSED:
+        return note(vexa_media_player_seek(handle, 1000), "seek");
+      case VEXA_MEDIA_PLAYER_STATE_STOPPED:
+        is_second = true;
+        return note(vexa_media_player_load(handle, url.c_str()), "load");
+      default:
+        return;
+    }
+  });
+  handle = player.handle();
+  player.load(options.media);
+  player.expectTransport("2 4 5 6 7 done 1 2 4");
+  expect(refused == nullptr, "%s from inside a callback was refused", refused.load());
+}
+
 void callsDoNotWait(const Options& options) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -124,6 +166,7 @@ const Implementation kImplementations[] = {
     {"callback-destroyed", noneAfterDestroy, Needs::kMedia},
     {"destroy-inside", destroyInside, Needs::kMedia},
     {"calls-inside", callsInside, Needs::kMedia},
+    {"transport-inside", transportInside, Needs::kMedia},
     {"calls-free", callsDoNotWait, Needs::kMedia},
 };
 

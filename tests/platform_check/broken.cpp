@@ -1,6 +1,7 @@
 // What the checked simulator has to play, and the rule that it breaks.
 #include "tests/platform_check/broken.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,8 @@ std::mutex kept_mutex;
 const volatile char* kept = nullptr;
 VexaRect shown = {0, 0, 1280, 720};
 unsigned int shown_serial = 1;
+bool visible = false;
+bool moving = false;
 
 const std::string& brokenRule() {
   static const std::string& rule = *[] {
@@ -66,8 +69,7 @@ void breakKnobs() {
   sim::setSeekableRange(0, 6);
   sim::setLoadError("sim:missing", VEXA_MEDIA_ERROR_NOT_FOUND);
   sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_VIDEO, {track("", 640, 360, true)});
-  sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_AUDIO,
-                 {track("eng", 0, 0, true), track("deu", 0, 0, false)});
+  sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_AUDIO, audioTracks());
   for (const sim::Store store : {sim::Store::kBrowser, sim::Store::kReceiver}) {
     sim::setText(store, "check_text", kText);
     sim::setInt(store, "check_int", 5);
@@ -78,7 +80,7 @@ void breakKnobs() {
 
 }  // namespace
 
-bool breaks(const char* rule) { return brokenRule() == rule; }
+bool breaks(const std::string& rule) { return brokenRule() == rule; }
 
 void keep(const char* rule, const void* pointer) {
   std::lock_guard<std::mutex> lock(kept_mutex);
@@ -101,25 +103,50 @@ void later(std::chrono::milliseconds time, std::function<void()> late) {
   }).detach();
 }
 
-void show(const VexaRect& rect) {
+std::vector<VexaMediaPlayerTrackInfo_t> audioTracks() {
+  return {track("eng", 0, 0, true), track("deu", 0, 0, false)};
+}
+
+void show(const VexaRect& rect, const std::string& rule) {
+  const bool is_hidden = rect.w == 0 && rect.h == 0;
+  if (breaks(rule) || (is_hidden && breaks(rule + "/hidden"))) {
+    return;
+  }
   std::lock_guard<std::mutex> lock(kept_mutex);
   shown = rect;
+  if (breaks(rule + "/letterbox")) {
+    shown.h = std::min(rect.h, rect.w * 9 / 16);
+  }
   ++shown_serial;
+}
+
+void setVisible(bool is_visible) {
+  std::lock_guard<std::mutex> lock(kept_mutex);
+  visible = is_visible;
+  ++shown_serial;
+}
+
+void setMoving(bool is_moving) {
+  std::lock_guard<std::mutex> lock(kept_mutex);
+  moving = is_moving ? !breaks("picture-moves") : breaks("picture-moves/paused");
 }
 
 }  // namespace broken
 
 extern "C" int vexa_screen_read(unsigned char* rgba, unsigned int* serial, VexaRect* changed) {
   std::lock_guard<std::mutex> lock(broken::kept_mutex);
+  broken::shown_serial += broken::moving ? 1 : 0;
   if (*serial == broken::shown_serial) {
     return 1;
   }
-  const VexaRect& r = broken::shown;
-  for (int y = 0; y < 720; ++y) {
-    for (int x = 0; x < 1280; ++x) {
-      const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-      memset(rgba + std::size_t{4} * static_cast<std::size_t>(y * 1280 + x), inside ? 255 : 0, 4);
-    }
+  const VexaRect r = broken::visible ? broken::shown : VexaRect{};
+  const int shade = 255 - static_cast<int>(broken::shown_serial % 64);
+  constexpr int kWidth = 1280, kHeight = 720;
+  memset(rgba, 0, std::size_t{4} * kWidth * kHeight);
+  const int left = std::clamp(r.x, 0, kWidth), right = std::clamp(r.x + r.w, left, kWidth);
+  for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, kHeight); ++y) {
+    memset(rgba + std::size_t{4} * static_cast<std::size_t>(y * kWidth + left), shade,
+           std::size_t{4} * static_cast<std::size_t>(right - left));
   }
   *serial = broken::shown_serial;
   *changed = {0, 0, 1280, 720};

@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/sim/sim.h"
 
 namespace broken {
 
-bool breaks(const char* rule);
+bool breaks(const std::string& rule);
 
 // `result`, or success where the engine has refused and `rule` is broken.
 inline int agree(const char* rule, int result) { return breaks(rule) ? 0 : result; }
@@ -28,8 +30,20 @@ void touchKept();
 // Runs `late` on a thread of its own after some time.
 void later(std::chrono::milliseconds time, std::function<void()> late);
 
-// Fills a rectangle of the simulated screen, and blackens the rest.
-void show(const VexaRect& rect);
+// Where the picture of the simulated screen is; the rest of it is black. `rule` is the one about
+// rectangles, of the engine that asks.
+void show(const VexaRect& rect, const std::string& rule);
+
+// Whether there is a picture at all, and whether it moves.
+void setVisible(bool is_visible);
+void setMoving(bool is_moving);
+
+// Requests `url` as an engine would, by way of `proxy` unless that is empty. Other schemes than
+// http: nothing happens.
+void fetch(const std::string& url, const std::string& proxy, const std::string& user_agent);
+
+// The sound tracks of the clip.
+std::vector<VexaMediaPlayerTrackInfo_t> audioTracks();
 
 // The simulator's own function.
 template <auto kFunction>

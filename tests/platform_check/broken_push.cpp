@@ -33,6 +33,8 @@ struct Trace {
   std::atomic<bool> was_sought{false};  // and not fed since
   std::atomic<bool> was_stopped{false};
   std::atomic<bool> end_was_marked{false};
+  std::atomic<bool> end_is_marked{false};
+  std::atomic<int> asked_while_paused{-1};  // -1: it is not paused
 };
 
 Trace& traceOf(VexaMsePlayerHandle player) {
@@ -55,6 +57,9 @@ int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
     return sim::kRefused;
   }
   const int result = real<vexa_mse_player_destroy>(__func__)(player);
+  if (result == 0 && breaks("mse-leak")) {
+    broken::later(std::chrono::minutes(1), [] {});
+  }
   if (result == 0 && !inside && breaks("mse-callback-destroyed")) {
     broken::later(milliseconds(50), [to] { to.end_of_stream(to.context); });
   }
@@ -64,11 +69,18 @@ int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
 int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
                                       const VexaMsePlayerCallbacks* callbacks) {
   keep("mse-copy-callbacks", callbacks);
-  if (callbacks == nullptr || !breaks("mse-enough")) {
+  const bool is_changed = breaks("mse-enough") || breaks("mse-enough/again");
+  if (callbacks == nullptr || !is_changed) {
     return real<vexa_mse_player_register_callback>(__func__)(player, callbacks);
   }
+  static const auto report = callbacks->buffer_state;
   VexaMsePlayerCallbacks own = *callbacks;
-  own.buffer_state = nullptr;
+  own.buffer_state = [](void* context, VexaMsePlayerBufferState_e state) {
+    static std::atomic<bool> is_reported{breaks("mse-enough")};
+    if (!is_reported.exchange(true) && report != nullptr) {
+      report(context, state);
+    }
+  };
   return real<vexa_mse_player_register_callback>(__func__)(player, &own);
 }
 
@@ -78,7 +90,11 @@ int vexa_mse_player_start(VexaMsePlayerHandle player) {
     sim::deliverMseBufferState(player, VEXA_MSE_PLAYER_BUFFER_ENOUGH);
   }
   const VexaMsePlayerCallbacks to = sim::mseCallbacks(player);  // a report may end the player
+  traceOf(player).asked_while_paused = -1;
   const int result = real<vexa_mse_player_start>(__func__)(player);
+  if (result == 0) {
+    broken::setVisible(true);
+  }
   if (breaks("mse-first-frame") ||
       (breaks("mse-frame-awaited") && isLiving(player) && !traceOf(player).is_fed)) {
     sim::deliverMseFirstFrame(player, On::kDispatcher);
@@ -90,6 +106,17 @@ int vexa_mse_player_start(VexaMsePlayerHandle player) {
 }
 
 int vexa_mse_player_pause(VexaMsePlayerHandle player) {
+  Trace& trace = traceOf(player);
+  if (breaks("mse-states/idle") && !trace.is_fed && isLiving(player)) {
+    return sim::kDone;
+  }
+  if (breaks("mse-calls-inside") && isInside()) {
+    return sim::kRefused;
+  }
+  trace.asked_while_paused = 0;
+  if (breaks("mse-end-paused") && trace.end_is_marked) {
+    sim::deliverMseEndOfStream(player, On::kDispatcher);
+  }
   const int result = real<vexa_mse_player_pause>(__func__)(player);
   if (result != 0) {
     return agree(player == nullptr ? "mse-null-handle" : "mse-destroyed-handle", result);
@@ -120,6 +147,9 @@ int vexa_mse_player_stop(VexaMsePlayerHandle player) {
     return sim::kDone;
   }
   const int result = real<vexa_mse_player_stop>(__func__)(player);
+  if (result == 0) {
+    broken::setVisible(breaks("mse-stopped/picture"));
+  }
   if (traceOf(player).was_stopped.exchange(true) && breaks("mse-stop-twice")) {
     sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_STOPPED, On::kDispatcher);
   }
@@ -131,11 +161,21 @@ int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
     return sim::kDone;
   }
   traceOf(player).was_sought = true;
-  return real<vexa_mse_player_seek>(__func__)(
+  const int result = real<vexa_mse_player_seek>(__func__)(
       player, breaks("mse-seek-unit") ? milliseconds * 1000 : milliseconds);
+  if (result == 0 && breaks("mse-first-frame/seek")) {
+    sim::deliverMseFirstFrame(player, On::kDispatcher);
+  }
+  if (result == 0 && breaks("mse-seek-position/state")) {
+    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_PLAYING, On::kDispatcher);
+  }
+  return result;
 }
 
 int vexa_mse_player_set_volume(VexaMsePlayerHandle player, int volume) {
+  if (breaks("mse-calls-free") && !isInside()) {
+    sim::drainMse(player, std::chrono::seconds(2));
+  }
   const int result = real<vexa_mse_player_set_volume>(__func__)(player, volume);
   return isLiving(player) ? agree("mse-volume", result) : result;
 }
@@ -151,6 +191,13 @@ int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds) {
   }
   if (result == 0 && breaks("mse-position")) {
     *seconds = std::floor(*seconds);
+  }
+  Trace& trace = traceOf(player);
+  if (result == 0 && breaks("mse-position/paused") && trace.asked_while_paused >= 0) {
+    *seconds += 0.2 * ++trace.asked_while_paused;
+  }
+  if (result != 0 && isLiving(player) && breaks("mse-stopped/write")) {
+    *seconds = trace.was_stopped ? 0 : *seconds;
   }
   if (result != 0 && isLiving(player) && breaks("mse-unknown")) {
     *seconds = 0;
@@ -178,6 +225,7 @@ int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame*
 }
 
 int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
+  traceOf(player).end_is_marked = true;
   if (breaks("mse-end")) {
     sim::deliverMseEndOfStream(player, On::kDispatcher);
   }
@@ -190,8 +238,8 @@ int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
 
 int vexa_mse_player_set_video_rect(VexaMsePlayerHandle player, const VexaRect* rect) {
   keep("mse-copy-rect", rect);
-  if (rect != nullptr && !breaks("mse-rect-shown")) {
-    broken::show(*rect);
+  if (rect != nullptr) {
+    broken::show(*rect, "mse-rect-shown");
   }
   return real<vexa_mse_player_set_video_rect>(__func__)(player, rect);
 }
@@ -231,6 +279,13 @@ int vexa_drm_create_session(VexaDrmSystemHandle system, int zero, const void* se
     });
   }
   return result;
+}
+
+int vexa_drm_close_session(VexaDrmSystemHandle system, int zero, const void* session,
+                           int session_size) {
+  const int result = real<vexa_drm_close_session>(__func__)(system, zero, session, session_size);
+  return sim::drmReceiver(system).user_data != nullptr ? agree("drm-session-id/closed", result)
+                                                       : result;
 }
 
 int vexa_drm_generate_request(VexaDrmSystemHandle system, int ticket, const void* session,

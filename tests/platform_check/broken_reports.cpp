@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace broken {
 namespace {
@@ -11,6 +12,18 @@ namespace {
 bool breaksWhileLoading() {
   return breaks("start-remembered") || breaks("stop-loading") || breaks("pause-loading") ||
          breaks("seek-loading");
+}
+
+bool isSlow(VexaMediaPlayerState_e state) {
+  return (breaksWhileLoading() && state == VEXA_MEDIA_PLAYER_STATE_LOADING) ||
+         (breaks("seek-series") && state == VEXA_MEDIA_PLAYER_STATE_SEEKING);
+}
+
+void showState(VexaMediaPlayerState_e state) {
+  if (state == VEXA_MEDIA_PLAYER_STATE_LOADED || state == VEXA_MEDIA_PLAYER_STATE_STOPPED) {
+    setVisible(state == VEXA_MEDIA_PLAYER_STATE_LOADED || breaks("stop-ends/picture"));
+  }
+  setMoving(state == VEXA_MEDIA_PLAYER_STATE_PLAYING);
 }
 
 bool isLost(Trace* trace, VexaMediaPlayerState_e state) {
@@ -30,8 +43,10 @@ void onState(void* context, VexaMediaPlayerState_e state) {
   if (isLost(trace, state)) {
     return;
   }
-  // The media are not there yet while a report is in progress.
-  if (breaksWhileLoading() && state == VEXA_MEDIA_PLAYER_STATE_LOADING) {
+  trace->is_playing = state == VEXA_MEDIA_PLAYER_STATE_PLAYING;
+  showState(state);
+  // The media, or the new position, are not there yet while a report is in progress.
+  if (isSlow(state)) {
     sleepFor(100);
   }
   trace->to.state_changed(trace->to.context, state);
@@ -40,6 +55,8 @@ void onState(void* context, VexaMediaPlayerState_e state) {
 void onSeekDone(void* context) {
   auto* const trace = static_cast<Trace*>(context);
   trace->sought = true;
+  --trace->seeks_open;
+  trace->done_at = std::chrono::steady_clock::now();
   trace->to.seek_done(trace->to.context);
 }
 
@@ -115,6 +132,14 @@ void setServerErrors(const std::string& url, Trace* trace) {
       sim::setLoadError(url, breaks(row.rule) ? VEXA_MEDIA_ERROR_CONTENT : row.error);
     }
   }
+}
+
+void preferAudio(const std::string& language) {
+  std::vector<VexaMediaPlayerTrackInfo_t> tracks = audioTracks();
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    tracks[i].selected = language.empty() ? i == 0 : language == tracks[i].language;
+  }
+  sim::setTracks(VEXA_MEDIA_PLAYER_TRACK_AUDIO, tracks);
 }
 
 void sleepFor(int milliseconds) {

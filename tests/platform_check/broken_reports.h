@@ -19,6 +19,12 @@ struct Trace {
   std::atomic<bool> failed{false};
   std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
   std::atomic<bool> is_silent{false};
+  std::atomic<int> seeks_open{0};
+  std::atomic<bool> is_playing{false};
+  std::atomic<double> left_at{-1};  // the position before the last seek; -1: it did not play
+  std::atomic<std::chrono::steady_clock::time_point> done_at{};
+  std::atomic<double> rate{1};
+  std::string user_agent, proxy, language;
 };
 
 Trace& traceOf(VexaMediaPlayerHandle player);
@@ -29,6 +35,9 @@ VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
 
 // How a load from one of the rules' servers ends; `url` names it by its last part.
 void setServerErrors(const std::string& url, Trace* trace);
+
+// Has the tracks selected as a load does, by the viewer's language.
+void preferAudio(const std::string& language);
 
 void sleepFor(int milliseconds);
 

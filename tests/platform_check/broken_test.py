@@ -26,7 +26,7 @@ DEPENDENT = {
              "silent-stop"},
     "stop-loading": {"silent-stop", "error-after"},
     "pause": {"pause-loading", "seek-states", "calls-quick"},
-    "seek-done": {"seek-loading", "seek-states"} | AFTER_THE_END,
+    "seek-done": {"seek-loading", "seek-states", "transport-inside"} | AFTER_THE_END,
     "seek-refused": {"seek-odd", "transport-idle"},
     "seek-states": AFTER_THE_END | {"seek-loading"},
     "seek-finished": {"seek-states"},
@@ -44,13 +44,22 @@ DEPENDENT = {
     "mse-stop-drops": {"mse-stopped", "mse-stop-twice"},
     "mse-states": {"mse-stop-drops", "mse-stop-twice", "mse-stopped"},
     "mse-seek-unit": {"mse-seek-position"},
-    "mse-end": {"mse-end-again"},
+    "mse-position": {"mse-seek-position"},
+    "seek-position": {"loop"},
+    "mse-end": {"mse-end-again", "mse-end-paused"},
 }
 # Further ways to break a rule.
 VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/order",
-            "calls-quick/stop", "calls-quick/load"]
-OTHERS = 12
-PLATFORMS_AT_A_TIME = 20
+            "calls-quick/stop", "calls-quick/load", "url-destroyed-handle/reused",
+            "url-failed-getter/loading", "url-unknown/loading", "seek-done/zero",
+            "rect-shown/letterbox", "rect-shown/hidden", "stop-ends/picture",
+            "picture-moves/paused", "callback-outside/stop", "players/end", "rate-load/loading",
+            "leak/file", "mse-rect-shown/letterbox", "mse-rect-shown/hidden",
+            "mse-stopped/picture", "mse-stopped/write", "mse-enough/again", "mse-states/idle",
+            "mse-position/paused", "mse-first-frame/seek", "mse-seek-position/state",
+            "drm-session-id/closed"]
+OTHERS = 8
+PLATFORMS_AT_A_TIME = 28
 
 
 def run(command, fault, names):

@@ -1,4 +1,6 @@
-// Broken rules of the URL engine's functions and of the stores.
+// Broken rules of the URL engine's functions.
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <thread>
@@ -7,7 +9,6 @@
 #include "platform/sim/sim_url_player.h"
 #include "tests/platform_check/broken.h"
 #include "tests/platform_check/broken_reports.h"
-#include "vexa_config.h"
 
 namespace {
 
@@ -29,9 +30,23 @@ bool isLoaded(VexaMediaPlayerHandle handle) {
   return player != nullptr && player->isLoaded();
 }
 
+bool isLoading(VexaMediaPlayerHandle player) {
+  const Trace& trace = traceOf(player);
+  return trace.loaded_once && !trace.stopped && !trace.failed && isLiving(player) &&
+         !isLoaded(player);
+}
+
 bool isInside(VexaMediaPlayerHandle handle) {
   const sim::UrlPlayer* const player = sim::urlPlayers().find(handle);
   return player != nullptr && player->dispatcher->isInsideCallback();
+}
+
+// Where a playing engine is before a seek.
+void notePlace(VexaMediaPlayerHandle player, Trace* trace) {
+  double position = 0;
+  const bool is_known = real<vexa_media_player_get_position>("vexa_media_player_get_position")(
+                            player, &position) == 0;
+  trace->left_at = is_known && trace->is_playing ? position : -1;
 }
 
 // A second callback while one takes its time.
@@ -48,11 +63,6 @@ void overlap(VexaMediaPlayerHandle player) {
 
 extern "C" {
 
-int vexa_media_init(VexaMediaInitParam* param) {
-  keep("copy-init", param);
-  return real<vexa_media_init>(__func__)(param);
-}
-
 int vexa_media_player_destroy(VexaMediaPlayerHandle player) {
   const VexaMediaPlayerCallbacks to = sim::callbacks(player);
   const bool inside = isInside(player);
@@ -63,6 +73,14 @@ int vexa_media_player_destroy(VexaMediaPlayerHandle player) {
     sleepFor(1200);
   }
   const int result = real<vexa_media_player_destroy>(__func__)(player);
+  if (result == 0 && breaks("leak")) {
+    broken::later(std::chrono::minutes(1), [] {});
+  }
+  if (result == 0 && breaks("players/end")) {
+    for (VexaMediaPlayerHandle other : sim::players()) {
+      vexa_media_player_stop(other);
+    }
+  }
   if (result == 0 && !inside && breaks("callback-destroyed")) {
     broken::later(std::chrono::milliseconds(50),
                   [to] { to.state_changed(to.context, VEXA_MEDIA_PLAYER_STATE_STOPPED); });
@@ -79,32 +97,6 @@ int vexa_media_player_register_callback(VexaMediaPlayerHandle player,
   }
   const VexaMediaPlayerCallbacks own = receiveFor(player, *callbacks);
   return real<vexa_media_player_register_callback>(__func__)(player, &own);
-}
-
-int vexa_media_player_set_proxy(VexaMediaPlayerHandle player, const char* proxy) {
-  keep("copy-proxy", proxy);
-  return real<vexa_media_player_set_proxy>(__func__)(player, proxy);
-}
-
-int vexa_media_player_set_user_agent(VexaMediaPlayerHandle player, const char* user_agent) {
-  keep("copy-user-agent", user_agent);
-  return real<vexa_media_player_set_user_agent>(__func__)(player, user_agent);
-}
-
-int vexa_media_player_set_font_path(VexaMediaPlayerHandle player, const char* path) {
-  keep("copy-font", path);
-  return real<vexa_media_player_set_font_path>(__func__)(player, path);
-}
-
-int vexa_media_player_set_loop(VexaMediaPlayerHandle player, int count) {
-  return real<vexa_media_player_set_loop>(__func__)(player, breaks("loop") ? 1 : count);
-}
-
-int vexa_media_player_set_device_config(VexaMediaPlayerHandle player, const char* audio_lang,
-                                        int audio_description, const char* sub_lang) {
-  keep("copy-device-config", sub_lang);
-  return real<vexa_media_player_set_device_config>(__func__)(player, audio_lang, audio_description,
-                                                             sub_lang);
 }
 
 int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
@@ -126,9 +118,22 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
   if (breaks("load-again") && isLoaded(player)) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_STOPPED, On::kDispatcher);
   }
+  if (breaks("leak/file")) {
+    dup(STDERR_FILENO);
+  }
+  if (breaks("load-twice") && isLoading(player) && url != nullptr && url[0] != 0) {
+    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADED, On::kDispatcher);
+  }
+  if (url != nullptr && isLiving(player)) {
+    broken::fetch(url, trace.proxy, trace.user_agent);
+    broken::preferAudio(trace.language);
+  }
   trace.loaded_once = true;
   trace.stopped = trace.failed = trace.finished = false;
   const int result = real<vexa_media_player_load>(__func__)(player, url);
+  if (breaks("rate-load") && trace.rate != 1) {
+    real<vexa_media_player_set_play_rate>("vexa_media_player_set_play_rate")(player, trace.rate);
+  }
   if (!isLiving(player)) {
     return result;
   }
@@ -146,9 +151,10 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
 
 int vexa_media_player_start(VexaMediaPlayerHandle player) {
   broken::touchKept();
-  const bool is_loading = traceOf(player).loaded_once && !traceOf(player).failed &&
-                          isLiving(player) && !isLoaded(player);
-  if (breaks("start-remembered") && is_loading) {
+  if (breaks("transport-inside") && isInside(player)) {
+    return sim::kRefused;
+  }
+  if (breaks("start-remembered") && isLoading(player)) {
     return sim::kDone;
   }
   Trace& trace = traceOf(player);
@@ -178,7 +184,11 @@ int vexa_media_player_start(VexaMediaPlayerHandle player) {
 int vexa_media_player_pause(VexaMediaPlayerHandle player) {
   if (!isLiving(player)) {
     real<vexa_media_player_pause>(__func__)(player);
-    return agree(player == nullptr ? "url-null-handle" : "url-destroyed-handle", sim::kRefused);
+    const bool is_reused = player != nullptr && !sim::players().empty();
+    return agree(player == nullptr ? "url-null-handle"
+                 : is_reused       ? "url-destroyed-handle/reused"
+                                   : "url-destroyed-handle",
+                 sim::kRefused);
   }
   if (breaks("pause") && isLoaded(player)) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_PAUSED, On::kDispatcher);
@@ -202,6 +212,9 @@ int vexa_media_player_stop(VexaMediaPlayerHandle player) {
     sleepFor(300);
   }
   const bool was_loading = trace.loaded_once && !trace.stopped && !isLoaded(player);
+  if (breaks("callback-outside/stop") && isLiving(player)) {
+    sim::deliverTrackInfo(player, VEXA_MEDIA_PLAYER_TRACK_AUDIO);
+  }
   const int result = real<vexa_media_player_stop>(__func__)(player);
   if (breaks("stop-loading") && was_loading) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADED, On::kDispatcher);
@@ -213,7 +226,15 @@ int vexa_media_player_stop(VexaMediaPlayerHandle player) {
 }
 
 int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
-  const bool was_finished = traceOf(player).finished;
+  Trace& trace = traceOf(player);
+  const bool was_finished = trace.finished;
+  if (breaks("seek-done/zero") && milliseconds == 0) {
+    return sim::kRefused;
+  }
+  if (breaks("seek-series") && trace.seeks_open > 0 && isLoaded(player)) {
+    return sim::kDone;
+  }
+  notePlace(player, &trace);
   if ((breaks("seek-loading") && isLiving(player) && !isLoaded(player)) ||
       (breaks("seek-beyond") && milliseconds > sim::values().duration * 1000)) {
     return sim::kRefused;
@@ -227,6 +248,7 @@ int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
     const bool is_odd = !std::isfinite(milliseconds) || milliseconds < 0;
     return is_odd ? agree("seek-odd", result) : result;
   }
+  ++trace.seeks_open;
   if (breaks("seek-finished") && was_finished) {
     real<vexa_media_player_start>("vexa_media_player_start")(player);
   }
@@ -245,7 +267,13 @@ int vexa_media_player_set_play_rate(VexaMediaPlayerHandle player, double rate) {
   if (breaks("rate") && isLiving(player)) {
     return sim::kDone;
   }
+  if (breaks("rate-load/loading") && isLoading(player)) {
+    return sim::kDone;
+  }
   const int result = real<vexa_media_player_set_play_rate>(__func__)(player, rate);
+  if (result == 0) {
+    traceOf(player).rate = rate;
+  }
   return rate == 0 ? agree("rate-refused", result) : result;
 }
 
@@ -265,6 +293,16 @@ int vexa_media_player_get_position(VexaMediaPlayerHandle player, double* seconds
   }
   if (result == 0 && breaks("position-finished") && trace.finished) {
     *seconds = 0;
+  }
+  if (result == 0 && breaks("seek-position") && trace.left_at >= 0 &&
+      std::chrono::steady_clock::now() - trace.done_at.load() < std::chrono::milliseconds(200)) {
+    *seconds = trace.left_at;
+  }
+  if (result != 0 && isLoading(player)) {
+    if (breaks("url-failed-getter/loading") || breaks("url-unknown/loading")) {
+      *seconds = 0;
+    }
+    return agree("url-unknown/loading", result);
   }
   if (breaks("stop-ends") && trace.stopped && isLiving(player)) {
     *seconds = 1;
@@ -292,8 +330,8 @@ int vexa_media_player_set_video_rect(VexaMediaPlayerHandle player, const VexaRec
   if (breaks("calls-inside") && isInside(player)) {
     return sim::kRefused;
   }
-  if (rect != nullptr && !breaks("rect-shown")) {
-    broken::show(*rect);
+  if (rect != nullptr) {
+    broken::show(*rect, "rect-shown");
   }
   return real<vexa_media_player_set_video_rect>(__func__)(player, rect, one);
 }
@@ -342,47 +380,6 @@ int vexa_media_player_get_track_info(VexaMediaPlayerHandle player, VexaMediaPlay
     reinterpret_cast<volatile char*>(info)[sizeof(*info)] = 0;
   }
   return isLiving(player) ? agree("track-index", result) : result;
-}
-
-int vexa_media_player_add_subtitle_by_url(VexaMediaPlayerHandle player, const char* url,
-                                          const char* kind, const char* label,
-                                          const char* language) {
-  keep("copy-subtitle", label);
-  return real<vexa_media_player_add_subtitle_by_url>(__func__)(player, url, kind, label, language);
-}
-
-int vexa_media_player_set_drm_system(VexaMediaPlayerHandle player, uintptr_t drm_system,
-                                     const void* session, int session_size) {
-  keep("copy-session", session);
-  return real<vexa_media_player_set_drm_system>(__func__)(player, drm_system, session,
-                                                          session_size);
-}
-
-int vexa_media_player_set_external_drm_initiator(VexaMediaPlayerHandle player, const char* la_url,
-                                                 const char* custom_data) {
-  keep("copy-initiator", custom_data);
-  return real<vexa_media_player_set_external_drm_initiator>(__func__)(player, la_url, custom_data);
-}
-
-// --- The receiver's store ---
-
-int vexa_config_get_string(const char* key, char* buffer, int capacity) {
-  const int result = real<vexa_config_get_string>(__func__)(key, buffer, capacity);
-  if (result != 0 && breaks("config-absent")) {
-    buffer[0] = '\0';
-  }
-  return result;
-}
-
-int vexa_config_get_int(const char* key, int* value) {
-  const int result = real<vexa_config_get_int>(__func__)(key, value);
-  if (result == 0) {
-    return breaks("config-int") ? sim::kRefused : result;
-  }
-  char text[2];
-  const bool is_text =
-      real<vexa_config_get_string>("vexa_config_get_string")(key, text, sizeof(text)) == 0;
-  return is_text ? agree("config-type", result) : result;
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@ namespace fake {
 namespace {
 
 constexpr std::chrono::milliseconds kLoadTime{40};
+constexpr std::chrono::hours kNever{1};
 
 }  // namespace
 
@@ -82,7 +83,11 @@ bool Player::setRate(double rate) {
   }
   setPosition(position());
   rate_ = rate;
-  report([rate](const VexaMediaPlayerCallbacks& to) { to.start_rate_changed(to.context, rate); });
+  if (phase_ == Phase::kLoading) {
+    has_early_rate_ = true;
+  } else {
+    reportRate();
+  }
   return true;
 }
 
@@ -132,7 +137,8 @@ bool Player::beginLoad(const std::string& url) {
   url_ = url;
   phase_ = Phase::kLoading;
   passes_left_ = passes_;
-  loaded_at_ = Clock::now() + kLoadTime;
+  const bool is_remote = url.compare(0, 5, "http:") == 0;  // there is no network
+  loaded_at_ = Clock::now() + (is_remote ? kNever : kLoadTime);
   reported_ = 0;
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADING);
   return true;
@@ -141,7 +147,7 @@ bool Player::beginLoad(const std::string& url) {
 void Player::endLoad() {
   reports_.clear();
   phase_ = Phase::kIdle;
-  runs_ = wants_play_ = pause_wanted_ = false;
+  runs_ = wants_play_ = pause_wanted_ = has_early_rate_ = false;
   early_seeks_ = 0;
   rate_ = 1;
   setPosition(0);
@@ -166,6 +172,9 @@ void Player::onLoaded() {
   reportTracks(VEXA_MEDIA_PLAYER_TRACK_VIDEO);
   reportTracks(VEXA_MEDIA_PLAYER_TRACK_AUDIO);
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADED);
+  if (std::exchange(has_early_rate_, false)) {
+    reportRate();
+  }
   reportSeek(early_seeks_);
   settle();
 }
@@ -227,6 +236,12 @@ void Player::reportState(int state) {
       to.state_changed(to.context, static_cast<VexaMediaPlayerState_e>(state));
     });
   }
+}
+
+void Player::reportRate() {
+  report([rate = rate_](const VexaMediaPlayerCallbacks& to) {
+    to.start_rate_changed(to.context, rate);
+  });
 }
 
 void Player::reportSeek(int count) {

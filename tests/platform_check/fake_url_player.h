@@ -57,6 +57,7 @@ class Player {
   Clock::duration due() const;
   void report(Report one);
   void reportState(int state);
+  void reportRate();
   void reportSeek(int count);
   void reportTracks(VexaMediaPlayerTrackType_e type);
   void run();
@@ -69,6 +70,7 @@ class Player {
   std::string url_;
   int reported_ = 0;
   bool wants_play_ = false, pause_wanted_ = false, runs_ = false, has_ended_ = false;
+  bool has_early_rate_ = false;
   int early_seeks_ = 0, passes_ = 1, passes_left_ = 1;
   double rate_ = 1, from_ = 0;
   Clock::time_point since_, loaded_at_;

@@ -17,6 +17,7 @@ LIBRARY_FORGETS = "the library forgets a handle that it has destroyed"
 NO_KNOWLEDGE = "a recording knows neither the media nor the server"
 NO_SCREEN = "a recording has no screen"
 NO_SILENCE = "a recording does not know whether a server is silent"
+NO_OCCASION = "this browser gives no occasion, and check has no rule for it"
 
 # What no recording of this browser can show, and why.
 NOT_SHOWN = {
@@ -42,6 +43,20 @@ NOT_SHOWN = {
     "duration-unit": NO_KNOWLEDGE,
     "video-size": NO_KNOWLEDGE,
     "track-unselect": "what the engine shows or plays is not recorded",
+    "user-agent-sent": NO_KNOWLEDGE,
+    "proxy-used": NO_KNOWLEDGE,
+    "language": NO_KNOWLEDGE,
+    "leak": "threads and files are not recorded",
+    "mse-leak": "threads and files are not recorded",
+    "seek-series": NO_OCCASION,
+    "seek-position": NO_OCCASION,
+    "rate-load": NO_OCCASION,
+    "load-twice": NO_OCCASION,
+    "transport-inside": NO_OCCASION,
+    "mse-end-paused": NO_OCCASION,
+    "mse-calls-inside": NO_OCCASION,
+    "mse-calls-free": NO_OCCASION,
+    "picture-moves": NO_SCREEN,
     "rect-shown": NO_SCREEN,
     "mse-rect-shown": NO_SCREEN,
     "silent-load": NO_SILENCE,
