@@ -4,9 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
 
 namespace vexa {
 
+constexpr int kFailedStatus = 1;
 constexpr int kUsageStatus = 2;
 
 // Adds --version, which prints "PROGRAM 1.2.3".
@@ -14,11 +16,21 @@ inline void addVersion(CLI::App* app) {
   app->set_version_flag("--version", app->get_name() + " " VEXA_VERSION, "Print the version");
 }
 
+// Whether all that was printed has been written; explained on standard error otherwise.
+inline bool flushOutput(const std::string& program) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: cannot write to standard output\n", program.c_str());
+  return false;
+}
+
 // The exit status after `error`, which is explained on standard error; 0 after a help or version
 // text, which goes to standard output.
 inline int reportParseError(const CLI::App& app, const CLI::ParseError& error) {
   if (error.get_exit_code() == 0) {
-    return app.exit(error);
+    app.exit(error);
+    return flushOutput(app.get_name()) ? 0 : kFailedStatus;
   }
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", app.get_name().c_str(), error.what(),
                app.get_name().c_str());

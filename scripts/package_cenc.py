@@ -7,6 +7,7 @@ video slice all but its first bytes, the audio as a whole.
 
 import argparse
 import base64
+import os
 import pathlib
 import re
 import struct
@@ -24,7 +25,6 @@ SYSTEM_ID = uuid.UUID("9a04f079-9840-4286-ab92-e65be0885f95")
 CONSTANT_IV = bytes(range(0x30, 0x40))
 PATTERN = (1, 9)  # blocks of the picture that cbcs encrypts and skips
 CLEAR = {"cenc": 5, "cbcs": 36}  # of a slice: its size, its head
-
 
 
 class Failure(Exception):
@@ -302,13 +302,17 @@ def main():
                          not given.no_checksum, key_id, key)
         if given.header:
             pathlib.Path(given.header).write_text(header, encoding="utf-8")
+        print(f"key id {key_id.hex} key {key.hex()}", flush=True)
     except Failure as failure:
         sys.exit(f"{parser.prog}: {failure}")
+    except KeyboardInterrupt:
+        sys.exit(130)
     except OSError as error:
-        sys.exit(f"{parser.prog}: {error.filename}: {error.strerror}")
+        if error.filename is None:  # standard output; what it holds is not tried again at the end
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(f"{parser.prog}: {error.filename or 'standard output'}: {error.strerror}")
     except (KeyError, IndexError, ValueError, struct.error):
         sys.exit(f"{parser.prog}: {given.source} has a structure that cannot be protected")
-    print(f"key id {key_id.hex} key {key.hex()}")
 
 
 if __name__ == "__main__":

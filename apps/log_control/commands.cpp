@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -79,7 +80,9 @@ void show(const Processes& processes) {
       printf("%s\n", harmless(name).c_str());
     }
   }
-  fflush(stdout);
+  if (fflush(stdout) != 0) {
+    throw Failure(std::string("cannot write: ") + strerror(errno));
+  }
 }
 
 Datagram makeDatagram(const std::string& text, unsigned int level) {

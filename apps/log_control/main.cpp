@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-    return kDone;
+    return vexa::flushOutput(app.get_name()) ? kDone : kFailed;
   } catch (const CLI::RequiredError& error) {
     if (!app.get_subcommands().empty()) {
       return vexa::reportParseError(app, error);

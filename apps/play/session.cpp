@@ -126,8 +126,12 @@ void Session::checkOutput() {
   if (output_->error() == EPIPE) {
     return end({0, "asked", true});
   }
-  std::fprintf(stderr, "vexa-play: cannot write the events: %s\n", std::strerror(output_->error()));
+  complainAboutOutput();
   end({1, "error", true});
+}
+
+void Session::complainAboutOutput() {
+  std::fprintf(stderr, "vexa-play: cannot write the events: %s\n", std::strerror(output_->error()));
 }
 
 int Session::pollTimeout() const {
@@ -346,6 +350,10 @@ void Session::finish() {
   page_.reset();
   drain();
   view_->showEnding(*ending_, last);
+  if (ending_->exit_status == 0 && output_->error() != 0 && output_->error() != EPIPE) {
+    complainAboutOutput();
+    ending_ = {1, "error", true};
+  }
   disarmDeadline();
 }
 

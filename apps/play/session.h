@@ -35,6 +35,7 @@ class Session {
   void load();
   void wait();
   void checkOutput();
+  void complainAboutOutput();
   void drain();
   void note(const Event& event);
   void react(const Event& event);
