@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    play::keepStandardFiles();
     return play::main(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vexa-play: %s\n", error.what());

@@ -196,7 +196,7 @@ void addConfigurationOptions(CLI::App* app, ConfigurationOptions* options) {
       ->type_name("URL");
   app->add_option("--header", options->headers, "A header of HTTP requests; more than once")
       ->check(CLI::Validator(checkHeader, ""))
-      ->expected(1)
+      ->allow_extra_args(false)  // what follows the value is the next argument
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("NAME:VALUE");
   app->add_option("--log-level", options->log_level,

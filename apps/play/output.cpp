@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace play {
@@ -31,6 +33,19 @@ void Output::write(const std::string& text) {
       done += static_cast<size_t>(size);
     } else if (errno != EINTR) {
       error_ = errno;
+    }
+  }
+}
+
+void Output::explainError() const {
+  std::fprintf(stderr, "vexa-play: cannot write the events: %s\n", std::strerror(error_));
+}
+
+void keepStandardFiles() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    // The lowest number that is free is this one.
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) {
+      _exit(1);
     }
   }
 }

@@ -6,6 +6,10 @@
 
 namespace play {
 
+// Opens in place of a standard file that the program was started without, so that no other file
+// gets its number. Standard output then takes nothing. To be called first.
+void keepStandardFiles();
+
 // Thread: the main thread.
 class Output {
  public:
@@ -22,6 +26,8 @@ class Output {
 
   // `errno` of the write that has failed; 0: none has.
   int error() const { return error_; }
+  // Names it on standard error.
+  void explainError() const;
 
   int fd() const { return fd_; }
 

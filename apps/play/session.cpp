@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 
 #include "apps/play/optional_platform.h"
@@ -126,12 +125,8 @@ void Session::checkOutput() {
   if (output_->error() == EPIPE) {
     return end({0, "asked", true});
   }
-  complainAboutOutput();
+  output_->explainError();
   end({1, "error", true});
-}
-
-void Session::complainAboutOutput() {
-  std::fprintf(stderr, "vexa-play: cannot write the events: %s\n", std::strerror(output_->error()));
 }
 
 int Session::pollTimeout() const {
@@ -257,6 +252,7 @@ void Session::onLoaded() {
     expect(host_.addSubtitle(*playback.subtitle_url), "--subtitle");
   }
   if (playback.start) {
+    warnIfBeyond("--start", *playback.start);
     expect(host_.seek(*playback.start), "--start");
   }
   if (host_.play() != 0) {
@@ -276,6 +272,7 @@ void Session::onPlaying() {
   }
   rate_pending_ = playback.rate.has_value();
   if (playback.seek) {
+    warnIfBeyond("--seek", *playback.seek);
     const int result = host_.seek(*playback.seek);
     expect(result, "--seek");
     if (result == 0) {
@@ -351,7 +348,7 @@ void Session::finish() {
   drain();
   view_->showEnding(*ending_, last);
   if (ending_->exit_status == 0 && output_->error() != 0 && output_->error() != EPIPE) {
-    complainAboutOutput();
+    output_->explainError();
     ending_ = {1, "error", true};
   }
   disarmDeadline();
@@ -404,6 +401,14 @@ void Session::fail(const std::string& sentence) {
   std::fprintf(stderr, "%svexa-play: cannot play '%s': %s\n", line_start,
                printable(media_.url).c_str(), sentence.c_str());
   end({1, "error", false});
+}
+
+// The library stays where it is then.
+void Session::warnIfBeyond(const char* option, double seconds) {
+  if (playback_.duration > 0 && seconds > playback_.duration) {
+    std::fprintf(stderr, "vexa-play: %s %g is beyond the end, at %.3f s\n", option, seconds,
+                 playback_.duration);
+  }
 }
 
 void Session::expect(int result, const char* option) {

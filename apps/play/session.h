@@ -35,7 +35,6 @@ class Session {
   void load();
   void wait();
   void checkOutput();
-  void complainAboutOutput();
   void drain();
   void note(const Event& event);
   void react(const Event& event);
@@ -57,6 +56,7 @@ class Session {
   void fail(const std::string& sentence);
   // Says on standard error that an option has no effect; playback goes on.
   void expect(int result, const char* option);
+  void warnIfBeyond(const char* option, double seconds);
 
   const Options& options_;
   const Media& media_;

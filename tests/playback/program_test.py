@@ -109,6 +109,8 @@ class ProgramTest(unittest.TestCase):
                 self.assertLess(abs(playing["position"] - 3), 0.2, done)
                 self.assertLess(abs(end["position"] - 4.5), 0.2, done)
                 self.assertLess(abs(end["at"] - playing["at"] - 1.5), 0.5, done)
+        beyond = play(MEDIA / "short.mp4", "--start", 100, "--stop-after", 0)
+        self.assertRegex(beyond.err, "--start 100 is beyond the end, at 2\.")
 
     # Requests.
 
@@ -117,8 +119,8 @@ class ProgramTest(unittest.TestCase):
         play(base + "short.mp4", "--user-agent", "Tester/2 (x=y)", "--stop-after", 0)
         wait_for(lambda: "/short.mp4|Tester/2 (x=y)" in log.read_text(), "user agent in the log")
         with proxy() as (url, requested):
-            done = play("http://nowhere.invalid/clip.ts", "--proxy", url, "--header",
-                        "X-Test: a:b", "--header", "X-Two:c", "--stop-after", 0.2)
+            done = play("--stop-after", 0.2, "--proxy", url, "--header", "X-Test: a:b", "--header",
+                        "X-Two:c", "http://nowhere.invalid/clip.ts")
             self.assertEqual(done.status, 0, done)
             self.assertEqual(set(requested), {("http://nowhere.invalid/clip.ts", "a:b", "c")})
 
@@ -182,8 +184,15 @@ class ProgramTest(unittest.TestCase):
     def test_full_disk_is_a_failure_and_a_closed_pipe_is_none(self):
         with open("/dev/full", "wb") as full:
             done = run(PROGRAM, MEDIA / "short.mp4", "--events", "plain", stdout=full)
-        self.assertEqual(done.returncode, 1)
-        self.assertIn("cannot write the events: No space left on device", done.stderr)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("cannot write the events: No space left on device", done.stderr)
+            for name in ("vexa-play", "vexa-logctl"):
+                done = run(TOOLS[name], "--help", stdout=full)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(f"{name}: cannot write", done.stderr)
+        closed = run("sh", "-c", 'exec "$@" >&-', "sh", PROGRAM, MEDIA / "short.mp4")
+        self.assertEqual(closed.returncode, 1)
+        self.assertIn("cannot write the events", closed.stderr)
         with Interactive(MEDIA / "long.mp4") as program:
             program.await_text('"PLAYING"')
             program.process.stdout.close()
