@@ -57,6 +57,43 @@ GstElement* addElement(GstBin* bin, const char* factory) {
   return element;
 }
 
+// Accepts any raw video in system memory: text can be drawn into it and an image made of it.
+GstPadProbeReturn onNowhereQuery(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer /*data*/) {
+  GstQuery* const query = GST_PAD_PROBE_INFO_QUERY(info);
+  if (GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION) {
+    gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+    return GST_PAD_PROBE_HANDLED;
+  }
+  if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
+    return GST_PAD_PROBE_OK;
+  }
+  GstCaps* filter = nullptr;
+  gst_query_parse_caps(query, &filter);
+  GstRef<GstCaps> caps(gst_caps_new_empty_simple("video/x-raw"));
+  if (filter != nullptr) {
+    caps.reset(gst_caps_intersect_full(filter, caps.get(), GST_CAPS_INTERSECT_FIRST));
+  }
+  gst_query_set_caps_result(query, caps.get());
+  return GST_PAD_PROBE_HANDLED;
+}
+
+// Takes frames at their time, as a window does, and shows them to nobody. Later than 5 ms they are
+// dropped, and the decoder is notified.
+GstRef<GstElement> makeNowhere() {
+  GstRef<GstElement> sink = makeElement("fakesink");
+  if (sink == nullptr) {
+    return nullptr;
+  }
+  g_object_set(sink.get(), "sync", TRUE, "qos", TRUE, "max-lateness", gint64{5} * GST_MSECOND,
+               "processing-deadline", guint64{15} * GST_MSECOND, nullptr);
+  GstRef<GstPad> pad(gst_element_get_static_pad(sink.get(), "sink"));
+  gst_pad_add_probe(
+      pad.get(),
+      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PUSH),
+      onNowhereQuery, nullptr, nullptr);
+  return sink;
+}
+
 std::atomic<bool> windows_allowed{true};
 
 // Null where no window can be opened.
@@ -96,7 +133,7 @@ GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer 
   const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
   const vexa::MutexLock lock(shared->mutex);
   if (shared->screen != nullptr) {
-    shared->screen->subtitles_.onFrame(frameTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
+    shared->screen->subtitles_.onFrame(pad, frameTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
   }
   return GST_PAD_PROBE_OK;
 }
@@ -118,55 +155,63 @@ GstElement* Screen::makeSink(Conversion conversion) {
   const vexa::MutexLock lock(mutex_);
   GstElement* bin = gst_bin_new(nullptr);
   sink_.reset(GST_ELEMENT(gst_object_ref(bin)));
-  GstElement* text = addElement(GST_BIN(bin), "textoverlay");
-  bool complete = text != nullptr;
-  GstRef<GstPad> drawn(complete ? gst_element_get_static_pad(text, "video_sink") : nullptr);
-  GstRef<GstPad> input(complete ? GST_PAD(gst_object_ref(drawn.get())) : nullptr);
-  if (complete && conversion == Conversion::kInSink) {
+  GstRef<GstPad> input = addOutput(GST_BIN(bin));
+  GstRef<GstPad> frames;
+  if (input != nullptr && conversion == Conversion::kInSink) {
     GstElement* convert = addElement(GST_BIN(bin), "videoconvert");
-    complete = convert != nullptr && gst_element_link(convert, text) == TRUE;
-    input.reset(complete ? gst_element_get_static_pad(convert, "sink") : nullptr);
+    frames.reset(convert == nullptr ? nullptr : gst_element_get_static_pad(convert, "src"));
+    const bool is_linked =
+        convert != nullptr && gst_pad_link(frames.get(), input.get()) == GST_PAD_LINK_OK;
+    input.reset(is_linked ? gst_element_get_static_pad(convert, "sink") : nullptr);
   }
-  if (complete && !addWindow(GST_BIN(bin), text)) {
-    GstElement* nowhere = addElement(GST_BIN(bin), "fakevideosink");
-    complete = nowhere != nullptr && gst_element_link(text, nowhere) == TRUE;
-    if (complete) {
-      output_.reset(GST_ELEMENT(gst_object_ref(nowhere)));
-      // Text must be drawn into the frame, not travel as metadata.
-      g_object_set(nowhere, "allocation-meta-flags", 0, nullptr);
-    }
-  }
-  if (!complete) {
+  if (input == nullptr) {
     gst_object_unref(gst_object_ref_sink(bin));
     sink_.reset();
     return nullptr;
   }
-  g_object_set(text, "silent", TRUE, nullptr);
-  subtitles_.attach(text);
-  gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get()));
+  GstPad* const pad = gst_ghost_pad_new("sink", input.get());
+  gst_element_add_pad(bin, pad);
+  if (frames == nullptr) {
+    frames.reset(GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(pad))));
+  }
   hooks_ = std::make_shared<Hooks>(this);
   const GDestroyNotify release = [](gpointer data) {
     delete static_cast<std::shared_ptr<Hooks>*>(data);
   };
-  gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent,
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent,
                     new std::shared_ptr<Hooks>(hooks_), release);
-  gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
+  gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
                     new std::shared_ptr<Hooks>(hooks_), release);
   placeFrame();
   return bin;
 }
 
-// The window's own rectangle does not scale: a compositor places the frame on the screen.
-bool Screen::addWindow(GstBin* bin, GstElement* from) {
+// Returns the pad that takes the frames, null when plugins are missing.
+GstRef<GstPad> Screen::addOutput(GstBin* bin) {
+  GstRef<GstPad> input = addWindow(bin);
+  if (input != nullptr) {
+    return input;
+  }
+  output_ = makeNowhere();
+  if (output_ == nullptr) {
+    return nullptr;
+  }
+  gst_bin_add(bin, output_.get());
+  return GstRef<GstPad>(gst_element_get_static_pad(output_.get(), "sink"));
+}
+
+// As `addOutput`, null without a window. The window's own rectangle does not scale:
+// a compositor places the frame on the screen.
+GstRef<GstPad> Screen::addWindow(GstBin* bin) {
   GstRef<GstElement> window = makeWindow();
   if (window == nullptr) {
-    return false;
+    return nullptr;
   }
   GstElement* compositor = addElement(bin, "compositor");
   GstElement* filter = addElement(bin, "capsfilter");
   GstElement* convert = addElement(bin, "videoconvert");
   if (compositor == nullptr || filter == nullptr || convert == nullptr) {
-    return false;
+    return nullptr;
   }
   gst_bin_add(bin, window.get());
   GstRef<GstCaps> caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, kScreenWidth,
@@ -174,14 +219,12 @@ bool Screen::addWindow(GstBin* bin, GstElement* from) {
                                            "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr));
   g_object_set(filter, "caps", caps.get(), nullptr);
   gst_util_set_object_arg(G_OBJECT(compositor), "background", "black");
-  compositor_pad_.reset(gst_element_request_pad_simple(compositor, "sink_%u"));
-  GstRef<GstPad> frame(gst_element_get_static_pad(from, "src"));
-  if (gst_pad_link(frame.get(), compositor_pad_.get()) != GST_PAD_LINK_OK ||
-      gst_element_link_many(compositor, filter, convert, window.get(), nullptr) == FALSE) {
-    return false;
+  if (gst_element_link_many(compositor, filter, convert, window.get(), nullptr) == FALSE) {
+    return nullptr;
   }
+  compositor_pad_.reset(gst_element_request_pad_simple(compositor, "sink_%u"));
   output_ = std::move(window);
-  return true;
+  return GstRef<GstPad>(GST_PAD(gst_object_ref(compositor_pad_.get())));
 }
 
 void Screen::releaseSink() {

@@ -87,7 +87,8 @@ class Screen {
   static bool capture(View* view);
   bool isSeen();
   bool captureFrame(View* view);
-  bool addWindow(GstBin* bin, GstElement* from) VEXA_REQUIRES(mutex_);
+  GstRef<GstPad> addOutput(GstBin* bin) VEXA_REQUIRES(mutex_);
+  GstRef<GstPad> addWindow(GstBin* bin) VEXA_REQUIRES(mutex_);
   void placeFrame() VEXA_REQUIRES(mutex_);
 
   const std::function<void()> caps_changed_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/gstreamer/base/diagnostics.h"
+
 namespace vexa_gst {
 
 namespace {
@@ -10,16 +12,6 @@ namespace {
 constexpr std::size_t kKeptCues = 512;
 
 }  // namespace
-
-void SubtitleOverlay::attach(GstElement* element) {
-  const vexa::MutexLock lock(mutex_);
-  element_.reset(element == nullptr ? nullptr : GST_ELEMENT(gst_object_ref(element)));
-  drawn_.clear();
-  in_band_.clear();
-  if (element_ != nullptr && !font_.empty()) {
-    g_object_set(element_.get(), "font-desc", font_.c_str(), nullptr);
-  }
-}
 
 void SubtitleOverlay::setFontFamily(const std::string& family) {
   const vexa::MutexLock lock(mutex_);
@@ -70,6 +62,7 @@ void SubtitleOverlay::setStartOffset(int64_t time) {
 void SubtitleOverlay::reset() {
   const vexa::MutexLock lock(mutex_);
   element_.reset();
+  lacks_plugin_ = false;
   drawn_.clear();
   start_offset_ = 0;
   source_ = Source::kNone;
@@ -77,9 +70,9 @@ void SubtitleOverlay::reset() {
   external_ = nullptr;
 }
 
-void SubtitleOverlay::onFrame(int64_t time) {
+void SubtitleOverlay::onFrame(GstPad* pad, int64_t time) {
   const vexa::MutexLock lock(mutex_);
-  if (element_ == nullptr) {
+  if (element_ == nullptr && (source_ == Source::kNone || !insertElement(pad))) {
     return;
   }
   std::string text = textAt(time);
@@ -89,6 +82,37 @@ void SubtitleOverlay::onFrame(int64_t time) {
   drawn_ = std::move(text);
   g_object_set(element_.get(), "text", drawn_.c_str(), "silent", drawn_.empty() ? TRUE : FALSE,
                nullptr);
+}
+
+// The pad sends its caps and segment again to the peer that it has when a probe returns. Its bin
+// cannot be stopped in between: that waits for the thread of the frames.
+bool SubtitleOverlay::insertElement(GstPad* pad) {
+  if (lacks_plugin_) {
+    return false;
+  }
+  GstRef<GstElement> element = makeElement("textoverlay");
+  GstRef<GstPad> next(gst_pad_get_peer(pad));
+  GstRef<GstElement> following(next == nullptr ? nullptr : gst_pad_get_parent_element(next.get()));
+  GstRef<GstElement> bin(
+      following == nullptr ? nullptr : GST_ELEMENT(gst_element_get_parent(following.get())));
+  if (element == nullptr || bin == nullptr) {
+    lacks_plugin_ = true;
+    noteWarning("subtitles are not drawn: no element that draws text");
+    return false;
+  }
+  g_object_set(element.get(), "silent", TRUE, nullptr);
+  if (!font_.empty()) {
+    g_object_set(element.get(), "font-desc", font_.c_str(), nullptr);
+  }
+  gst_bin_add(GST_BIN(bin.get()), element.get());
+  gst_element_sync_state_with_parent(element.get());
+  GstRef<GstPad> input(gst_element_get_static_pad(element.get(), "video_sink"));
+  GstRef<GstPad> output(gst_element_get_static_pad(element.get(), "src"));
+  gst_pad_unlink(pad, next.get());
+  gst_pad_link_full(output.get(), next.get(), GST_PAD_LINK_CHECK_NOTHING);
+  gst_pad_link_full(pad, input.get(), GST_PAD_LINK_CHECK_NOTHING);
+  element_ = std::move(element);
+  return true;
 }
 
 std::string SubtitleOverlay::textAt(int64_t time) const {

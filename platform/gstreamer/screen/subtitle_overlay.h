@@ -14,16 +14,15 @@
 
 namespace vexa_gst {
 
-// Chooses the text for each frame and hands it to the element that draws.
+// Chooses the text for each frame and hands it to the element that draws. That element enters the
+// sink with the first frame for which subtitles are shown: in a sink without it, media have their
+// first frame a millisecond earlier.
 //
 // Threads: any. `onFrame` runs on the streaming thread of the frames, so that a text appears on
 // exactly the frame it belongs to, paused, backwards and after a seek.
 class SubtitleOverlay {
  public:
   enum class Source { kNone, kInBand, kExternal };
-
-  // `element` draws from now on; null: nothing does.
-  void attach(GstElement* element);
 
   // Unit: points, on a frame 640 wide; the element scales with the frame.
   void setFontFamily(const std::string& family);
@@ -40,13 +39,16 @@ class SubtitleOverlay {
   // Forgets the media: draws nothing, knows no cues. The font stays.
   void reset();
 
-  void onFrame(int64_t time);
+  // A frame of `time` is about to leave `pad`, a source pad whose peer belongs to the sink.
+  void onFrame(GstPad* pad, int64_t time);
 
  private:
+  bool insertElement(GstPad* pad) VEXA_REQUIRES(mutex_);
   std::string textAt(int64_t time) const VEXA_REQUIRES(mutex_);
 
   vexa::Mutex mutex_;
-  GstRef<GstElement> element_ VEXA_GUARDED_BY(mutex_);
+  GstRef<GstElement> element_ VEXA_GUARDED_BY(mutex_);  // null: not in the sink
+  bool lacks_plugin_ VEXA_GUARDED_BY(mutex_) = false;
   std::string font_ VEXA_GUARDED_BY(mutex_);
   std::string drawn_ VEXA_GUARDED_BY(mutex_);
   int64_t start_offset_ VEXA_GUARDED_BY(mutex_) = 0;
