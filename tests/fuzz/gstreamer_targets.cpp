@@ -8,7 +8,7 @@
 #include "platform/gstreamer/drm/drm_playready.h"
 #include "platform/gstreamer/drm/xml_reader.h"
 #include "platform/gstreamer/mse/mse_frame.h"
-#include "platform/gstreamer/url/playlist_guard.h"
+#include "platform/gstreamer/url/playlist_text.h"
 #include "platform/gstreamer/url/ttml.h"
 
 namespace {

@@ -1,101 +1,14 @@
 #include "platform/gstreamer/url/playlist_guard.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <memory>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/url/playlist_text.h"
 
 namespace vexa_gst {
 
 namespace {
-
-constexpr std::string_view kSegment = "#EXTINF:";
-
-constexpr std::string_view kBase = "<BaseURL";
-// Attributes of a manifest that name a segment.
-constexpr std::array<std::string_view, 4> kPlaces = {
-    "media=", "initialization=", "sourceURL=", "xlink:href="};
-
-// True when the quoted value that begins after `text` is that of one of `attributes`.
-bool beginsValueOf(std::string_view text, const std::array<std::string_view, 4>& attributes) {
-  if (text.empty() || (text.back() != '"' && text.back() != '\'')) {
-    return false;
-  }
-  text.remove_suffix(1);
-  return std::any_of(attributes.begin(), attributes.end(), [text](std::string_view name) {
-    return text.size() >= name.size() && text.substr(text.size() - name.size()) == name;
-  });
-}
-
-// A length that is a number of nanoseconds, as the framework counts.
-bool isUsableLength(std::string_view text) {
-  const std::string terminated(text.substr(0, 64));
-  const double nanoseconds =
-      g_ascii_strtod(terminated.c_str(), nullptr) * static_cast<double>(GST_SECOND);
-  return std::isfinite(nanoseconds) && nanoseconds >= 1 &&
-         nanoseconds < static_cast<double>(G_MAXINT64);
-}
-
-struct XmlRelease {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-  void operator()(xmlChar* text) const { xmlFree(text); }
-};
-
-const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
-std::string attribute(const xmlNode* element, const char* name) {
-  const std::unique_ptr<xmlChar, XmlRelease> value(
-      xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
-  return value == nullptr ? std::string() : chars(value.get());
-}
-
-bool startsWith(const std::string& text, std::string_view start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
-// As the demuxer decides, letter by letter.
-bool isUnknownText(const xmlNode* set, const xmlNode* representation) {
-  std::string type = attribute(representation, "mimeType");
-  if (type.empty()) {
-    type = attribute(set, "mimeType");
-  }
-  if (!startsWith(type, "application") && !startsWith(type, "text")) {
-    return false;
-  }
-  constexpr std::array<const char*, 3> kTypes = {"application/ttml+xml",
-                                                 "application/x-subtitle-vtt", "text/vtt"};
-  if (std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end()) {
-    return false;
-  }
-  for (const xmlNode* element : {set, representation}) {
-    const std::string codecs = attribute(element, "codecs");
-    if (startsWith(codecs, "stpp") || startsWith(codecs, "wvtt")) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void findUnknownText(xmlNode* element, std::vector<xmlNode*>* found) {
-  for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) {
-      continue;
-    }
-    if (g_str_equal(chars(child->name), "Representation") == TRUE &&
-        isUnknownText(element, child)) {
-      found->push_back(child);
-    } else {
-      findUnknownText(child, found);
-    }
-  }
-}
 
 struct Received {
   explicit Received(GstElement* element) : demuxer(element) {}
@@ -140,7 +53,7 @@ bool isLocal(GstPad* pad) {
   }
   gchar* uri = nullptr;
   gst_query_parse_uri(query.get(), &uri);
-  return startsWith(takeText(uri), "file:");
+  return g_str_has_prefix(takeText(uri).c_str(), "file:") == TRUE;
 }
 
 // False: it is not to be parsed, and an error has been posted.
@@ -193,70 +106,6 @@ GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
 
 }  // namespace
 
-bool isSafePlaylist(std::string_view playlist) {
-  bool is_media_playlist = false;
-  bool has_usable_length = false;
-  while (!playlist.empty()) {
-    const std::size_t end = playlist.find_first_of("\r\n");
-    const std::string_view line = playlist.substr(0, end);
-    playlist.remove_prefix(end == std::string_view::npos ? playlist.size() : end + 1);
-    if (line.substr(0, kSegment.size()) == kSegment) {
-      is_media_playlist = true;
-      has_usable_length = isUsableLength(line.substr(kSegment.size()));
-    } else if (!line.empty() && line[0] != '#' && has_usable_length) {
-      return true;
-    }
-  }
-  return !is_media_playlist;
-}
-
-std::optional<std::string> withoutUnknownText(std::string_view manifest) {
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  const bool has_text = manifest.find("application") != std::string_view::npos ||
-                        manifest.find("text") != std::string_view::npos;
-  const std::unique_ptr<xmlDoc, XmlRelease> tree(
-      has_text ? xmlReadMemory(manifest.data(), static_cast<int>(manifest.size()), nullptr, nullptr,
-                               kOptions)
-               : nullptr);
-  xmlNode* const root = tree == nullptr ? nullptr : xmlDocGetRootElement(tree.get());
-  std::vector<xmlNode*> found;
-  if (root != nullptr) {
-    findUnknownText(root, &found);
-  }
-  if (found.empty()) {
-    return std::nullopt;
-  }
-  for (xmlNode* representation : found) {
-    xmlUnlinkNode(representation);
-    xmlFreeNode(representation);
-  }
-  xmlChar* text = nullptr;
-  int size = 0;
-  xmlDocDumpMemory(tree.get(), &text, &size);
-  const std::unique_ptr<xmlChar, XmlRelease> owner(text);
-  return std::string(chars(text), static_cast<std::size_t>(size));
-}
-
-// Addresses of namespaces and schemas are no places.
-bool namesServer(std::string_view playlist) {
-  const bool is_manifest = playlist.find("<MPD") != std::string_view::npos;
-  for (const char* scheme : {"http://", "https://"}) {
-    std::size_t place = playlist.find(scheme);
-    for (; place != std::string_view::npos; place = playlist.find(scheme, place + 1)) {
-      const std::string_view before = playlist.substr(0, place);
-      const std::size_t tag = before.find_last_of('<');
-      const bool is_base = tag != std::string_view::npos &&
-                           before.substr(tag, kBase.size()) == kBase &&
-                           before.find('>', tag) != std::string_view::npos;
-      const bool is_attribute = beginsValueOf(before, kPlaces);
-      if (!is_manifest || is_base || is_attribute) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 void guardPlaylist(GstElement* demuxer) {
   GstRef<GstPad> pad(gst_element_get_static_pad(demuxer, "sink"));
   if (pad == nullptr) {
@@ -265,8 +114,8 @@ void guardPlaylist(GstElement* demuxer) {
   auto* const received = new Received(demuxer);
   const GstElementFactory* factory = gst_element_get_factory(demuxer);
   const std::string name = factory == nullptr ? "" : GST_OBJECT_NAME(factory);
-  received->is_hls = startsWith(name, "hlsdemux");
-  received->is_dash = startsWith(name, "dashdemux");
+  received->is_hls = g_str_has_prefix(name.c_str(), "hlsdemux") == TRUE;
+  received->is_dash = g_str_has_prefix(name.c_str(), "dashdemux") == TRUE;
   constexpr auto kInput =
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
   gst_pad_add_probe(pad.get(), kInput, onInput, received,

@@ -4,32 +4,12 @@
 
 #include <gst/gst.h>
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 namespace vexa_gst {
-
-// The largest playlist or manifest that is parsed. Unit: bytes.
-constexpr std::size_t kMaxPlaylistSize = std::size_t{16} * 1024 * 1024;
 
 // Looks at what `demuxer`, a demuxer of segmented media, is given to parse. One that is too large,
 // or that would end the process, does not reach it: the demuxer posts an error instead, or gets the
 // manifest without the parts that would.
 void guardPlaylist(GstElement* demuxer);
-
-// False for a media playlist of HLS without a single segment of a usable length: hlsdemux2 of
-// GStreamer 1.22 crashes on it.
-bool isSafePlaylist(std::string_view playlist);
-
-// A manifest of DASH without the representations of text and applications that are no subtitles of
-// a known kind: dashdemux2 of GStreamer 1.22 ends the process on them. Nothing when there are none,
-// or when `manifest` is not well-formed.
-std::optional<std::string> withoutUnknownText(std::string_view manifest);
-
-// True when a playlist or manifest names a place on a server. Demuxers of segmented media fetch by
-// HTTP only: a local one that names local places cannot be played.
-bool namesServer(std::string_view playlist);
 
 }  // namespace vexa_gst
 

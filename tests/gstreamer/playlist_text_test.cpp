@@ -1,10 +1,10 @@
-#include "platform/gstreamer/url/playlist_guard.h"
+#include "platform/gstreamer/url/playlist_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(PlaylistGuard, MediaPlaylistsNeedASegmentOfAUsableLength) {
+TEST(PlaylistText, MediaPlaylistsNeedASegmentOfAUsableLength) {
   struct Row {
     const char* name;
     const char* playlist;
@@ -32,7 +32,7 @@ TEST(PlaylistGuard, MediaPlaylistsNeedASegmentOfAUsableLength) {
   }
 }
 
-TEST(PlaylistGuard, PlacesOnAServerAreNotNamespaces) {
+TEST(PlaylistText, PlacesOnAServerAreNotNamespaces) {
   struct Row {
     const char* playlist;
     bool names;
@@ -52,7 +52,7 @@ TEST(PlaylistGuard, PlacesOnAServerAreNotNamespaces) {
   }
 }
 
-TEST(PlaylistGuard, TextThatIsNoSubtitleIsTakenOutOfAManifest) {
+TEST(PlaylistText, TextThatIsNoSubtitleIsTakenOutOfAManifest) {
   struct Row {
     const char* name;
     const char* set;             // attributes

@@ -1,0 +1,30 @@
+// Looks through the texts of playlists and manifests.
+#ifndef PLATFORM_GSTREAMER_URL_PLAYLIST_TEXT_H_
+#define PLATFORM_GSTREAMER_URL_PLAYLIST_TEXT_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexa_gst {
+
+// The largest playlist or manifest that is parsed. Unit: bytes.
+constexpr std::size_t kMaxPlaylistSize = std::size_t{16} * 1024 * 1024;
+
+// False for a media playlist of HLS without a single segment of a usable length: hlsdemux2 of
+// GStreamer 1.22 crashes on it.
+bool isSafePlaylist(std::string_view playlist);
+
+// A manifest of DASH without the representations of text and applications that are no subtitles of
+// a known kind: dashdemux2 of GStreamer 1.22 ends the process on them. Nothing when there are none,
+// or when `manifest` is not well-formed.
+std::optional<std::string> withoutUnknownText(std::string_view manifest);
+
+// True when a playlist or manifest names a place on a server. Demuxers of segmented media fetch by
+// HTTP only: a local one that names local places cannot be played.
+bool namesServer(std::string_view playlist);
+
+}  // namespace vexa_gst
+
+#endif  // PLATFORM_GSTREAMER_URL_PLAYLIST_TEXT_H_
