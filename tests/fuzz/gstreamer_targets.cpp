@@ -94,6 +94,7 @@ void fuzzPlaylist(const uint8_t* data, std::size_t size) {
          "a playlist with an address names a server");
   const auto rest = vexa_gst::withoutUnknownText(playlist);
   demand(!rest || !vexa_gst::withoutUnknownText(*rest), "nothing unknown stays in a manifest");
+  demand(!vexa_gst::safeDocument(playlist).empty(), "a demuxer always gets something");
 }
 
 void fuzzTtml(const uint8_t* data, std::size_t size) {

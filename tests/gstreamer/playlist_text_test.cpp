@@ -83,4 +83,30 @@ TEST(PlaylistText, TextThatIsNoSubtitleIsTakenOutOfAManifest) {
   EXPECT_FALSE(vexa_gst::withoutUnknownText("<MPD><Representation mimeType='text/x'/>"));
 }
 
+TEST(PlaylistText, DocumentsThatAManifestLinksToStayParsable) {
+  struct Row {
+    const char* name;
+    const char* document;
+    const char* safe;
+  };
+  const Row rows[] = {
+      {"a set", "<AdaptationSet><Representation mimeType='text/x'/></AdaptationSet>",
+       "<AdaptationSet/>"},
+      {"characters by their numbers",
+       "<?xml version='1.0'?><AdaptationSet><Representation "
+       "mimeType='&#116;ext/x'/></AdaptationSet>",
+       "<AdaptationSet/>"},
+      {"a row of periods",
+       "<Period id='1'><AdaptationSet mimeType='text/x'><Representation/></AdaptationSet></Period>"
+       "<Period id='2'/>",
+       "<Period id=\"1\"><AdaptationSet mimeType=\"text/x\"/></Period><Period id=\"2\"/>"},
+      {"a row without text", "<Period id='1'/><Period id='2'/>",
+       "<Period id='1'/><Period id='2'/>"},
+      {"neither playlist nor manifest", "2026-11-23T18:00:00Z", "2026-11-23T18:00:00Z"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(vexa_gst::safeDocument(row.document), row.safe) << row.name;
+  }
+}
+
 }  // namespace

@@ -18,6 +18,16 @@ PLAYLIST = "application/vnd.apple.mpegurl"
 SEGMENTS = "".join("#EXTINF:{0},\nclip.ts\n" for _ in range(4))
 
 
+MANIFEST = """<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" xmlns:xlink="http://www.w3.org/1999/xlink"
+ profiles="urn:mpeg:dash:profile:isoff-live:2011" minBufferTime="PT2S" {0}>{1}</MPD>"""
+SET = """<AdaptationSet mimeType="{0}/mp4"><Representation id="{1}" codecs="{2}" bandwidth="700000">
+<SegmentTemplate duration="2" initialization="/dash/init-stream{1}.m4s"
+ media="/dash/chunk-stream{1}-$Number%05d$.m4s"/></Representation></AdaptationSet>"""
+FILM = SET.format("video", 0, "avc1.64001e") + SET.format("audio", 1, "mp4a.40.2")
+TEXT = """<AdaptationSet mimeType="application/x-other"><Representation id="2" bandwidth="1">
+<BaseURL>/text</BaseURL></Representation></AdaptationSet>"""
+
+
 def playlist(duration):
     return f"#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n{SEGMENTS}#EXT-X-ENDLIST\n".format(
         duration).encode()
@@ -64,12 +74,60 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", PLAYLIST)
         self.end_headers()
         self.wfile.write(b"#EXTM3U\n#EXT-X-TARGETDURATION:1\n")
-        while not self.server.over.is_set():
-            self.wfile.write(b"#EXTINF:1,\nclip.ts\n" * 4000)
+        self.send_endlessly(b"#EXTINF:1,\nclip.ts\n" * 4000)
 
-    def master(self):
-        body = b"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\ntrickle.m3u8\n"
-        self.reply(200, body, Content_Type=PLAYLIST)
+    def of(self):
+        """A master playlist of the playlist that the rest of the path names."""
+        body = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\n" + self.path.removeprefix("/of")
+        self.reply(200, body.encode(), Content_Type=PLAYLIST)
+
+    def negative(self):
+        self.reply(200, playlist("-1"), Content_Type=PLAYLIST)
+
+    def empty(self):
+        self.reply(200, Content_Type=PLAYLIST)
+
+    def waste(self):
+        """A redirection with a body that does not end."""
+        self.send_response(302)
+        self.send_header("Location", "/hls/1.m3u8")
+        self.end_headers()
+        self.send_endlessly(b"<html>" * 4000)
+
+    def send_endlessly(self, piece):
+        while not self.server.over.is_set():
+            self.wfile.write(piece)
+            self.server.endless_bytes += len(piece)
+
+    def hls(self):
+        self.reply(200, (MEDIA / self.path.lstrip("/")).read_bytes())
+
+    dash = hls
+
+    def linked(self):
+        """A manifest, the first of whose periods and the last of whose sets are elsewhere."""
+        period = '<Period xlink:href="/period.xml"/>'
+        body = MANIFEST.format('type="static" mediaPresentationDuration="PT8S"', period)
+        self.reply(200, body.encode(), Content_Type="application/dash+xml")
+
+    def period(self):
+        self.reply(200, f"""<Period start="PT0S">{FILM}{TEXT}
+            <AdaptationSet xlink:href="/set.xml"/></Period>""".encode())
+
+    def set(self):
+        self.reply(200, TEXT.encode())
+
+    def live(self):
+        """A manifest whose updates have another period, with text, or nothing at all."""
+        now = time.time()
+        began = self.server.live.setdefault(self.path, now)
+        start = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(began - 6))
+        period = f'<Period id="1" start="PT0S" duration="PT8S">{FILM}</Period>'
+        body = MANIFEST.format(f"""type="dynamic" availabilityStartTime="{start}"
+            minimumUpdatePeriod="PT1S" suggestedPresentationDelay="PT2S\"""", period + (
+                "" if began == now else f'<Period id="2" start="PT8S">{FILM}{TEXT}</Period>'))
+        is_empty = self.path == "/live/empty.mpd" and began < now
+        self.reply(200, b"" if is_empty else body.encode(), Content_Type="application/dash+xml")
 
     def trickle(self):
         self.send_response(200)
@@ -132,6 +190,8 @@ def evil():
     server = Server(("127.0.0.1", 0), Handler)
     server.over = threading.Event()
     server.line_mebibytes = 0
+    server.endless_bytes = 0
+    server.live = {}
     threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
     try:
         yield f"http://127.0.0.1:{server.server_port}/", server
@@ -174,9 +234,22 @@ class HostileTest(unittest.TestCase):
         for name in ("hls/master.m3u8", "dash/manifest.mpd"):
             self.check_error(MEDIA / name, (0,), "must be on a server", within=3)
 
+    def test_documents_that_demuxers_fetch(self):
+        self.check_errors(("of/endless.m3u8", (4,)), ("of/negative.m3u8", (4,)),
+                          ("of/empty.m3u8", (4,)))
+        with evil() as (base, server), futures.ThreadPoolExecutor() as pool:
+            rows = (("linked.mpd", 0), ("live/text.mpd", 4), ("live/empty.mpd", 2),
+                    ("of/waste.m3u8", 0))
+            runs = [pool.submit(play, base + name, "--stop-after", seconds)
+                    for name, seconds in rows]
+            for run in runs:
+                self.assertEqual(run.result().status, 0, run.result())
+                run.result().one("onLoaded")
+            self.assertLess(server.endless_bytes, 40 * MEBIBYTE)  # what sockets hold included
+
     def test_servers_that_send_nothing_to_decode(self):
         self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
-                          ("master.m3u8", (1,)))
+                          ("of/trickle.m3u8", (1,)))
 
     def test_subtitle_whose_line_does_not_end(self):
         with evil() as (base, server):

@@ -66,6 +66,7 @@ PipelineTeardown::PipelineTeardown(GstRef<GstElement> pipeline,
                                    std::shared_ptr<PipelineActivity> activity, bool is_loading)
     : pipeline_(std::move(pipeline)), activity_(std::move(activity)) {
   activity_->eos_gate->close();
+  activity_->fetch_guard->close();
   if (is_loading) {
     activity_->holdSource();
     activity_->note();

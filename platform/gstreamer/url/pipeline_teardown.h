@@ -9,6 +9,7 @@
 #include "base/mutex.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/url/eos_gate.h"
+#include "platform/gstreamer/url/fetch_guard.h"
 #include "platform/gstreamer/url/typefind_guard.h"
 
 namespace vexa_gst {
@@ -36,6 +37,7 @@ class PipelineActivity : public std::enable_shared_from_this<PipelineActivity> {
 
   const std::shared_ptr<EosGate> eos_gate = std::make_shared<EosGate>();
   const std::shared_ptr<TypefindGuard> typefind_guard = std::make_shared<TypefindGuard>();
+  const std::shared_ptr<FetchGuard> fetch_guard = std::make_shared<FetchGuard>();
 
  private:
   Clock::time_point quietFrom() const;

@@ -197,7 +197,7 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
   } else if (isA(element, "typefind")) {
     TypefindGuard::watch(shared.activity->typefind_guard, element);
   } else if (hasProperty(element, kLevelProperty)) {
-    guardPlaylist(element);
+    guardPlaylist(element, shared.activity->fetch_guard);
     shared.events.element(hold(element));
   } else if (isA(element, "downloadbuffer")) {
     // It reports each fall below full: `Buffering` decides what that means.

@@ -10,14 +10,22 @@ namespace vexa_gst {
 
 namespace {
 
+constexpr char kHttpHeaders[] = "http-headers";
+constexpr char kRequestHeaders[] = "request-headers";
+constexpr char kUserAgent[] = "User-Agent";
+
 struct Received {
-  explicit Received(GstElement* element) : demuxer(element) {}
+  Received(GstElement* element, std::shared_ptr<const FetchGuard> guard)
+      : demuxer(element), fetches(std::move(guard)) {}
 
   GstElement* const demuxer;  // owns the pad that owns this
+  const std::shared_ptr<const FetchGuard> fetches;
+  std::string user_agent;  // of the source
   bool is_hls = false;
   bool is_dash = false;
   bool is_refused = false;
   bool is_checked = false;  // of DASH, which is held back until then
+  bool is_marked = false;
   std::size_t size = 0;
   std::string playlist;  // of HLS and DASH
 };
@@ -81,6 +89,34 @@ void passManifest(Received* received, GstPad* pad) {
   }
 }
 
+// The source shows with what it has fetched the document; the demuxer fetches others with the same.
+void noteUserAgent(Received* received, GstEvent* event) {
+  const GstStructure* all = gst_event_get_structure(event);
+  if (all == nullptr || gst_structure_has_name(all, kHttpHeaders) == FALSE) {
+    return;
+  }
+  const GValue* request = gst_structure_get_value(all, kRequestHeaders);
+  if (request != nullptr && GST_VALUE_HOLDS_STRUCTURE(request)) {
+    const char* agent = gst_structure_get_string(gst_value_get_structure(request), kUserAgent);
+    received->user_agent = agent == nullptr ? "" : agent;
+  }
+}
+
+// After the source's own, and after what a server may have put among its own headers.
+void markFetches(Received* received, GstPad* pad) {
+  received->is_marked = true;
+  const std::string agent = received->fetches->mark(received->user_agent);
+  if (agent.empty()) {
+    return;
+  }
+  GstStructure* request =
+      gst_structure_new(kRequestHeaders, kUserAgent, G_TYPE_STRING, agent.c_str(), nullptr);
+  GstStructure* all =
+      gst_structure_new(kHttpHeaders, kRequestHeaders, GST_TYPE_STRUCTURE, request, nullptr);
+  gst_structure_free(request);
+  gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM_STICKY, all));
+}
+
 GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* const received = static_cast<Received*>(data);
   if (received->is_refused) {
@@ -89,15 +125,17 @@ GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
     return onBuffer(received, GST_PAD_PROBE_INFO_BUFFER(info));
   }
-  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
-    return GST_PAD_PROBE_OK;
+  GstEvent* const event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_CUSTOM_DOWNSTREAM_STICKY && !received->is_marked) {
+    noteUserAgent(received, event);
   }
-  if (received->is_checked) {
+  if (GST_EVENT_TYPE(event) != GST_EVENT_EOS || received->is_checked) {
     return GST_PAD_PROBE_OK;
   }
   if (!checkPlaylist(received, pad)) {
     return GST_PAD_PROBE_DROP;
   }
+  markFetches(received, pad);
   if (received->is_dash) {
     passManifest(received, pad);
   }
@@ -106,12 +144,12 @@ GstPadProbeReturn onInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
 
 }  // namespace
 
-void guardPlaylist(GstElement* demuxer) {
+void guardPlaylist(GstElement* demuxer, std::shared_ptr<const FetchGuard> fetches) {
   GstRef<GstPad> pad(gst_element_get_static_pad(demuxer, "sink"));
   if (pad == nullptr) {
     return;
   }
-  auto* const received = new Received(demuxer);
+  auto* const received = new Received(demuxer, std::move(fetches));
   const GstElementFactory* factory = gst_element_get_factory(demuxer);
   const std::string name = factory == nullptr ? "" : GST_OBJECT_NAME(factory);
   received->is_hls = g_str_has_prefix(name.c_str(), "hlsdemux") == TRUE;

@@ -21,6 +21,14 @@ constexpr double kNanoseconds = 1e9;  // a second
 constexpr std::string_view kSegment = "#EXTINF:";
 
 constexpr std::string_view kBase = "<BaseURL";
+
+// Nothing that a demuxer can parse; it asserts that there is something at all.
+constexpr char kRefused[] = "<refused/>";
+
+constexpr char kRoot[] = "periods";
+constexpr std::string_view kRootStart = "<periods>";
+constexpr std::string_view kRootEnd = "</periods>";
+
 // Attributes of a manifest that name a segment.
 constexpr std::array<std::string_view, 4> kPlaces = {
     "media=", "initialization=", "sourceURL=", "xlink:href="};
@@ -47,6 +55,7 @@ bool isUsableLength(std::string_view text) {
 struct XmlRelease {
   void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
   void operator()(xmlChar* text) const { xmlFree(text); }
+  void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
 };
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
@@ -98,6 +107,42 @@ void findUnknownText(xmlNode* element, std::vector<xmlNode*>* found) {
   }
 }
 
+using XmlTree = std::unique_ptr<xmlDoc, XmlRelease>;
+
+XmlTree readXml(std::string_view text) {
+  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  return XmlTree(
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kOptions));
+}
+
+// What a manifest links to may be a row of periods without a root: it is given one.
+XmlTree readManifest(std::string_view text) {
+  XmlTree tree = readXml(text);
+  if (tree == nullptr && text.find("Period") != std::string_view::npos) {
+    tree = readXml(std::string(kRootStart).append(text).append(kRootEnd));
+  }
+  return tree;
+}
+
+// What is linked to has no declaration either: the demuxer puts periods into a root of its own.
+std::string writeManifest(xmlDoc* tree) {
+  xmlNode* const root = xmlDocGetRootElement(tree);
+  if (g_str_equal(chars(root->name), "MPD") == TRUE) {
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(tree, &text, &size);
+    const std::unique_ptr<xmlChar, XmlRelease> owner(text);
+    return {chars(text), static_cast<std::size_t>(size)};
+  }
+  const bool is_row = g_str_equal(chars(root->name), kRoot) == TRUE;
+  const std::unique_ptr<xmlBuffer, XmlRelease> buffer(xmlBufferCreate());
+  for (xmlNode* node = is_row ? root->children : root; node != nullptr; node = node->next) {
+    xmlNodeDump(buffer.get(), tree, node, 0, 0);
+  }
+  return {chars(xmlBufferContent(buffer.get())),
+          static_cast<std::size_t>(xmlBufferLength(buffer.get()))};
+}
+
 }  // namespace
 
 bool isSafePlaylist(std::string_view playlist) {
@@ -118,13 +163,7 @@ bool isSafePlaylist(std::string_view playlist) {
 }
 
 std::optional<std::string> withoutUnknownText(std::string_view manifest) {
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  const bool has_text = manifest.find("application") != std::string_view::npos ||
-                        manifest.find("text") != std::string_view::npos;
-  const std::unique_ptr<xmlDoc, XmlRelease> tree(
-      has_text ? xmlReadMemory(manifest.data(), static_cast<int>(manifest.size()), nullptr, nullptr,
-                               kOptions)
-               : nullptr);
+  const XmlTree tree = readManifest(manifest);
   xmlNode* const root = tree == nullptr ? nullptr : xmlDocGetRootElement(tree.get());
   std::vector<xmlNode*> found;
   if (root != nullptr) {
@@ -137,11 +176,18 @@ std::optional<std::string> withoutUnknownText(std::string_view manifest) {
     xmlUnlinkNode(representation);
     xmlFreeNode(representation);
   }
-  xmlChar* text = nullptr;
-  int size = 0;
-  xmlDocDumpMemory(tree.get(), &text, &size);
-  const std::unique_ptr<xmlChar, XmlRelease> owner(text);
-  return std::string(chars(text), static_cast<std::size_t>(size));
+  return writeManifest(tree.get());
+}
+
+std::string safeDocument(std::string document) {
+  if (document.empty() || document.size() > kMaxPlaylistSize || !isSafePlaylist(document)) {
+    return kRefused;
+  }
+  if (startsWith(document, "#EXTM3U")) {
+    return document;
+  }
+  std::optional<std::string> rest = withoutUnknownText(document);
+  return rest ? std::move(*rest) : std::move(document);
 }
 
 // Addresses of namespaces and schemas are no places.

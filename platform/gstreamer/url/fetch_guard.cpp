@@ -1,0 +1,210 @@
+#include "platform/gstreamer/url/fetch_guard.h"
+
+#include <dlfcn.h>
+#include <gio/gio.h>
+
+#include <cstdlib>
+
+#include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/base/gst_ref.h"
+#include "platform/gstreamer/base/registry.h"
+#include "platform/gstreamer/url/document_converter.h"
+
+// The demuxers load libsoup at run time, so it is looked up and not linked.
+namespace vexa_gst {
+
+namespace {
+
+using Flag = std::shared_ptr<std::atomic<bool>>;
+
+constexpr char kLibrary[] = "libsoup-3.0.so.0";
+constexpr char kUserAgent[] = "User-Agent";
+constexpr char kFlag[] = "vexa-fetch";  // a request's data
+
+// The stages of a body on its way. libsoup publishes neither these nor the interface below.
+constexpr int kContentEncodingStage = 4;
+constexpr int kBodyDataStage = 5;
+
+// libsoup's `SoupContentProcessorInterface`, the same since 2.40.
+struct ContentProcessor {
+  GTypeInterface parent;
+  int stage;
+  // Null: the body stays as it is.
+  GInputStream* (*wrap_input)(gpointer processor, GInputStream* body, GObject* message,
+                              GError** error);
+};
+
+// What is used of libsoup, written before the hook is there.
+struct Library {
+  GType (*session_type)() = nullptr;
+  GType (*decoder_type)() = nullptr;  // unpacks bodies
+  gboolean (*has_feature)(gpointer session, GType feature) = nullptr;
+  void (*add_feature)(gpointer session, gpointer feature) = nullptr;
+  gboolean (*is_disabled)(gpointer message, GType feature) = nullptr;
+  gpointer (*request_headers)(gpointer message) = nullptr;
+  const char* (*header)(gpointer headers, const char* name) = nullptr;
+  void (*replace_header)(gpointer headers, const char* name, const char* value) = nullptr;
+  void (*remove_header)(gpointer headers, const char* name) = nullptr;
+};
+
+Library library;
+gpointer guard = nullptr;  // the feature of all sessions; it lives as long as the process
+
+// Never destroyed: the framework's threads may outlive static objects.
+Registry<std::atomic<bool>>& flags() {
+  static auto* const all = new Registry<std::atomic<bool>>;
+  return *all;
+}
+
+// What no page can guess: requests of a browser must not look like a demuxer's.
+const std::string& markStart() {
+  static const std::string start =
+      "vexa-fetch-" + std::to_string(g_random_int()) + std::to_string(g_random_int()) + "/";
+  return start;
+}
+
+// The demuxers let everything be unpacked but media.
+bool isDocument(GObject* message) {
+  gchar* method = nullptr;
+  guint status = 0;
+  g_object_get(message, "method", &method, "status-code", &status, nullptr);
+  const bool is_redirection = status / 100 == 3;
+  return takeText(method) == "GET" &&
+         (is_redirection || library.is_disabled(message, library.decoder_type()) == FALSE);
+}
+
+GInputStream* wrapInput(gpointer /*processor*/, GInputStream* body, GObject* message,
+                        GError** /*error*/) {
+  const auto* flag = static_cast<Flag*>(g_object_get_data(message, kFlag));
+  if (flag == nullptr || !isDocument(message)) {
+    return nullptr;
+  }
+  GConverter* converter = makeDocumentConverter(*flag);
+  GInputStream* stream = g_converter_input_stream_new(body, converter);
+  g_object_unref(converter);
+  return stream;
+}
+
+void initProcessor(gpointer type, gpointer /*data*/) {
+  auto* const processor = static_cast<ContentProcessor*>(type);
+  processor->stage = kBodyDataStage;
+  processor->wrap_input = wrapInput;
+}
+
+// Puts the user agent right. Null: `message` is no demuxer's.
+Flag takeMark(gpointer message) {
+  const gpointer headers = library.request_headers(message);
+  const char* value = library.header(headers, kUserAgent);
+  const std::string agent = value == nullptr ? "" : value;
+  const std::size_t size = markStart().size();
+  if (agent.compare(0, size, markStart()) != 0) {
+    return nullptr;
+  }
+  const std::size_t end = agent.find(' ', size);
+  const std::string original = end == std::string::npos ? "" : agent.substr(end + 1);
+  if (original.empty()) {
+    library.remove_header(headers, kUserAgent);
+  } else {
+    library.replace_header(headers, kUserAgent, original.c_str());
+  }
+  const Flag flag =
+      flags().find(reinterpret_cast<void*>(std::strtoull(agent.c_str() + size, nullptr, 10)));
+  // A pipeline that is gone fetches nothing more.
+  return flag != nullptr ? flag : std::make_shared<std::atomic<bool>>(true);
+}
+
+// libsoup holds a session's features for each of its requests, from its beginning to its end: the
+// request that is beginning must not let go of what it does not hold yet.
+void addGuard(gpointer session) {
+  if (library.has_feature(session, G_OBJECT_TYPE(guard)) == FALSE) {
+    g_object_ref(guard);
+    library.add_feature(session, guard);
+  }
+}
+
+// On the thread of the session, before the request is sent. `values`: the session, its message.
+gboolean onRequestQueued(GSignalInvocationHint* /*hint*/, guint /*count*/, const GValue* values,
+                         gpointer /*data*/) {
+  auto* const message = static_cast<GObject*>(g_value_get_object(&values[1]));
+  const Flag flag = takeMark(message);
+  if (flag != nullptr) {
+    g_object_set_data_full(message, kFlag, new Flag(flag),
+                           [](gpointer data) { delete static_cast<Flag*>(data); });
+    addGuard(g_value_get_object(&values[0]));
+  }
+  return TRUE;
+}
+
+template <typename Function>
+bool find(void* handle, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(dlsym(handle, name));
+  return *function != nullptr;
+}
+
+bool findLibrary() {
+  void* const handle = dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  return handle != nullptr && find(handle, "soup_session_get_type", &library.session_type) &&
+         find(handle, "soup_content_decoder_get_type", &library.decoder_type) &&
+         find(handle, "soup_session_has_feature", &library.has_feature) &&
+         find(handle, "soup_session_add_feature", &library.add_feature) &&
+         find(handle, "soup_message_is_feature_disabled", &library.is_disabled) &&
+         find(handle, "soup_message_get_request_headers", &library.request_headers) &&
+         find(handle, "soup_message_headers_get_one", &library.header) &&
+         find(handle, "soup_message_headers_replace", &library.replace_header) &&
+         find(handle, "soup_message_headers_remove", &library.remove_header);
+}
+
+// libsoup's own processor shows whether the interface is laid out as above. 0: it is not.
+GType findProcessor() {
+  const gpointer decoder = g_type_class_ref(library.decoder_type());
+  const GType processor = g_type_from_name("SoupContentProcessor");
+  const auto* known = static_cast<ContentProcessor*>(
+      processor == 0 ? nullptr : g_type_interface_peek(decoder, processor));
+  Dl_info own{};
+  Dl_info theirs{};
+  const bool is_known = known != nullptr && known->stage == kContentEncodingStage &&
+                        dladdr(reinterpret_cast<void*>(library.decoder_type), &own) != 0 &&
+                        dladdr(reinterpret_cast<void*>(known->wrap_input), &theirs) != 0 &&
+                        own.dli_fbase == theirs.dli_fbase;
+  return is_known ? processor : 0;
+}
+
+bool install() {
+  const GType processor = findLibrary() ? findProcessor() : 0;
+  const GType feature = g_type_from_name("SoupSessionFeature");
+  if (processor == 0 || feature == 0) {
+    noteWarning("playlists that demuxers fetch are not looked at: unknown HTTP library");
+    return false;
+  }
+  GTypeInfo type{};
+  type.class_size = sizeof(GObjectClass);
+  type.instance_size = sizeof(GObject);
+  const GType guard_type =
+      g_type_register_static(G_TYPE_OBJECT, "VexaFetchGuard", &type, static_cast<GTypeFlags>(0));
+  const GInterfaceInfo of_feature{};
+  const GInterfaceInfo of_processor{initProcessor, nullptr, nullptr};
+  g_type_add_interface_static(guard_type, feature, &of_feature);
+  g_type_add_interface_static(guard_type, processor, &of_processor);
+  guard = g_object_new(guard_type, nullptr);
+  g_type_class_ref(library.session_type());
+  g_signal_add_emission_hook(g_signal_lookup("request-queued", library.session_type()), 0,
+                             onRequestQueued, nullptr, nullptr);
+  return true;
+}
+
+}  // namespace
+
+FetchGuard::FetchGuard()
+    : is_over_(std::make_shared<std::atomic<bool>>(false)), handle_(flags().add(is_over_)) {}
+
+FetchGuard::~FetchGuard() { flags().take(handle_); }
+
+std::string FetchGuard::mark(const std::string& user_agent) const {
+  static const bool is_installed = install();
+  if (!is_installed) {
+    return user_agent;
+  }
+  return markStart() + std::to_string(reinterpret_cast<std::uintptr_t>(handle_)) + " " + user_agent;
+}
+
+}  // namespace vexa_gst
