@@ -107,20 +107,36 @@ int run(const std::vector<check::Rule>& rules, const check::Options& options, bo
   return is_kept ? 0 : 1;
 }
 
+// The parser's own words for a type or a range are no help.
+CLI::Validator inRange(int first, int last) { return CLI::Range(first, last).description(""); }
+
+std::string checkSize(const std::string& text) {
+  int width = 0, height = 0, end = 0;
+  const bool is_size = sscanf(text.c_str(), "%dx%d%n", &width, &height, &end) == 2 &&
+                       static_cast<std::size_t>(end) == text.size() && width > 0 && height > 0;
+  return is_size ? "" : "not WxH: " + text;
+}
+
 void addInputs(CLI::App* app, check::Options* options) {
-  app->add_option("--media", options->media, "URL of a clip of 5 s or more, with video and sound");
-  app->add_option("--tracks", options->tracks, "URL of a clip with two audio tracks");
-  app->add_option("--size", options->size, "coded size of --media, as 640x360");
-  app->add_option("--missing", options->missing, "URL where nothing is (default: from --media)");
-  app->add_option("--h264", options->h264, "Annex B file: 640x360, 25 a second, no B frames")
-      ->check(CLI::ExistingFile);
+  const auto add = [app](const char* name, std::string* value, const char* type,
+                         const char* description) {
+    return app->add_option(name, *value, description)->type_name(type);
+  };
+  add("--platform", &options->platform, "FILE", "the platform's library, such as ./libbox.so");
+  add("--media", &options->media, "URL", "clip of 5 s or more, with video and sound");
+  add("--tracks", &options->tracks, "URL", "clip with two audio tracks");
+  add("--size", &options->size, "WxH", "coded size of --media")
+      ->check(CLI::Validator(checkSize, ""));
+  add("--missing", &options->missing, "URL", "where nothing is (default: from --media)");
+  add("--h264", &options->h264, "FILE", "Annex B: 640x360, 25 a second, no B frames")
+      ->check(CLI::ExistingFile.description(""));
   app->add_flag("--made-up-frames", options->made_up_frames,
                 "push bytes that are no frames: the MSE engine does not decode");
-  app->add_option("--key-system", options->key_system, "a key system that the platform knows");
-  app->add_option("--mas-text", options->mas_text, "key of a text in the browser's store");
-  app->add_option("--mas-int", options->mas_int, "key of an integer in the browser's store");
-  app->add_option("--config-text", options->config_text, "key of a text in the receiver's store");
-  app->add_option("--config-int", options->config_int, "key of an integer in the receiver's store");
+  add("--key-system", &options->key_system, "NAME", "a key system that the platform knows");
+  add("--mas-text", &options->mas_text, "KEY", "of a text in the browser's store");
+  add("--mas-int", &options->mas_int, "KEY", "of an integer in the browser's store");
+  add("--config-text", &options->config_text, "KEY", "of a text in the receiver's store");
+  add("--config-int", &options->config_int, "KEY", "of an integer in the receiver's store");
 }
 
 struct CommandLine {
@@ -135,12 +151,19 @@ void addChoices(CLI::App* app, CommandLine* line) {
   app->add_option("--area", line->selection.areas,
                   "url, mse, drm, config: only rules of these areas")
       ->delimiter(',')
-      ->check(CLI::IsMember({"url", "mse", "drm", "config"}));
-  app->add_option("--only", line->selection.only, "NAME,...: only these rules")->delimiter(',');
+      ->allow_extra_args(false)
+      ->type_name("AREA,...")
+      ->check(CLI::IsMember({"url", "mse", "drm", "config"}).description(""));
+  app->add_option("--only", line->selection.only, "only these rules")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->type_name("NAME,...");
   app->add_option("--deadline", line->options.deadline, "seconds that a rule may take")
-      ->check(CLI::Range(1, 3600));
+      ->check(inRange(1, 3600))
+      ->type_name("SECONDS");
   app->add_option("--jobs", line->options.jobs, "rules that run at a time")
-      ->check(CLI::Range(1, 64));
+      ->check(inRange(1, 64))
+      ->type_name("N");
   app->add_flag("--no-fork", line->no_fork,
                 "run in one process, for a debugger, up to the first failure");
   app->add_flag("--strict", line->strict, "a skipped rule counts as broken");
@@ -169,16 +192,15 @@ int main(int argc, char** argv) {
   CLI::App app("Holds a platform against the contract that the media library expects of it.",
                kProgram);
   app.footer(kFooter);
-  app.add_option("--platform", line.options.platform,
-                 "the platform's library, such as ./libbox.so");
   addInputs(&app, &line.options);
   addChoices(&app, &line);
-  app.set_version_flag("--version", std::string(kProgram) + " " ADAPTOR_VERSION);
+  app.set_version_flag("--version", std::string(kProgram) + " " ADAPTOR_VERSION,
+                       "Print the version");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() != 0) {
-      return refuse(error.what());
+      return refuse(std::string(error.what()) + "; try '" + kProgram + " --help'");
     }
     app.exit(error);  // prints help or version
     flushOrExit();

@@ -54,6 +54,10 @@ void probe(Area area) {
 }
 
 std::string complaintAboutFile(const char* option, const std::string& url) {
+  if (!url.empty() && url.find(':') == std::string::npos) {
+    return std::string(option) + ": " + url + " is no URL; a file is file://" +
+           std::filesystem::absolute(url).string();
+  }
   if (url.compare(0, std::size(kFileScheme) - 1, kFileScheme) != 0) {
     return "";
   }

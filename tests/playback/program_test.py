@@ -110,7 +110,7 @@ class ProgramTest(unittest.TestCase):
                 self.assertLess(abs(end["position"] - 4.5), 0.2, done)
                 self.assertLess(abs(end["at"] - playing["at"] - 1.5), 0.5, done)
         beyond = play(MEDIA / "short.mp4", "--start", 100, "--stop-after", 0)
-        self.assertRegex(beyond.err, "--start 100 is beyond the end, at 2\.")
+        self.assertRegex(beyond.err, r"--start 100 is beyond the end, at 2\.")
 
     # Requests.
 
