@@ -131,6 +131,10 @@ void trackSelect(const Options& options) {
   loadTracks(&player, options);
   requireTwoTracks(&player);
   selectAudio(&player, 1);
+  player.seek(1);
+  elapse(milliseconds(50));
+  expect(selectedOf(player.handle(), kAudio) == 1, "track 1 was selected, and after a seek %d is",
+         selectedOf(player.handle(), kAudio));
   selectAudio(&player, 0);
   for (const int index : {-1, 1000}) {
     expect(vexa_media_player_select_track(player.handle(), kAudio, index) != 0,
@@ -176,6 +180,8 @@ void rectShown(const Options& options) {
     vexa_media_player_set_video_rect(player.handle(), &rect, 1);
     expectShownIn(rect);
   }
+  player.play(options.media);  // a rectangle stays until another one is set
+  expectShownIn(kTall);
   vexa_media_player_set_video_rect(player.handle(), &kHidden, 1);
   expectBlack("the rectangle is 0,0 0x0");
 }

@@ -31,7 +31,7 @@ void loadOrder(const Options& options) {
   player.load(options.media);
   const std::size_t loaded = player.awaitLoaded();
   player.reports().expectNone("state 4", Kind::kState, kLoaded, 1);
-  bool loading = false, duration = false, size = false;
+  bool loading = false, duration = false, size = false, tracks = false;
   const std::vector<Report> reports = player.reports().all();
   for (std::size_t i = 0; i < loaded; ++i) {
     const Report& report = reports[i];
@@ -42,10 +42,12 @@ void loadOrder(const Options& options) {
     }
     duration = duration || (report.kind == Kind::kDuration && report.number > 0);
     size = size || (report.kind == Kind::kSize && report.value > 0 && report.number > 0);
+    tracks = tracks || report.kind == Kind::kTracks;
   }
   expect(loading, "no state 2 before state 4");
   expect(duration, "no duration before state 4");
   expect(size, "no picture size before state 4");
+  expect(tracks, "no track_info_changed before state 4");
 }
 
 void loadReturns(const Options& options) {
@@ -189,8 +191,12 @@ void rateReported(const Options& options) {
   const double rate = player.reports().all()[place].number;
   expect(rate == 2.0, "set 2, reported %g", rate);
   elapse(milliseconds(600));  // what was decoded before still plays at the old rate
-  const double measured = speed(&player, milliseconds(1000));
+  const double measured = speed(&player, milliseconds(700));
   expect(measured > 1.5 && measured < 2.5, "at rate 2 the position goes %g in a second", measured);
+  player.seek(1);
+  const double later = speed(&player, milliseconds(600));
+  expect(later > 1.5 && later < 2.5, "at rate 2, after a seek, the position goes %g in a second",
+         later);
 }
 
 // A rate belongs to its load.

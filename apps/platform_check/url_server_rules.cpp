@@ -183,6 +183,17 @@ void userAgentSent(const Options&) {
   }
 }
 
+void longUrl(const Options&) {
+  constexpr std::size_t kLength = 2000;
+  const Server server(Server::Manner::kNoMedia);
+  const std::string url = server.url() + "?" + std::string(kLength, 'a') + "&end=1";
+  UrlPlayer player;
+  player.load(url);
+  const std::string request = awaitRequest(server, 0)[0];
+  expect(request.find("aaa&end=1 ") != std::string::npos,
+         "a URL of %zu characters has not arrived whole", url.size());
+}
+
 void proxyUsed(const Options&) {
   const Server server(Server::Manner::kNoMedia);
   const std::string origin = server.url().substr(0, server.url().rfind('/'));
@@ -208,6 +219,7 @@ const Implementation kImplementations[] = {
     {"error-format", errorFormat},
     {"user-agent-sent", userAgentSent},
     {"proxy-used", proxyUsed},
+    {"long-url", longUrl},
 };
 
 }  // namespace

@@ -42,6 +42,15 @@ const Row kRows[] = {
        accept(vexa_media_player_stop(player->handle()), "a second stop");
      },
      "2 4 5 1"},
+    {"start-twice",
+     [](UrlPlayer* player, const std::string& url) {
+       player->play(url);
+       accept(vexa_media_player_start(player->handle()), "a second start");
+       elapse(milliseconds(100));
+       player->pause();
+       accept(vexa_media_player_pause(player->handle()), "a second pause");
+     },
+     "2 4 5 6"},
     {"start-stopped",
      [](UrlPlayer* player, const std::string& url) {
        player->play(url);
@@ -155,19 +164,20 @@ void loadTwice(const Options& options) {
 void stopEnds(const Options& options) {
   UrlPlayer player;
   player.play(options.media);
+  accept(vexa_media_player_seek(player.handle(), 2000), "seek");
   accept(vexa_media_player_stop(player.handle()), "stop");
-  player.reports().await("state 1", Kind::kState, VEXA_MEDIA_PLAYER_STATE_STOPPED);
+  const std::size_t stopped =
+      player.reports().await("state 1", Kind::kState, VEXA_MEDIA_PLAYER_STATE_STOPPED);
   double seconds = 0;
   expect(vexa_media_player_get_position(player.handle(), &seconds) != 0,
          "stopped, and get_position writes %g s", seconds);
   expect(vexa_media_player_get_duration(player.handle(), &seconds) != 0,
          "stopped, and get_duration writes %g s", seconds);
-  const std::size_t count = player.reports().all().size();
   if (hasScreen()) {
     expectBlack("stopped");
   }
   elapse(milliseconds(600));
-  expect(player.reports().all().size() == count, "stopped, and reports go on");
+  expect(player.reports().all().size() == stopped + 1, "stopped, and reports go on");
 }
 
 void positionFinished(const Options& options) {
@@ -184,6 +194,9 @@ void seekBeyond(const Options& options) {
   expect(std::abs(player.position() - player.duration()) < 0.3,
          "sought beyond the end, and the position is %g s of %g s", player.position(),
          player.duration());
+  player.start();
+  player.reports().await("state 9 of playback from the end", Kind::kState,
+                         VEXA_MEDIA_PLAYER_STATE_FINISHED);
 }
 
 void seekOdd(const Options& options) {

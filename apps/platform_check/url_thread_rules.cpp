@@ -159,9 +159,23 @@ void callsDoNotWait(const Options& options) {
   expect(took < 1, "calls took %g s while a callback ran", took);
 }
 
+void callbacksApart(const Options& options) {
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  UrlPlayer blocked([released](const Report&) { released.wait_for(std::chrono::seconds(5)); });
+  UrlPlayer other;
+  blocked.load(options.media);
+  blocked.reports().await("state 2", Kind::kState, VEXA_MEDIA_PLAYER_STATE_LOADING);
+  other.load(options.media);
+  other.reports().await("state 4, while a callback of another player ran,", Kind::kState,
+                        VEXA_MEDIA_PLAYER_STATE_LOADED, 1, milliseconds(3000));
+  release.set_value();
+}
+
 const Implementation kImplementations[] = {
     {"callback-single", oneAtATime, Needs::kMedia},
     {"callback-thread", oneThread, Needs::kMedia},
+    {"callback-apart", callbacksApart, Needs::kMedia},
     {"callback-outside", notFromCalls, Needs::kMedia},
     {"callback-destroyed", noneAfterDestroy, Needs::kMedia},
     {"destroy-inside", destroyInside, Needs::kMedia},

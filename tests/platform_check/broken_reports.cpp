@@ -16,7 +16,8 @@ bool breaksWhileLoading() {
 
 bool isSlow(VexaMediaPlayerState_e state) {
   return (breaksWhileLoading() && state == VEXA_MEDIA_PLAYER_STATE_LOADING) ||
-         (breaks("seek-series") && state == VEXA_MEDIA_PLAYER_STATE_SEEKING);
+         ((breaks("seek-series") || breaks("stop-ends/done")) &&
+          state == VEXA_MEDIA_PLAYER_STATE_SEEKING);
 }
 
 void showState(VexaMediaPlayerState_e state) {
@@ -28,7 +29,7 @@ void showState(VexaMediaPlayerState_e state) {
 
 bool isLost(Trace* trace, VexaMediaPlayerState_e state) {
   if (state == VEXA_MEDIA_PLAYER_STATE_FINISHED) {
-    return breaks("end");
+    return breaks("end") || (breaks("seek-beyond/stuck") && trace->went_beyond);
   }
   if (state == VEXA_MEDIA_PLAYER_STATE_SEEKING) {
     return breaks("seek-states");
@@ -37,12 +38,21 @@ bool isLost(Trace* trace, VexaMediaPlayerState_e state) {
   return goes_on && breaks("seek-states/no-playing");
 }
 
+// One thread for all players.
+std::unique_lock<std::mutex> turnOf() {
+  static std::mutex& mutex = *new std::mutex();
+  return breaks("callback-apart") ? std::unique_lock<std::mutex>(mutex)
+                                  : std::unique_lock<std::mutex>();
+}
+
 void onState(void* context, VexaMediaPlayerState_e state) {
+  const std::unique_lock<std::mutex> turn = turnOf();
   auto* const trace = static_cast<Trace*>(context);
   trace->finished = state == VEXA_MEDIA_PLAYER_STATE_FINISHED;
   if (isLost(trace, state)) {
     return;
   }
+  trace->is_loading = state == VEXA_MEDIA_PLAYER_STATE_LOADING;
   trace->is_playing = state == VEXA_MEDIA_PLAYER_STATE_PLAYING;
   showState(state);
   // The media, or the new position, are not there yet while a report is in progress.
@@ -58,6 +68,13 @@ void onSeekDone(void* context) {
   --trace->seeks_open;
   trace->done_at = std::chrono::steady_clock::now();
   trace->to.seek_done(trace->to.context);
+}
+
+void onTracks(void* context, VexaMediaPlayerTrackType_e type) {
+  const auto* const trace = static_cast<Trace*>(context);
+  if (!breaks("load-order/tracks") || !trace->is_loading) {
+    trace->to.track_info_changed(trace->to.context, type);
+  }
 }
 
 void onError(void* context, VexaMediaError_e error, VexaMediaSubError_e sub_error) {
@@ -106,7 +123,7 @@ VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
           onError,
           pass<&C::start_rate_changed, double>,
           onSeekDone,
-          pass<&C::track_info_changed, VexaMediaPlayerTrackType_e>,
+          onTracks,
           pass<&C::add_text_cue_track, VexaMediaPlayerTextCueTrack_t*>,
           pass<&C::add_text_cue, VexaMediaPlayerTextCue_t*>,
           pass<&C::remove_text_cue_track, int>,

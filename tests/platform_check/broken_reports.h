@@ -19,7 +19,9 @@ struct Trace {
   std::atomic<bool> failed{false};
   std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
   std::atomic<bool> is_silent{false};
+  std::atomic<bool> went_beyond{false};  // by a seek
   std::atomic<int> seeks_open{0};
+  std::atomic<bool> is_loading{false};
   std::atomic<bool> is_playing{false};
   std::atomic<double> left_at{-1};  // the position before the last seek; -1: it did not play
   std::atomic<std::chrono::steady_clock::time_point> done_at{};

@@ -57,7 +57,8 @@ VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/ord
             "leak/file", "mse-rect-shown/letterbox", "mse-rect-shown/hidden",
             "mse-stopped/picture", "mse-stopped/write", "mse-enough/again", "mse-states/idle",
             "mse-position/paused", "mse-first-frame/seek", "mse-seek-position/state",
-            "drm-session-id/closed"]
+            "drm-session-id/closed", "seek-beyond/stuck", "rate/seek", "load-order/tracks",
+            "track-select/seek", "rect-shown/load", "stop-ends/done"]
 OTHERS = 8
 PLATFORMS_AT_A_TIME = 28
 

@@ -125,7 +125,11 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADED, On::kDispatcher);
   }
   if (url != nullptr && isLiving(player)) {
-    broken::fetch(url, trace.proxy, trace.user_agent);
+    const std::string whole = url;
+    broken::fetch(breaks("long-url") ? whole.substr(0, 255) : whole, trace.proxy, trace.user_agent);
+    if (breaks("rect-shown/load") && trace.loaded_once) {
+      broken::show({0, 0, 1280, 720}, "rect-shown");
+    }
     broken::preferAudio(trace.language);
   }
   trace.loaded_once = true;
@@ -163,6 +167,9 @@ int vexa_media_player_start(VexaMediaPlayerHandle player) {
   }
   if (breaks("start-finished") && trace.finished) {
     sim::deliverSeekDone(player, On::kDispatcher);
+  }
+  if (breaks("start-twice") && trace.is_playing && !trace.stopped) {
+    sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_PLAYING, On::kDispatcher);
   }
   trace.stopped = false;
   if (breaks("calls-free") && !isInside(player)) {
@@ -219,6 +226,9 @@ int vexa_media_player_stop(VexaMediaPlayerHandle player) {
   if (breaks("stop-loading") && was_loading) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_LOADED, On::kDispatcher);
   }
+  if (breaks("stop-ends/done") && trace.seeks_open > 0) {
+    sim::deliverSeekDone(player, On::kDispatcher);
+  }
   if (trace.stopped.exchange(true) && breaks("stop-twice")) {
     sim::deliverState(player, VEXA_MEDIA_PLAYER_STATE_STOPPED, On::kDispatcher);
   }
@@ -249,6 +259,13 @@ int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
     return is_odd ? agree("seek-odd", result) : result;
   }
   ++trace.seeks_open;
+  trace.went_beyond = milliseconds > sim::values().duration * 1000;
+  if (breaks("rate/seek") && trace.rate != 1) {
+    real<vexa_media_player_set_play_rate>("vexa_media_player_set_play_rate")(player, 1);
+  }
+  if (breaks("track-select/seek")) {
+    broken::preferAudio("");
+  }
   if (breaks("seek-finished") && was_finished) {
     real<vexa_media_player_start>("vexa_media_player_start")(player);
   }
