@@ -230,26 +230,25 @@ class HostileTest(unittest.TestCase):
         self.check_error(MEDIA / "codec.mp4", (0,), "missing: .*decoder")
 
     def test_playlists_that_cannot_be_parsed(self):
-        self.check_errors(("zero.m3u8", (4,)), ("nan.m3u8", (4,)), ("endless.m3u8", (4,)))
+        self.check_errors(("zero.m3u8", (4,)), ("nan.m3u8", (4,)), ("endless.m3u8", (4,)),
+                          ("of/endless.m3u8", (4,)), ("of/negative.m3u8", (4,)),
+                          ("of/empty.m3u8", (4,)))
         for name in ("hls/master.m3u8", "dash/manifest.mpd"):
             self.check_error(MEDIA / name, (0,), "must be on a server", within=3)
 
-    def test_documents_that_demuxers_fetch(self):
-        self.check_errors(("of/endless.m3u8", (4,)), ("of/negative.m3u8", (4,)),
-                          ("of/empty.m3u8", (4,)))
-        with evil() as (base, server), futures.ThreadPoolExecutor() as pool:
+    # Next to each other: nearly all of them only wait.
+    def test_servers_that_send_nothing_and_documents_that_demuxers_fetch(self):
+        with evil() as (base, server), futures.ThreadPoolExecutor(16) as pool:
             rows = (("linked.mpd", 0), ("live/text.mpd", 4), ("live/empty.mpd", 2),
-                    ("of/waste.m3u8", 0))
+                    ("of/waste.m3u8", 0), ("waste.m3u8", 0))
             runs = [pool.submit(play, base + name, "--stop-after", seconds)
                     for name, seconds in rows]
+            self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
+                              ("of/trickle.m3u8", (1,)))
             for run in runs:
                 self.assertEqual(run.result().status, 0, run.result())
                 run.result().one("onLoaded")
-            self.assertLess(server.endless_bytes, 40 * MEBIBYTE)  # what sockets hold included
-
-    def test_servers_that_send_nothing_to_decode(self):
-        self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
-                          ("of/trickle.m3u8", (1,)))
+            self.assertLess(server.endless_bytes, 20 * MEBIBYTE)  # what sockets hold included
 
     def test_subtitle_whose_line_does_not_end(self):
         with evil() as (base, server):

@@ -18,6 +18,7 @@ ExternalSubtitle::ExternalSubtitle(const std::string& uri, const HttpSettings& s
     return;
   }
   applyHttpSettings(source, settings);
+  fetch_guard_.watchSource(source);
   GstElement* parser = gst_element_factory_make("subparse", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
@@ -49,6 +50,7 @@ ExternalSubtitle::~ExternalSubtitle() {
   if (pipeline_ == nullptr) {
     return;
   }
+  fetch_guard_.close();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);

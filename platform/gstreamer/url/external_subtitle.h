@@ -11,6 +11,7 @@
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/http_settings.h"
 #include "platform/gstreamer/screen/cue.h"
+#include "platform/gstreamer/url/fetch_guard.h"
 
 namespace vexa_gst {
 
@@ -39,6 +40,7 @@ class ExternalSubtitle {
   std::size_t received_ = 0;  // of the streaming thread; Unit: bytes.
   vexa::Mutex mutex_;
   std::vector<Cue> cues_ VEXA_GUARDED_BY(mutex_);
+  FetchGuard fetch_guard_;
   GstRef<GstElement> pipeline_;
 };
 

@@ -9,8 +9,10 @@
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/registry.h"
 #include "platform/gstreamer/url/document_converter.h"
+#include "platform/gstreamer/url/limit_converter.h"
 
-// The demuxers load libsoup at run time, so it is looked up and not linked.
+// The framework loads libsoup at run time, so it is looked up
+// and not linked.
 namespace vexa_gst {
 
 namespace {
@@ -19,7 +21,13 @@ using Flag = std::shared_ptr<std::atomic<bool>>;
 
 constexpr char kLibrary[] = "libsoup-3.0.so.0";
 constexpr char kUserAgent[] = "User-Agent";
-constexpr char kFlag[] = "vexa-fetch";  // a request's data
+constexpr char kSourceMark[] = "Vexa-Fetch";
+constexpr char kExtraHeaders[] = "extra-headers";
+constexpr char kFetch[] = "vexa-fetch";  // a request's data
+
+// More than any segment has; a key and an index come with the same kind of request.
+constexpr std::size_t kMaxMediaSize = std::size_t{128} * 1024 * 1024;
+constexpr std::size_t kMaxRedirectionSize = std::size_t{1024} * 1024;
 
 // The stages of a body on its way. libsoup publishes neither these nor the interface below.
 constexpr int kContentEncodingStage = 4;
@@ -32,6 +40,12 @@ struct ContentProcessor {
   // Null: the body stays as it is.
   GInputStream* (*wrap_input)(gpointer processor, GInputStream* body, GObject* message,
                               GError** error);
+};
+
+// What a request belongs to.
+struct Fetch {
+  Flag is_over;
+  bool is_demuxers = false;
 };
 
 // What is used of libsoup, written before the hook is there.
@@ -63,23 +77,31 @@ const std::string& markStart() {
   return start;
 }
 
-// The demuxers let everything be unpacked but media.
-bool isDocument(GObject* message) {
+// Null: the body stays as it is.
+GConverter* makeConverter(const Fetch& fetch, GObject* message) {
   gchar* method = nullptr;
   guint status = 0;
   g_object_get(message, "method", &method, "status-code", &status, nullptr);
-  const bool is_redirection = status / 100 == 3;
-  return takeText(method) == "GET" &&
-         (is_redirection || library.is_disabled(message, library.decoder_type()) == FALSE);
+  const bool is_get = takeText(method) == "GET";
+  if (status / 100 == 3) {
+    return makeLimitConverter(kMaxRedirectionSize, AtLimit::kEnd, fetch.is_over);
+  }
+  if (!fetch.is_demuxers) {
+    return nullptr;
+  }
+  // The demuxers let everything be unpacked but media.
+  const bool is_media = library.is_disabled(message, library.decoder_type()) == TRUE;
+  return is_get && !is_media ? makeDocumentConverter(fetch.is_over)
+                             : makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over);
 }
 
 GInputStream* wrapInput(gpointer /*processor*/, GInputStream* body, GObject* message,
                         GError** /*error*/) {
-  const auto* flag = static_cast<Flag*>(g_object_get_data(message, kFlag));
-  if (flag == nullptr || !isDocument(message)) {
+  const auto* fetch = static_cast<Fetch*>(g_object_get_data(message, kFetch));
+  GConverter* converter = fetch == nullptr ? nullptr : makeConverter(*fetch, message);
+  if (converter == nullptr) {
     return nullptr;
   }
-  GConverter* converter = makeDocumentConverter(*flag);
   GInputStream* stream = g_converter_input_stream_new(body, converter);
   g_object_unref(converter);
   return stream;
@@ -91,26 +113,36 @@ void initProcessor(gpointer type, gpointer /*data*/) {
   processor->wrap_input = wrapInput;
 }
 
-// Puts the user agent right. Null: `message` is no demuxer's.
-Flag takeMark(gpointer message) {
+// The value of a header that begins with a mark; empty for any other.
+std::string markIn(gpointer headers, const char* name) {
+  const char* value = library.header(headers, name);
+  const std::string text = value == nullptr ? "" : value;
+  return text.compare(0, markStart().size(), markStart()) == 0 ? text : "";
+}
+
+// Makes the headers those that are to be sent. False: `message` is not ours.
+bool takeMark(gpointer message, Fetch* fetch) {
   const gpointer headers = library.request_headers(message);
-  const char* value = library.header(headers, kUserAgent);
-  const std::string agent = value == nullptr ? "" : value;
-  const std::size_t size = markStart().size();
-  if (agent.compare(0, size, markStart()) != 0) {
-    return nullptr;
-  }
-  const std::size_t end = agent.find(' ', size);
-  const std::string original = end == std::string::npos ? "" : agent.substr(end + 1);
-  if (original.empty()) {
-    library.remove_header(headers, kUserAgent);
+  std::string mark = markIn(headers, kSourceMark);
+  if (!mark.empty()) {
+    library.remove_header(headers, kSourceMark);
   } else {
-    library.replace_header(headers, kUserAgent, original.c_str());
+    mark = markIn(headers, kUserAgent);
+    if (mark.empty()) {
+      return false;
+    }
+    fetch->is_demuxers = true;
+    const std::string agent = mark.substr(mark.find(' ') + 1);
+    agent.empty() ? library.remove_header(headers, kUserAgent)
+                  : library.replace_header(headers, kUserAgent, agent.c_str());
   }
-  const Flag flag =
-      flags().find(reinterpret_cast<void*>(std::strtoull(agent.c_str() + size, nullptr, 10)));
-  // A pipeline that is gone fetches nothing more.
-  return flag != nullptr ? flag : std::make_shared<std::atomic<bool>>(true);
+  const char* number = mark.c_str() + markStart().size();
+  fetch->is_over = flags().find(reinterpret_cast<void*>(std::strtoull(number, nullptr, 10)));
+  if (fetch->is_over == nullptr) {
+    // A pipeline that is gone fetches nothing more.
+    fetch->is_over = std::make_shared<std::atomic<bool>>(true);
+  }
+  return true;
 }
 
 // libsoup holds a session's features for each of its requests, from its beginning to its end: the
@@ -126,10 +158,10 @@ void addGuard(gpointer session) {
 gboolean onRequestQueued(GSignalInvocationHint* /*hint*/, guint /*count*/, const GValue* values,
                          gpointer /*data*/) {
   auto* const message = static_cast<GObject*>(g_value_get_object(&values[1]));
-  const Flag flag = takeMark(message);
-  if (flag != nullptr) {
-    g_object_set_data_full(message, kFlag, new Flag(flag),
-                           [](gpointer data) { delete static_cast<Flag*>(data); });
+  Fetch fetch;
+  if (takeMark(message, &fetch)) {
+    g_object_set_data_full(message, kFetch, new Fetch(std::move(fetch)),
+                           [](gpointer data) { delete static_cast<Fetch*>(data); });
     addGuard(g_value_get_object(&values[0]));
   }
   return TRUE;
@@ -141,9 +173,8 @@ bool find(void* handle, const char* name, Function* function) {
   return *function != nullptr;
 }
 
-bool findLibrary() {
-  void* const handle = dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD);
-  return handle != nullptr && find(handle, "soup_session_get_type", &library.session_type) &&
+bool findLibrary(void* handle) {
+  return find(handle, "soup_session_get_type", &library.session_type) &&
          find(handle, "soup_content_decoder_get_type", &library.decoder_type) &&
          find(handle, "soup_session_has_feature", &library.has_feature) &&
          find(handle, "soup_session_add_feature", &library.add_feature) &&
@@ -169,11 +200,10 @@ GType findProcessor() {
   return is_known ? processor : 0;
 }
 
-bool install() {
-  const GType processor = findLibrary() ? findProcessor() : 0;
+bool install(void* handle) {
+  const GType processor = findLibrary(handle) ? findProcessor() : 0;
   const GType feature = g_type_from_name("SoupSessionFeature");
   if (processor == 0 || feature == 0) {
-    noteWarning("playlists that demuxers fetch are not looked at: unknown HTTP library");
     return false;
   }
   GTypeInfo type{};
@@ -192,6 +222,25 @@ bool install() {
   return true;
 }
 
+// The library is loaded with the first element that uses it.
+bool isInstalled() {
+  void* const handle = dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  static std::atomic<bool> is_warned{false};
+  bool is_installed = false;
+  if (handle != nullptr) {
+    static const bool is_done = install(handle);
+    is_installed = is_done;
+  }
+  if (!is_installed && !is_warned.exchange(true)) {
+    noteWarning("what demuxers fetch is not looked at: unknown HTTP library");
+  }
+  return is_installed;
+}
+
+std::string makeMark(const void* handle) {
+  return markStart() + std::to_string(reinterpret_cast<std::uintptr_t>(handle)) + " ";
+}
+
 }  // namespace
 
 FetchGuard::FetchGuard()
@@ -199,12 +248,22 @@ FetchGuard::FetchGuard()
 
 FetchGuard::~FetchGuard() { flags().take(handle_); }
 
-std::string FetchGuard::mark(const std::string& user_agent) const {
-  static const bool is_installed = install();
-  if (!is_installed) {
-    return user_agent;
+void FetchGuard::watchSource(GstElement* source) const {
+  if (!hasProperty(source, kExtraHeaders) || !isInstalled()) {
+    return;
   }
-  return markStart() + std::to_string(reinterpret_cast<std::uintptr_t>(handle_)) + " " + user_agent;
+  GstStructure* headers = nullptr;
+  g_object_get(source, kExtraHeaders, &headers, nullptr);
+  if (headers == nullptr) {
+    headers = gst_structure_new_empty(kExtraHeaders);
+  }
+  gst_structure_set(headers, kSourceMark, G_TYPE_STRING, makeMark(handle_).c_str(), nullptr);
+  g_object_set(source, kExtraHeaders, headers, nullptr);
+  gst_structure_free(headers);
+}
+
+std::string FetchGuard::demuxerAgent(const std::string& user_agent) const {
+  return isInstalled() ? makeMark(handle_) + user_agent : user_agent;
 }
 
 }  // namespace vexa_gst

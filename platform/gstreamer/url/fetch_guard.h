@@ -1,6 +1,8 @@
-// Looks at the playlists and manifests that demuxers of segmented media fetch on their own.
+// Keeps a server from filling the memory by what the framework fetches on its own.
 #ifndef PLATFORM_GSTREAMER_URL_FETCH_GUARD_H_
 #define PLATFORM_GSTREAMER_URL_FETCH_GUARD_H_
+
+#include <gst/gst.h>
 
 #include <atomic>
 #include <memory>
@@ -8,10 +10,14 @@
 
 namespace vexa_gst {
 
-// The fetches of one pipeline's demuxers. Such a demuxer is given one document and fetches the
-// others itself: media playlists, updates of manifests, what manifests link to. Each of these goes
-// through a `makeDocumentConverter`, and so does what comes with a redirection. Nothing else of the
-// process's HTTP traffic is touched.
+// What one pipeline fetches by HTTP. Nothing else of the process's traffic is touched.
+//
+// A demuxer of segmented media is given one document and fetches the others itself: media
+// playlists, updates of manifests, what manifests link to. Each of these goes through a
+// `makeDocumentConverter`, and media through a `makeLimitConverter`. The body of a redirection,
+// which the HTTP library keeps as a whole, is cut short, whoever fetches.
+//
+// Where the HTTP library cannot be watched, which is logged, everything stays as it is.
 //
 // Thread: any.
 class FetchGuard {
@@ -21,11 +27,13 @@ class FetchGuard {
   FetchGuard& operator=(const FetchGuard&) = delete;
   ~FetchGuard();
 
+  // Looks at what `source`, an HTTP source with its settings made, fetches from here on.
+  void watchSource(GstElement* source) const;
+
   // The user agent that a demuxer is to be given in place of `user_agent`: its requests are known
   // by it, and carry `user_agent` again before they are sent; none when that is empty. To be called
-  // when there is a demuxer. Returns `user_agent` itself, and warns, when the HTTP library cannot
-  // be watched: nothing is looked at then.
-  std::string mark(const std::string& user_agent) const;
+  // when there is a demuxer.
+  std::string demuxerAgent(const std::string& user_agent) const;
 
   // The pipeline is being stopped: what is still being fetched ends with an error at its next
   // bytes.

@@ -178,6 +178,7 @@ GstBusSyncReply Playbin::onSourceMessage(GstBus* bus, GstMessage* message, gpoin
 void Playbin::onSourceSetup(GstElement* /*playbin*/, GstElement* source, gpointer context) {
   const Context& shared = **static_cast<SharedContext*>(context);
   applyHttpSettings(source, shared.http);
+  shared.activity->fetch_guard->watchSource(source);
   shared.activity->setSource(source);
   if (hasProperty(source, "user-agent")) {
     shared.events.element(hold(source));
