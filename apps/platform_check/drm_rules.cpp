@@ -4,6 +4,7 @@
 
 #include "apps/platform_check/drm_client.h"
 #include "apps/platform_check/implementations.h"
+#include "apps/platform_check/server.h"
 
 namespace check {
 namespace {
@@ -84,6 +85,19 @@ void serverTicket(const Options& options) {
   }
   drm.reports().expectNone("server_response", Kind::kServerResponse, kAnyValue,
                            drm.reports().count(Kind::kServerResponse));
+}
+
+// An error of the server is an answer, a SOAP fault for instance.
+void serverAnswer(const Options& options) {
+  const Server server(Server::Manner::kMissing);
+  DrmClient drm(options);
+  drm.createSession();
+  expect(vexa_drm_request_key_from_server(drm.system(), 6, server.url().c_str(), kRequest,
+                                          size(kRequest)) == 0,
+         "request_key_from_server was refused");
+  const std::size_t place = drm.reports().await("server_response", Kind::kServerResponse, 6);
+  expect(drm.reports().all()[place].number == 1, "an answer with status 404 was no success");
+  server.awaitRequest(0);
 }
 
 void updateTicket(const Options& options) {
@@ -225,14 +239,23 @@ void destroyInside(const Options& options) {
 }
 
 const Implementation kImplementations[] = {
-    {"drm-null-handle", nullHandle},       {"drm-destroyed-handle", destroyedHandle},
-    {"drm-key-system", unknownKeySystem},  {"drm-session", sessionCreated},
-    {"drm-ticket-request", requestTicket}, {"drm-failed-request", failedRequest},
-    {"drm-ticket-server", serverTicket},   {"drm-ticket-update", updateTicket},
-    {"drm-session-id", sessionStable},     {"drm-copy-init-data", copyRequest},
-    {"drm-copy-request", copyServer},      {"drm-copy-licence", copyLicence},
-    {"drm-server-returns", serverReturns}, {"drm-callback-outside", notFromCalls},
-    {"drm-request-inside", requestInside}, {"drm-callback-destroyed", noneAfterDestroy},
+    {"drm-null-handle", nullHandle},
+    {"drm-destroyed-handle", destroyedHandle},
+    {"drm-key-system", unknownKeySystem},
+    {"drm-session", sessionCreated},
+    {"drm-ticket-request", requestTicket},
+    {"drm-failed-request", failedRequest},
+    {"drm-server-answer", serverAnswer},
+    {"drm-ticket-server", serverTicket},
+    {"drm-ticket-update", updateTicket},
+    {"drm-session-id", sessionStable},
+    {"drm-copy-init-data", copyRequest},
+    {"drm-copy-request", copyServer},
+    {"drm-copy-licence", copyLicence},
+    {"drm-server-returns", serverReturns},
+    {"drm-callback-outside", notFromCalls},
+    {"drm-request-inside", requestInside},
+    {"drm-callback-destroyed", noneAfterDestroy},
     {"drm-destroy-inside", destroyInside},
 };
 

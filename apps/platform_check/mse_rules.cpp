@@ -239,6 +239,11 @@ void seekUnit(const Options& options) {
   elapse(kQuiet);
   const double at = player.position();
   expect(at > 1.9 && at < 2.9, "sought to 2000 ms, and the position is %g s", at);
+  for (const Time begin = now(); player.position() < 2.2;) {
+    expect(secondsSince(begin) < 2, "sought while it played, and the position stands at %g s",
+           player.position());
+    elapse(milliseconds(10));
+  }
 }
 
 void nullCallbacks(const Options& options) {

@@ -106,6 +106,14 @@ Server::Server(Manner manner) : log_(new Log) {
   }
 }
 
+std::vector<std::string> Server::awaitRequest(std::size_t count) const {
+  for (const Time begin = now(); requests().size() <= count;) {
+    expect(secondsSince(begin) < 5, "the server got no request");
+    elapse(milliseconds(5));
+  }
+  return requests();
+}
+
 std::vector<std::string> Server::requests() const {
   const std::lock_guard<std::mutex> lock(log_->mutex);
   return log_->requests;

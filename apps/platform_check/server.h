@@ -23,8 +23,10 @@ class Server {
   // The address of a clip there; its last part names the manner.
   const std::string& url() const { return url_; }
 
-  // The heads of the requests that were answered so far, in lower case.
+  // The heads of the requests so far, in lower case.
   std::vector<std::string> requests() const;
+  // Waits until there are more than `count` of them, or ends the rule.
+  std::vector<std::string> awaitRequest(std::size_t count) const;
 
  private:
   struct Log;

@@ -43,6 +43,9 @@ void getterBounds(const Options& options) {
     if (getAtEdge(range.get, player.handle(), range.name, ends, 2)) {
       expect(ends[0] >= 0 && ends[0] <= ends[1] && ends[1] <= player.duration() + 1,
              "%s writes %g to %g s of %g s", range.name, ends[0], ends[1], player.duration());
+      expect(range.get != vexa_media_player_get_seekable_range ||
+                 (ends[0] < 0.5 && ends[1] > player.duration() - 1),
+             "seeks go anywhere, and %s writes %g to %g s", range.name, ends[0], ends[1]);
     }
   }
 }

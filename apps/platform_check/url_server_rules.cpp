@@ -157,15 +157,6 @@ void errorFormat(const Options&) {
   expectError(server.url(), VEXA_MEDIA_ERROR_FORMAT);
 }
 
-// Waits for more than `count` requests.
-std::vector<std::string> awaitRequest(const Server& server, std::size_t count) {
-  for (const Time begin = now(); server.requests().size() <= count;) {
-    expect(secondsSince(begin) < 5, "the server got no request");
-    elapse(milliseconds(5));
-  }
-  return server.requests();
-}
-
 // Of the second load, too: it stays until it is set again.
 void userAgentSent(const Options&) {
   const Server server(Server::Manner::kNoMedia);
@@ -175,7 +166,7 @@ void userAgentSent(const Options&) {
   for (std::size_t loads = 1; loads <= 2; ++loads) {
     const std::size_t before = server.requests().size();
     player.load(server.url());
-    for (const std::string& request : awaitRequest(server, before)) {
+    for (const std::string& request : server.awaitRequest(before)) {
       expect(request.find("\r\nuser-agent: check/1.5 (tv)\r\n") != std::string::npos,
              "load %zu: the user agent is not in the request", loads);
     }
@@ -189,7 +180,7 @@ void longUrl(const Options&) {
   const std::string url = server.url() + "?" + std::string(kLength, 'a') + "&end=1";
   UrlPlayer player;
   player.load(url);
-  const std::string request = awaitRequest(server, 0)[0];
+  const std::string request = server.awaitRequest(0)[0];
   expect(request.find("aaa&end=1 ") != std::string::npos,
          "a URL of %zu characters has not arrived whole", url.size());
 }
@@ -201,7 +192,7 @@ void proxyUsed(const Options&) {
   expect(vexa_media_player_set_proxy(player.handle(), origin.c_str()) == 0,
          "set_proxy was refused");
   player.load("http://check.invalid/clip.mp4");
-  const std::string request = awaitRequest(server, 0)[0];
+  const std::string request = server.awaitRequest(0)[0];
   expect(request.find(" http://check.invalid/clip.mp4 ") != std::string::npos,
          "the proxy got a request without the address of the media");
 }

@@ -55,6 +55,10 @@ void breakKnobs() {
     sim::setDrmAnswer(DrmStep::kGenerateRequest, DrmAnswer::kWrongTicket);
   } else if (breaks("drm-ticket-server")) {
     sim::setDrmAnswer(DrmStep::kRequestKey, DrmAnswer::kWrongTicket);
+  } else if (breaks("drm-server-answer")) {
+    sim::setDrmAnswer(DrmStep::kRequestKey, DrmAnswer::kFailure);
+  } else if (breaks("getter-bounds/seekable")) {
+    sim::setSeekableRange(0, 0);
   } else if (breaks("drm-ticket-update")) {
     sim::setDrmAnswer(DrmStep::kUpdateSession, DrmAnswer::kWrongTicket);
   }

@@ -163,6 +163,9 @@ int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
   traceOf(player).was_sought = true;
   const int result = real<vexa_mse_player_seek>(__func__)(
       player, breaks("mse-seek-unit") ? milliseconds * 1000 : milliseconds);
+  if (result == 0 && breaks("mse-seek-unit/pauses")) {
+    real<vexa_mse_player_pause>("vexa_mse_player_pause")(player);
+  }
   if (result == 0 && breaks("mse-first-frame/seek")) {
     sim::deliverMseFirstFrame(player, On::kDispatcher);
   }
@@ -311,6 +314,7 @@ int vexa_drm_generate_request(VexaDrmSystemHandle system, int ticket, const void
 int vexa_drm_request_key_from_server(VexaDrmSystemHandle system, int ticket, const char* url,
                                      const void* request, int request_size) {
   keep("drm-copy-request", request);
+  broken::fetch(url, "", "");
   if (breaks("drm-server-returns")) {
     std::this_thread::sleep_for(milliseconds(700));
   }

@@ -59,6 +59,7 @@ NOT_SHOWN = {
     "mse-end-paused": NO_OCCASION,
     "mse-calls-inside": NO_OCCASION,
     "mse-calls-free": NO_OCCASION,
+    "drm-server-answer": NO_KNOWLEDGE,
     "picture-moves": NO_SCREEN,
     "rect-shown": NO_SCREEN,
     "mse-rect-shown": NO_SCREEN,
