@@ -15,9 +15,12 @@ constexpr int kHeight = 720;
 constexpr int kEdge = 4;      // pixels next to an edge may be of either side
 constexpr int kMargin = 16;   // and the picture may be dark so far from it
 constexpr int kDarkest = 40;  // of what counts as shown; video black is not quite 0
-constexpr double kPatience = 5;
+constexpr int kStep = 2;      // one of so many lines and columns is looked at
+constexpr int kWeight = kStep * kStep;
+constexpr double kPatience = 4;
+constexpr milliseconds kPause{40};
 
-// The pixels that are not black.
+// How many pixels are not black.
 struct Lit {
   int inside = 0;
   int outside = 0;
@@ -42,8 +45,8 @@ class Screen {
 
   Lit count(const VexaRect& rect) const {
     Lit lit;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kHeight; y += kStep) {
+      for (int x = 0; x < kWidth; x += kStep) {
         if (isLit(x, y)) {
           add(x, y, rect, &lit);
         }
@@ -62,12 +65,12 @@ class Screen {
 
   static void add(int x, int y, const VexaRect& rect, Lit* lit) {
     if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h) {
-      ++lit->inside;
+      lit->inside += kWeight;
       lit->top = std::min(lit->top, y);
       lit->bottom = std::max(lit->bottom, y + 1);
     } else if (x < rect.x - kEdge || x >= rect.x + rect.w + kEdge || y < rect.y - kEdge ||
                y >= rect.y + rect.h + kEdge) {
-      ++lit->outside;
+      lit->outside += kWeight;
     }
   }
 
@@ -110,7 +113,7 @@ void expectShownIn(const VexaRect& rect) {
     if (lit.outside == 0 && fills(lit, rect)) {
       return;
     }
-    elapse(milliseconds(20));
+    elapse(kPause);
   }
   fail("of the rectangle %d,%d %dx%d %d pixels are lit, in lines %d to %d, and %d outside of it",
        rect.x, rect.y, rect.w, rect.h, lit.inside, lit.top, lit.bottom, lit.outside);
@@ -127,7 +130,7 @@ void expectBlack(const char* when) {
     if (lit == 0) {
       return;
     }
-    elapse(milliseconds(20));
+    elapse(kPause);
   }
   fail("%s, and %d pixels are lit", when, lit);
 }

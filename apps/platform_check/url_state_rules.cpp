@@ -185,6 +185,17 @@ void positionFinished(const Options& options) {
   player.playToEnd(options.media);
   expect(std::abs(player.position() - player.duration()) < 0.3,
          "finished, and the position is %g s of %g s", player.position(), player.duration());
+  accept(vexa_media_player_set_play_rate(player.handle(), 1), "rate 1 after the end");
+  player.reports().await("start_rate_changed after the end", Kind::kRate);
+  const std::size_t before = player.reports().count(Kind::kTracks, VEXA_MEDIA_PLAYER_TRACK_AUDIO);
+  if (before > 0) {
+    accept(vexa_media_player_select_track(player.handle(), VEXA_MEDIA_PLAYER_TRACK_AUDIO, 0),
+           "select_track after the end");
+    player.reports().await("track_info_changed after the end", Kind::kTracks,
+                           VEXA_MEDIA_PLAYER_TRACK_AUDIO, before + 1);
+  }
+  player.load(options.media);
+  player.expectTransport("2 4 5 7 done 5 9 2 4");
 }
 
 void seekBeyond(const Options& options) {
@@ -231,6 +242,9 @@ void errorAfter(const Options& options) {
   refuse(vexa_media_player_set_play_rate(player.handle(), 2), "a rate after an error");
   refuse(vexa_media_player_select_track(player.handle(), kTrackTypes[0], 0),
          "select_track after an error");
+  double seconds = 0;
+  expect(vexa_media_player_get_position(player.handle(), &seconds) != 0,
+         "failed, and get_position writes %g s", seconds);
   accept(vexa_media_player_stop(player.handle()), "stop after an error");
   player.expectTransport("2 error 1");
   player.loadWhole(options.media);

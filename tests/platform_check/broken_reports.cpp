@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sim/sim_url_player.h"
+
 namespace broken {
 namespace {
 
@@ -104,6 +106,13 @@ void pass(void* context, Arguments... arguments) {
 }
 
 }  // namespace
+
+bool isLiving(VexaMediaPlayerHandle player) { return sim::urlPlayers().find(player) != nullptr; }
+
+bool isLoaded(VexaMediaPlayerHandle handle) {
+  sim::UrlPlayer* const player = sim::urlPlayers().find(handle);
+  return player != nullptr && player->isLoaded();
+}
 
 Trace& traceOf(VexaMediaPlayerHandle player) {
   static std::mutex& mutex = *new std::mutex();

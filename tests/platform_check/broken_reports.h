@@ -31,6 +31,9 @@ struct Trace {
 
 Trace& traceOf(VexaMediaPlayerHandle player);
 
+bool isLiving(VexaMediaPlayerHandle player);
+bool isLoaded(VexaMediaPlayerHandle player);
+
 // What the engine is to report to, so that the reports pass through here on their way to `to`.
 VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
                                     const VexaMediaPlayerCallbacks& to);

@@ -14,6 +14,8 @@ namespace {
 
 using broken::agree;
 using broken::breaks;
+using broken::isLiving;
+using broken::isLoaded;
 using broken::keep;
 using broken::real;
 using broken::receiveFor;
@@ -22,13 +24,6 @@ using broken::sleepFor;
 using broken::Trace;
 using broken::traceOf;
 using sim::On;
-
-bool isLiving(VexaMediaPlayerHandle player) { return sim::urlPlayers().find(player) != nullptr; }
-
-bool isLoaded(VexaMediaPlayerHandle handle) {
-  sim::UrlPlayer* const player = sim::urlPlayers().find(handle);
-  return player != nullptr && player->isLoaded();
-}
 
 bool isLoading(VexaMediaPlayerHandle player) {
   const Trace& trace = traceOf(player);
@@ -287,6 +282,9 @@ int vexa_media_player_set_play_rate(VexaMediaPlayerHandle player, double rate) {
   if (breaks("rate-load/loading") && isLoading(player)) {
     return sim::kDone;
   }
+  if (breaks("position-finished/rate") && traceOf(player).finished) {
+    return sim::kRefused;
+  }
   const int result = real<vexa_media_player_set_play_rate>(__func__)(player, rate);
   if (result == 0) {
     traceOf(player).rate = rate;
@@ -320,6 +318,10 @@ int vexa_media_player_get_position(VexaMediaPlayerHandle player, double* seconds
       *seconds = 0;
     }
     return agree("url-unknown/loading", result);
+  }
+  if (breaks("error-after/position") && trace.failed && isLiving(player)) {
+    *seconds = 0;
+    return sim::kDone;
   }
   if (breaks("stop-ends") && trace.stopped && isLiving(player)) {
     *seconds = 1;
@@ -362,41 +364,6 @@ int vexa_media_player_get_buffered(VexaMediaPlayerHandle player, double* start_e
     std::swap(start_end[0], start_end[1]);
   }
   return result;
-}
-
-int vexa_media_player_select_track(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
-                                   int index) {
-  VexaMediaPlayerTrackInfo_t info = {};
-  const bool is_known = real<vexa_media_player_get_track_info>("vexa_media_player_get_track_info")(
-                            player, type, index, &info) == 0;
-  if (is_known && ((breaks("track-select-again") && info.selected != 0) ||
-                   (breaks("track-select") && info.selected == 0))) {
-    return sim::kDone;
-  }
-  if (is_known && breaks("track-select/refused")) {
-    return sim::kRefused;
-  }
-  return real<vexa_media_player_select_track>(__func__)(player, type, index);
-}
-
-int vexa_media_player_unselect_track(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
-                                     int index) {
-  if (breaks("track-unselect") && isLoaded(player)) {
-    return sim::kDone;
-  }
-  return real<vexa_media_player_unselect_track>(__func__)(player, type, index);
-}
-
-int vexa_media_player_get_track_info(VexaMediaPlayerHandle player, VexaMediaPlayerTrackType_e type,
-                                     int index, VexaMediaPlayerTrackInfo_t* info) {
-  const int result = real<vexa_media_player_get_track_info>(__func__)(player, type, index, info);
-  if (result == 0 && breaks("track-selected")) {
-    info->selected = 0;
-  }
-  if (result == 0 && breaks("track-record")) {
-    reinterpret_cast<volatile char*>(info)[sizeof(*info)] = 0;
-  }
-  return isLiving(player) ? agree("track-index", result) : result;
 }
 
 }  // extern "C"
