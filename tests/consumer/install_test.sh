@@ -21,22 +21,29 @@ cmake --build "$work/by-cmake" > /dev/null
 LD_LIBRARY_PATH=$libdir "$work/by-cmake/consumer"
 echo "built and run by CMake"
 
+# The programs of the page for browsers, as they stand there.
+page=$here/../../docs/browser-integration.md
+# block LINE KIND: what the page holds after this line.
+block() {
+  awk -v want="$1" -v fence="\`\`\`$2" '$0 == want { found = 1 } found && /^```$/ { exit }
+    found && inside { print } found && $0 == fence { inside = 1 }' "$page"
+}
+for program in host media element; do
+  block "$program.cpp:" cpp > "$work/$program.cpp"
+  test -s "$work/$program.cpp"
+done
+block "It prints:" text > "$work/printed"
+
 PKG_CONFIG_PATH=$libdir/pkgconfig
 export PKG_CONFIG_PATH
 # Word splitting is wanted: these are lists of flags.
 # shellcheck disable=SC2046
-c++ -std=c++17 $(pkg-config --cflags mediaplayer_adaptor) "$here/consumer.cpp" \
-  -o "$work/by-pkg-config" $(pkg-config --libs mediaplayer_adaptor) -lvexa_platform_sim
-LD_LIBRARY_PATH=$libdir "$work/by-pkg-config"
+c++ -std=c++17 "$work/element.cpp" $(pkg-config --cflags --libs mediaplayer_adaptor) \
+  -lvexa_platform_sim -o "$work/element"
+LD_LIBRARY_PATH=$libdir "$work/element" | diff --strip-trailing-cr "$work/printed" -
 echo "built and run by pkg-config"
 
-# The programs of the page for browsers, as they stand there: without a platform at link time.
-page=$here/../../docs/browser-integration.md
-for program in host media; do
-  awk -v want="$program.cpp:" '$0 == want { found = 1 } found && /^```$/ { exit }
-    found && inside { print } found && /^```cpp$/ { inside = 1 }' "$page" > "$work/$program.cpp"
-  test -s "$work/$program.cpp"
-done
+# Without a platform at link time.
 c++ -std=c++17 "$work/host.cpp" -ldl -o "$work/host"
 # shellcheck disable=SC2046
 c++ -std=c++17 -shared -fPIC "$work/media.cpp" \
