@@ -62,10 +62,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options* options) {
       ->type_name("TEXT");
   app.add_option("--config", options->config, "Configuration: lines of key=value")
       ->type_name("FILE")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile.description(""));
   app.add_option("--log-level", options->log_level, "The library's media log")
       ->type_name("0..3")
-      ->check(CLI::Range(0, 3));
+      ->check(CLI::Range(0, 3).description(""));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

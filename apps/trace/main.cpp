@@ -37,7 +37,8 @@ void addShow(CLI::App* app) {
   command->add_option("FILE", options.file, "a trace")->required();
   command->add_option("--kind", options.kinds, "browser, listener, engine, callback, log")
       ->delimiter(',')
-      ->check(CLI::IsMember({"browser", "listener", "engine", "callback", "log"}));
+      ->type_name("KIND")
+      ->check(CLI::IsMember({"browser", "listener", "engine", "callback", "log"}).description(""));
   command->add_option("--player", options.player, "of one player, from 1");
   command->add_option("--from", options.from, "from this second on");
   command->add_option("--to", options.to, "up to this second");
