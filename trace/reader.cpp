@@ -198,7 +198,7 @@ std::size_t valuesIn(const Event& event, std::size_t found) {
 Trace Trace::load(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    throw TraceError(std::string("cannot be opened: ") + strerror(errno));
+    throw TraceError(path + ": cannot be opened: " + strerror(errno));
   }
   std::string bytes;
   file.seekg(0, std::ios::end);
@@ -209,9 +209,13 @@ Trace Trace::load(const std::string& path) {
     file.read(bytes.data(), size);
   }
   if (size < 0 || !file) {
-    throw TraceError(std::string("cannot be read: ") + strerror(errno));
+    throw TraceError(path + ": cannot be read: " + strerror(errno));
   }
-  return parse(std::move(bytes));
+  try {
+    return parse(std::move(bytes));
+  } catch (const TraceError& error) {
+    throw TraceError(path + ": " + error.what());
+  }
 }
 
 Trace Trace::parse(std::string bytes) {

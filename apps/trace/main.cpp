@@ -97,6 +97,15 @@ void addReplay(CLI::App* app) {
   command->callback([] { status = trace::replay(file); });
 }
 
+// Whether all that was printed has been written; explained on standard error otherwise.
+bool hasPrinted() {
+  if (fflush(stdout) == 0 && ferror(stdout) == 0) {
+    return true;
+  }
+  fprintf(stderr, "vexa-trace: cannot write to standard output\n");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,9 +122,14 @@ int main(int argc, char** argv) {
   addReplay(&app);
   try {
     app.parse(argc, argv);
-    return status;
+    return hasPrinted() ? status : trace::kExitFile;
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? trace::kExitOk : trace::kExitUsage;
+    if (error.get_exit_code() == 0) {
+      app.exit(error);  // prints help or version
+      return hasPrinted() ? trace::kExitOk : trace::kExitFile;
+    }
+    fprintf(stderr, "vexa-trace: %s\nTry 'vexa-trace --help'.\n", error.what());
+    return trace::kExitUsage;
   } catch (const std::exception& error) {
     fprintf(stderr, "vexa-trace: %s\n", error.what());
     return trace::kExitFile;
