@@ -90,6 +90,8 @@ def commands():
         source("color=black:size=720x576:rate=50:duration=3,drawbox=w=90:h=576:color=white:t=fill:"
                "enable='mod(n,2)',interlace=lowpass=off") +
         "-c:v mpeg2video -b:v 3M -g 12 -flags +ildct+ilme".split())
+    yield "program.mpg", (source("testsrc2=size=320x180:rate=25:duration=4") + tone(440, 4) +
+                          "-c:v mpeg2video -b:v 600k -c:a mp2 -f mpeg".split())
     yield "wide.mp4", plain("white", "720x576", 3, "16/15") + H264
     yield "tall.mp4", plain("white", "640x360", 3, "1/2") + H264
     yield "grey.mp4", plain("gray", "640x360", 3) + H264

@@ -126,6 +126,12 @@ class UrlTest(unittest.TestCase):
                 shown = Picture(self.screen).frame_number() * FRAME
                 self.near(shown, position, 3 * FRAME, run)
 
+    # Too little follows the position for a decoder to begin with.
+    def test_seek_near_the_end_of_a_program_stream_lands_before(self):
+        run = play(MEDIA / "program.mpg", "--seek", 3.7, "--stop-after", 0.3)
+        self.assertEqual(run.status, 0, run)
+        self.near(run.one("end")["position"], 3.3, 0.3, run)
+
     def test_seek_in_adaptive_streams_lands_in_the_segment(self):
         base, _ = self.server()
         for name in ("hls/master.m3u8", "dash/manifest.mpd"):
