@@ -94,7 +94,8 @@ void fuzzPlaylist(const uint8_t* data, std::size_t size) {
          "a playlist with an address names a server");
   const auto rest = vexa_gst::withoutUnknownText(playlist);
   demand(!rest || !vexa_gst::withoutUnknownText(*rest), "nothing unknown stays in a manifest");
-  demand(!vexa_gst::safeDocument(playlist).empty(), "a demuxer always gets something");
+  const auto safe = vexa_gst::safeDocument(playlist);
+  demand(!safe || vexa_gst::safeDocument(*safe) == safe, "what is safe stays as it is");
 }
 
 void fuzzTtml(const uint8_t* data, std::size_t size) {

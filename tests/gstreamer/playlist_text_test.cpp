@@ -109,4 +109,50 @@ TEST(PlaylistText, DocumentsThatAManifestLinksToStayParsable) {
   }
 }
 
+TEST(PlaylistText, ManifestsNeedUsableLengths) {
+  struct Row {
+    const char* name;
+    const char* set;             // children
+    const char* representation;  // children
+    bool safe;
+  };
+  const Row rows[] = {
+      {"a length", "", "<SegmentTemplate timescale='90000' duration='180000'/>", true},
+      {"a fraction", "", "<SegmentTemplate duration='2.5'/>", true},
+      {"a single segment", "", "<SegmentBase indexRange='0-9'/>", true},
+      {"a list", "", "<SegmentList><SegmentURL media='a'/></SegmentList>", true},
+      {"a length of the set", "<SegmentTemplate duration='2'/>", "<SegmentTemplate media='a'/>",
+       true},
+      {"a timeline", "",
+       "<SegmentTemplate><SegmentTimeline><S d='2'/></SegmentTimeline></SegmentTemplate>", true},
+      {"a timeline that is still empty", "",
+       "<SegmentTemplate><SegmentTimeline/></SegmentTemplate>", true},
+      {"no length", "<SegmentTemplate media='a'/>", "", false},
+      {"length 0", "", "<SegmentTemplate duration='0'/>", false},
+      {"below zero", "", "<SegmentList duration='-2'/>", false},
+      {"no number", "<SegmentTemplate duration='long'/>", "", false},
+      {"scale 0", "", "<SegmentBase timescale='0'/>", false},
+      {"scale 0 of the set", "<SegmentTemplate timescale='0'/>", "<SegmentTemplate duration='2'/>",
+       false},
+      {"a scale beyond 32 bits", "", "<SegmentTemplate timescale='4294967296' duration='2'/>",
+       false},
+      {"below a nanosecond", "", "<SegmentTemplate timescale='4294967295' duration='2'/>", false},
+      {"beyond all times", "", "<SegmentTemplate duration='9300000000'/>", false},
+      {"an entry without a length", "",
+       "<SegmentTemplate><SegmentTimeline><S d='2'/><S/></SegmentTimeline></SegmentTemplate>",
+       false},
+      {"an entry of length 0", "",
+       "<SegmentTemplate><SegmentTimeline><S d='0'/></SegmentTimeline></SegmentTemplate>", false},
+  };
+  for (const Row& row : rows) {
+    const std::string manifest = std::string("<MPD><Period><AdaptationSet mimeType='video/mp4'>") +
+                                 row.set + "<Representation id='1'>" + row.representation +
+                                 "</Representation></AdaptationSet></Period></MPD>";
+    EXPECT_EQ(vexa_gst::safeDocument(manifest).has_value(), row.safe) << row.name;
+  }
+  EXPECT_FALSE(vexa_gst::safeDocument(
+      "<Period xmlns:x='http://www.w3.org/1999/xlink'><SegmentTemplate duration='2'/>"
+      "<SegmentTemplate media='a'/><AdaptationSet x:href='b'/></Period>"));
+}
+
 }  // namespace

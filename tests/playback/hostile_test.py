@@ -104,6 +104,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     dash = hls
 
+    def lengthless(self):
+        period = f"<Period>{FILM}</Period>".replace('duration="2"', 'duration="0"')
+        body = MANIFEST.format('type="static" mediaPresentationDuration="PT8S"', period)
+        self.reply(200, body.encode(), Content_Type="application/dash+xml")
+
     def linked(self):
         """A manifest, the first of whose periods and the last of whose sets are elsewhere."""
         period = '<Period xlink:href="/period.xml"/>'
@@ -232,7 +237,7 @@ class HostileTest(unittest.TestCase):
     def test_playlists_that_cannot_be_parsed(self):
         self.check_errors(("zero.m3u8", (4,)), ("nan.m3u8", (4,)), ("endless.m3u8", (4,)),
                           ("of/endless.m3u8", (4,)), ("of/negative.m3u8", (4,)),
-                          ("of/empty.m3u8", (4,)))
+                          ("of/empty.m3u8", (4,)), ("lengthless.mpd", (4,)))
         for name in ("hls/master.m3u8", "dash/manifest.mpd"):
             self.check_error(MEDIA / name, (0,), "must be on a server", within=3)
 

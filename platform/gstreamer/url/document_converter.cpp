@@ -16,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 // From the first byte to the last. A server that is silent ends the fetch by itself.
 constexpr std::chrono::seconds kDocumentTimeout{15};
 
+// Nothing that a demuxer can parse; it asserts that there is something at all.
+constexpr char kRefused[] = "<refused/>";
+
 struct Held {
   std::string document;  // what has come of it; what is to be read once `is_checked`
   std::size_t read = 0;
@@ -54,7 +57,7 @@ bool collect(Held* held, const void* input, std::size_t size, bool is_at_end, GE
     }
     return false;
   }
-  held->document = vexa_gst::safeDocument(std::exchange(held->document, {}));
+  held->document = vexa_gst::safeDocument(std::exchange(held->document, {})).value_or(kRefused);
   held->is_checked = true;
   return true;
 }

@@ -10,10 +10,10 @@
 namespace vexa_gst {
 
 // A converter for `GConverterInputStream`: what comes out of it is `safeDocument` of what goes in,
-// once that is complete. One that is too large ends as soon as it is; one that takes more than 15 s
-// from its first byte, or that is still being read when `is_over` becomes true, is an error of the
-// stream. The caller owns the converter.
-// Thread: that of the stream.
+// once that is complete, or a text that is no document at all. One that is too large ends as soon
+// as it is; one that takes more than 15 s from its first byte, or that is still being read when
+// `is_over` becomes true, is an error of the stream. The caller owns the converter. Thread: that of
+// the stream.
 GConverter* makeDocumentConverter(std::shared_ptr<const std::atomic<bool>> is_over);
 
 }  // namespace vexa_gst

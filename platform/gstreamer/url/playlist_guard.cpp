@@ -66,24 +66,27 @@ bool isLocal(GstPad* pad) {
 
 // False: it is not to be parsed, and an error has been posted.
 bool checkPlaylist(Received* received, GstPad* pad) {
-  if (received->is_hls && !isSafePlaylist(received->playlist)) {
-    refuse(received, "playlist without a segment of a usable length");
+  const bool is_remote = !isLocal(pad) || namesServer(received->playlist);
+  auto document = safeDocument(std::exchange(received->playlist, {}));
+  if (!document && (received->is_hls || received->is_dash)) {
+    refuse(received, received->is_hls ? "playlist without a segment of a usable length"
+                                      : "manifest with a segment without a usable length");
     return false;
   }
-  if (isLocal(pad) && !namesServer(received->playlist)) {
+  if (!is_remote) {
     received->is_refused = true;
     GST_ELEMENT_ERROR(received->demuxer, STREAM, FORMAT, ("The playlist is refused."),
                       ("the segments of local playlists and manifests must be on a server"));
     return false;
   }
+  received->playlist = std::move(document).value_or("");
   return true;
 }
 
 // What was held back goes through the probe once more.
 void passManifest(Received* received, GstPad* pad) {
   received->is_checked = true;
-  std::string manifest = std::exchange(received->playlist, {});
-  manifest = withoutUnknownText(manifest).value_or(manifest);
+  const std::string manifest = std::exchange(received->playlist, {});
   if (!manifest.empty()) {
     gst_pad_chain(pad, gst_buffer_new_memdup(manifest.data(), manifest.size()));
   }

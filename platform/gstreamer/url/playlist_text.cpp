@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gstreamer/url/manifest_lengths.h"
+
 namespace vexa_gst {
 
 namespace {
@@ -22,8 +24,7 @@ constexpr std::string_view kSegment = "#EXTINF:";
 
 constexpr std::string_view kBase = "<BaseURL";
 
-// Nothing that a demuxer can parse; it asserts that there is something at all.
-constexpr char kRefused[] = "<refused/>";
+constexpr std::string_view kPlaylist = "#EXTM3U";
 
 constexpr char kRoot[] = "periods";
 constexpr std::string_view kRootStart = "<periods>";
@@ -143,6 +144,23 @@ std::string writeManifest(xmlDoc* tree) {
           static_cast<std::size_t>(xmlBufferLength(buffer.get()))};
 }
 
+// Nothing when there is none.
+std::optional<std::string> removeUnknownText(xmlDoc* tree) {
+  xmlNode* const root = xmlDocGetRootElement(tree);
+  std::vector<xmlNode*> found;
+  if (root != nullptr) {
+    findUnknownText(root, &found);
+  }
+  if (found.empty()) {
+    return std::nullopt;
+  }
+  for (xmlNode* representation : found) {
+    xmlUnlinkNode(representation);
+    xmlFreeNode(representation);
+  }
+  return writeManifest(tree);
+}
+
 }  // namespace
 
 bool isSafePlaylist(std::string_view playlist) {
@@ -164,30 +182,23 @@ bool isSafePlaylist(std::string_view playlist) {
 
 std::optional<std::string> withoutUnknownText(std::string_view manifest) {
   const XmlTree tree = readManifest(manifest);
-  xmlNode* const root = tree == nullptr ? nullptr : xmlDocGetRootElement(tree.get());
-  std::vector<xmlNode*> found;
-  if (root != nullptr) {
-    findUnknownText(root, &found);
-  }
-  if (found.empty()) {
-    return std::nullopt;
-  }
-  for (xmlNode* representation : found) {
-    xmlUnlinkNode(representation);
-    xmlFreeNode(representation);
-  }
-  return writeManifest(tree.get());
+  return tree == nullptr ? std::nullopt : removeUnknownText(tree.get());
 }
 
-std::string safeDocument(std::string document) {
+std::optional<std::string> safeDocument(std::string document) {
   if (document.empty() || document.size() > kMaxPlaylistSize || !isSafePlaylist(document)) {
-    return kRefused;
+    return std::nullopt;
   }
-  if (startsWith(document, "#EXTM3U")) {
+  const XmlTree tree = startsWith(document, kPlaylist) ? nullptr : readManifest(document);
+  const xmlNode* root = tree == nullptr ? nullptr : xmlDocGetRootElement(tree.get());
+  if (root == nullptr) {
     return document;
   }
-  std::optional<std::string> rest = withoutUnknownText(document);
-  return rest ? std::move(*rest) : std::move(document);
+  if (!hasUsableLengths(root)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> rest = removeUnknownText(tree.get());
+  return rest ? std::move(rest) : std::move(document);
 }
 
 // Addresses of namespaces and schemas are no places.

@@ -21,10 +21,10 @@ bool isSafePlaylist(std::string_view playlist);
 // or when `manifest` is not well-formed.
 std::optional<std::string> withoutUnknownText(std::string_view manifest);
 
-// What a demuxer may parse of a document that it has fetched itself, playlist or manifest: all of
-// it, a manifest without the parts above, or, in place of one that is empty, too large or not safe,
-// a text that is neither.
-std::string safeDocument(std::string document);
+// What a demuxer may parse of a document, playlist or manifest: all of it, or a manifest without
+// the parts above. Nothing when it is empty, too large or not safe, as above or by
+// `hasUsableLengths`.
+std::optional<std::string> safeDocument(std::string document);
 
 // True when a playlist or manifest names a place on a server. Demuxers of segmented media fetch by
 // HTTP only: a local one that names local places cannot be played.
