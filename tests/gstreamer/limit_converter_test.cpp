@@ -4,32 +4,16 @@
 
 #include <string>
 
+#include "tests/gstreamer/read_through.h"
+
 namespace {
 
 using vexa_gst::AtLimit;
 
-struct Result {
-  std::string text;
-  bool failed = false;
-};
-
-Result readThrough(const std::string& body, std::size_t limit, AtLimit at_limit, bool is_over) {
-  GInputStream* source =
-      g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr);
-  GConverter* converter =
-      vexa_gst::makeLimitConverter(limit, at_limit, std::make_shared<std::atomic<bool>>(is_over));
-  GInputStream* stream = g_converter_input_stream_new(source, converter);
-  Result result;
-  std::string piece(4, '\0');
-  gssize count = 0;
-  while ((count = g_input_stream_read(stream, piece.data(), piece.size(), nullptr, nullptr)) > 0) {
-    result.text.append(piece, 0, static_cast<std::size_t>(count));
-  }
-  result.failed = count < 0;
-  g_object_unref(stream);
-  g_object_unref(converter);
-  g_object_unref(source);
-  return result;
+ReadBody readLimited(const std::string& body, std::size_t limit, AtLimit at_limit, bool is_over) {
+  return readThrough(
+      vexa_gst::makeLimitConverter(limit, at_limit, std::make_shared<std::atomic<bool>>(is_over)),
+      body, 4);
 }
 
 TEST(LimitConverter, BodiesEndAtTheirLimit) {
@@ -48,12 +32,12 @@ TEST(LimitConverter, BodiesEndAtTheirLimit) {
       {"as long, ends", 10, AtLimit::kEnd, "0123456789", false},
   };
   for (const Row& row : rows) {
-    const Result result = readThrough("0123456789", row.limit, row.at_limit, false);
+    const ReadBody result = readLimited("0123456789", row.limit, row.at_limit, false);
     EXPECT_EQ(result.text, row.text) << row.name;
-    EXPECT_EQ(result.failed, row.fails) << row.name;
+    EXPECT_EQ(result.has_failed, row.fails) << row.name;
   }
-  EXPECT_FALSE(readThrough("", 9, AtLimit::kFail, false).failed);
-  EXPECT_TRUE(readThrough("0123456789", 9, AtLimit::kEnd, true).failed);
+  EXPECT_FALSE(readLimited("", 9, AtLimit::kFail, false).has_failed);
+  EXPECT_TRUE(readLimited("0123456789", 9, AtLimit::kEnd, true).has_failed);
 }
 
 }  // namespace
