@@ -31,6 +31,14 @@ TTML_SET = """<AdaptationSet contentType="text" lang="fr" mimeType="application/
 <Representation id="other" bandwidth="1000"><BaseURL>cues.ttml</BaseURL></Representation>
 </AdaptationSet></Period>"""
 
+# Of a file that begins with an index of its segments.
+INDEXED = """<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" minBufferTime="PT1S"
+ mediaPresentationDuration="PT3S" profiles="urn:mpeg:dash:profile:isoff-on-demand:2011"><Period>
+<AdaptationSet mimeType="video/mp4"><Representation id="0" codecs="avc1.64001e" bandwidth="500000">
+<BaseURL>indexed.mp4</BaseURL><SegmentBase indexRange="{}-{}"><Initialization range="0-{}"/>
+</SegmentBase></Representation></AdaptationSet></Period></MPD>
+"""
+
 H264 = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25".split()
 AAC = "-c:a aac -b:a 64k".split()
 
@@ -104,10 +112,18 @@ def commands():
     yield "dash/manifest.mpd", (
         av + "-map 0:v -map 1:a".split() + H264 + AAC + segments +
         "-f dash -seg_duration 2 -use_template 1 -use_timeline 1".split())
+    yield "dash/indexed.mp4", (pattern(3) + H264 +
+                               "-movflags dash+global_sidx+frag_keyframe".split())
 
 
 def output_of(name):
     return "hls/%v.m3u8" if name.startswith("hls/") else name
+
+
+def indexed_manifest(media):
+    begin = media.index(b"sidx") - 4
+    end = begin + int.from_bytes(media[begin:begin + 4], "big") - 1
+    return INDEXED.format(begin, end, begin - 1)
 
 
 def main():
@@ -127,6 +143,8 @@ def main():
     (folder / "dash/cues.ttml").write_text(TTML)
     manifest = (folder / "dash/manifest.mpd").read_text()
     (folder / "dash/subtitles.mpd").write_text(manifest.replace("</Period>", TTML_SET))
+    indexed = (folder / "dash/indexed.mp4").read_bytes()
+    (folder / "dash/indexed.mpd").write_text(indexed_manifest(indexed))
     (folder / "garbage.mp4").write_bytes(random.Random(1).randbytes(200_000))
     # The same container, announcing a codec that does not exist.
     count_mp4 = (folder / "count.mp4").read_bytes()

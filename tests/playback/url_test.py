@@ -93,6 +93,9 @@ class UrlTest(unittest.TestCase):
         self.assertLessEqual(sizes, {(640, 360), (320, 180)}, run)
         self.check_whole_play(self.server()[0] + "hls/master.m3u8", 8, (640, 360), 2)
 
+    def test_dash_file_with_an_index(self):
+        self.check_whole_play(self.server()[0] + "dash/indexed.mpd", 3, (640, 360))
+
     def test_dash_with_subtitles(self):
         run = self.check_whole_play(self.server()[0] + "dash/subtitles.mpd", 8, (640, 360), 2)
         track = json.loads(run.one("onPlayerEvent", code=CUE_TRACK_EVENT)["text"])

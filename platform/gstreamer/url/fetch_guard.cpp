@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/registry.h"
 #include "platform/gstreamer/url/document_converter.h"
+#include "platform/gstreamer/url/index_converter.h"
 #include "platform/gstreamer/url/limit_converter.h"
 
 // The framework loads libsoup at run time, so it is looked up
@@ -21,12 +23,14 @@ using Flag = std::shared_ptr<std::atomic<bool>>;
 
 constexpr char kLibrary[] = "libsoup-3.0.so.0";
 constexpr char kUserAgent[] = "User-Agent";
+constexpr char kRange[] = "Range";
 constexpr char kSourceMark[] = "Vexa-Fetch";
 constexpr char kExtraHeaders[] = "extra-headers";
 constexpr char kFetch[] = "vexa-fetch";  // a request's data
 
 // More than any segment has; a key and an index come with the same kind of request.
 constexpr std::size_t kMaxMediaSize = std::size_t{128} * 1024 * 1024;
+constexpr long long kMaxIndexSize = 1'048'576;
 constexpr std::size_t kMaxRedirectionSize = std::size_t{1024} * 1024;
 
 // The stages of a body on its way. libsoup publishes neither these nor the interface below.
@@ -46,6 +50,7 @@ struct ContentProcessor {
 struct Fetch {
   Flag is_over;
   bool is_demuxers = false;
+  bool may_be_index = false;  // of a file of segments
 };
 
 // What is used of libsoup, written before the hook is there.
@@ -78,7 +83,7 @@ const std::string& markStart() {
 }
 
 // Null: the body stays as it is.
-GConverter* makeConverter(const Fetch& fetch, GObject* message) {
+GConverter* converterFor(const Fetch& fetch, GObject* message) {
   gchar* method = nullptr;
   guint status = 0;
   g_object_get(message, "method", &method, "status-code", &status, nullptr);
@@ -95,16 +100,27 @@ GConverter* makeConverter(const Fetch& fetch, GObject* message) {
                              : makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over);
 }
 
-GInputStream* wrapInput(gpointer /*processor*/, GInputStream* body, GObject* message,
-                        GError** /*error*/) {
-  const auto* fetch = static_cast<Fetch*>(g_object_get_data(message, kFetch));
-  GConverter* converter = fetch == nullptr ? nullptr : makeConverter(*fetch, message);
-  if (converter == nullptr) {
-    return nullptr;
-  }
+// Takes the converter over.
+GInputStream* wrap(GInputStream* body, GConverter* converter) {
   GInputStream* stream = g_converter_input_stream_new(body, converter);
   g_object_unref(converter);
   return stream;
+}
+
+GInputStream* wrapInput(gpointer /*processor*/, GInputStream* body, GObject* message,
+                        GError** /*error*/) {
+  const auto* fetch = static_cast<Fetch*>(g_object_get_data(message, kFetch));
+  GConverter* converter = fetch == nullptr ? nullptr : converterFor(*fetch, message);
+  if (converter == nullptr) {
+    return nullptr;
+  }
+  GInputStream* stream = wrap(body, converter);
+  if (!fetch->may_be_index) {
+    return stream;
+  }
+  GInputStream* indexed = wrap(stream, makeIndexConverter());
+  g_object_unref(stream);
+  return indexed;
 }
 
 void initProcessor(gpointer type, gpointer /*data*/) {
@@ -118,6 +134,22 @@ std::string markIn(gpointer headers, const char* name) {
   const char* value = library.header(headers, name);
   const std::string text = value == nullptr ? "" : value;
   return text.compare(0, markStart().size(), markStart()) == 0 ? text : "";
+}
+
+// Looks at a range with an end. One without bytes, that of the entry which `makeIndexConverter`
+// adds, becomes one of the byte before it, for a server refuses it; the demuxer drops that byte.
+void readRange(gpointer headers, Fetch* fetch) {
+  const char* range = library.header(headers, kRange);
+  long long first = 0;
+  long long last = 0;
+  if (range == nullptr || sscanf(range, "bytes=%lld-%lld", &first, &last) != 2) {
+    return;
+  }
+  fetch->may_be_index = last - first < kMaxIndexSize;
+  if (last == first - 1) {
+    const std::string end = std::to_string(last);
+    library.replace_header(headers, kRange, ("bytes=" + end + "-" + end).c_str());
+  }
 }
 
 // Makes the headers those that are to be sent. False: `message` is not ours.
@@ -135,6 +167,7 @@ bool takeMark(gpointer message, Fetch* fetch) {
     const std::string agent = mark.substr(mark.find(' ') + 1);
     agent.empty() ? library.remove_header(headers, kUserAgent)
                   : library.replace_header(headers, kUserAgent, agent.c_str());
+    readRange(headers, fetch);
   }
   const char* number = mark.c_str() + markStart().size();
   fetch->is_over = flags().find(reinterpret_cast<void*>(std::strtoull(number, nullptr, 10)));
