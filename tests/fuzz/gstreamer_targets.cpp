@@ -92,8 +92,8 @@ void fuzzPlaylist(const uint8_t* data, std::size_t size) {
          "a length without a segment is not enough");
   demand(vexa_gst::namesServer(playlist + "http://") || playlist.find("<MPD") != std::string::npos,
          "a playlist with an address names a server");
-  const auto rest = vexa_gst::withoutUnknownText(playlist);
-  demand(!rest || !vexa_gst::withoutUnknownText(*rest), "nothing unknown stays in a manifest");
+  const auto rest = vexa_gst::repairedManifest(playlist);
+  demand(!rest || !vexa_gst::repairedManifest(*rest), "nothing is left to repair in a manifest");
   const auto safe = vexa_gst::safeDocument(playlist);
   demand(!safe || vexa_gst::safeDocument(*safe) == safe, "what is safe stays as it is");
 }

@@ -75,12 +75,39 @@ TEST(PlaylistText, TextThatIsNoSubtitleIsTakenOutOfAManifest) {
     const std::string manifest = std::string("<MPD xmlns='urn:x'><Period><AdaptationSet ") +
                                  row.set + "><Representation id='text' " + row.representation +
                                  "/></AdaptationSet></Period></MPD>";
-    const auto rest = vexa_gst::withoutUnknownText(manifest);
+    const auto rest = vexa_gst::repairedManifest(manifest);
     EXPECT_EQ(rest.has_value(), !row.stays) << row.name;
     EXPECT_EQ(rest.value_or(manifest).find("Representation") != std::string::npos, row.stays)
         << row.name;
   }
-  EXPECT_FALSE(vexa_gst::withoutUnknownText("<MPD><Representation mimeType='text/x'/>"));
+  EXPECT_FALSE(vexa_gst::repairedManifest("<MPD><Representation mimeType='text/x'/>"));
+}
+
+TEST(PlaylistText, ManifestsOfIndexedFilesGetTheProfileForThat) {
+  constexpr char kProfile[] = "urn:mpeg:dash:profile:isoff-on-demand:2011";
+  struct Row {
+    const char* name;
+    const char* profiles;
+    const char* set;  // of an adaptation set: its attributes and elements
+    bool is_added;
+  };
+  const Row rows[] = {
+      {"no profile", "", "><SegmentBase indexRange='1-2'/>", true},
+      {"another profile", "profiles='urn:x'", "><SegmentBase indexRange='1-2'/>", true},
+      {"the profile", "profiles='urn:mpeg:dash:profile:isoff-on-demand:2011'",
+       "><SegmentBase indexRange='1-2'/>", false},
+      {"no index", "", "><SegmentBase/>", false},
+      {"an index of another kind", "", " mimeType='video/webm'><SegmentBase indexRange='1-2'/>",
+       false},
+      {"some segments of their own", "", "><SegmentBase indexRange='1-2'/><SegmentTemplate/>",
+       false},
+  };
+  for (const Row& row : rows) {
+    const std::string manifest = std::string("<MPD ") + row.profiles + "><Period><AdaptationSet" +
+                                 row.set + "</AdaptationSet></Period></MPD>";
+    const std::string repaired = vexa_gst::repairedManifest(manifest).value_or("");
+    EXPECT_EQ(repaired.find(kProfile) != std::string::npos, row.is_added) << row.name;
+  }
 }
 
 TEST(PlaylistText, DocumentsThatAManifestLinksToStayParsable) {

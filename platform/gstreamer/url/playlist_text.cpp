@@ -26,6 +26,10 @@ constexpr std::string_view kBase = "<BaseURL";
 
 constexpr std::string_view kPlaylist = "#EXTM3U";
 
+constexpr char kManifest[] = "MPD";  // the root element
+
+constexpr char kIndexProfile[] = "urn:mpeg:dash:profile:isoff-on-demand:2011";
+
 constexpr char kRoot[] = "periods";
 constexpr std::string_view kRootStart = "<periods>";
 constexpr std::string_view kRootEnd = "</periods>";
@@ -108,6 +112,40 @@ void findUnknownText(xmlNode* element, std::vector<xmlNode*>* found) {
   }
 }
 
+// How the segments of a manifest are found.
+struct Addressing {
+  bool has_index = false;
+  bool has_other = false;
+};
+
+void lookAtAddressing(const xmlNode* element, Addressing* addressing) {
+  for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) {
+      continue;
+    }
+    const std::string name = chars(child->name);
+    const bool is_mp4 = attribute(child, "mimeType").find("webm") == std::string::npos;
+    addressing->has_index |= name == "SegmentBase" && !attribute(child, "indexRange").empty();
+    addressing->has_other |= name == "SegmentTemplate" || name == "SegmentList" || !is_mp4;
+    lookAtAddressing(child, addressing);
+  }
+}
+
+// True when it was not there.
+bool addIndexProfile(xmlNode* root) {
+  Addressing addressing;
+  lookAtAddressing(root, &addressing);
+  const std::string profiles = attribute(root, "profiles");
+  if (!addressing.has_index || addressing.has_other ||
+      profiles.find(kIndexProfile) != std::string::npos) {
+    return false;
+  }
+  const std::string all = profiles.empty() ? kIndexProfile : profiles + "," + kIndexProfile;
+  xmlSetProp(root, reinterpret_cast<const xmlChar*>("profiles"),
+             reinterpret_cast<const xmlChar*>(all.c_str()));
+  return true;
+}
+
 using XmlTree = std::unique_ptr<xmlDoc, XmlRelease>;
 
 XmlTree readXml(std::string_view text) {
@@ -128,7 +166,7 @@ XmlTree readManifest(std::string_view text) {
 // What is linked to has no declaration either: the demuxer puts periods into a root of its own.
 std::string writeManifest(xmlDoc* tree) {
   xmlNode* const root = xmlDocGetRootElement(tree);
-  if (g_str_equal(chars(root->name), "MPD") == TRUE) {
+  if (g_str_equal(chars(root->name), kManifest) == TRUE) {
     xmlChar* text = nullptr;
     int size = 0;
     xmlDocDumpMemory(tree, &text, &size);
@@ -144,14 +182,17 @@ std::string writeManifest(xmlDoc* tree) {
           static_cast<std::size_t>(xmlBufferLength(buffer.get()))};
 }
 
-// Nothing when there is none.
-std::optional<std::string> removeUnknownText(xmlDoc* tree) {
+// Nothing when there is nothing to repair.
+std::optional<std::string> repair(xmlDoc* tree) {
   xmlNode* const root = xmlDocGetRootElement(tree);
-  std::vector<xmlNode*> found;
-  if (root != nullptr) {
-    findUnknownText(root, &found);
+  if (root == nullptr) {
+    return std::nullopt;
   }
-  if (found.empty()) {
+  std::vector<xmlNode*> found;
+  findUnknownText(root, &found);
+  const bool is_indexed =
+      g_str_equal(chars(root->name), kManifest) == TRUE && addIndexProfile(root);
+  if (found.empty() && !is_indexed) {
     return std::nullopt;
   }
   for (xmlNode* representation : found) {
@@ -180,9 +221,9 @@ bool isSafePlaylist(std::string_view playlist) {
   return !is_media_playlist;
 }
 
-std::optional<std::string> withoutUnknownText(std::string_view manifest) {
+std::optional<std::string> repairedManifest(std::string_view manifest) {
   const XmlTree tree = readManifest(manifest);
-  return tree == nullptr ? std::nullopt : removeUnknownText(tree.get());
+  return tree == nullptr ? std::nullopt : repair(tree.get());
 }
 
 std::optional<std::string> safeDocument(std::string document) {
@@ -197,7 +238,7 @@ std::optional<std::string> safeDocument(std::string document) {
   if (!hasUsableLengths(root)) {
     return std::nullopt;
   }
-  std::optional<std::string> rest = removeUnknownText(tree.get());
+  std::optional<std::string> rest = repair(tree.get());
   return rest ? std::move(rest) : std::move(document);
 }
 

@@ -16,13 +16,16 @@ constexpr std::size_t kMaxPlaylistSize = std::size_t{16} * 1024 * 1024;
 // GStreamer 1.22 crashes on it.
 bool isSafePlaylist(std::string_view playlist);
 
-// A manifest of DASH without the representations of text and applications that are no subtitles of
-// a known kind: dashdemux2 of GStreamer 1.22 ends the process on them. Nothing when there are none,
-// or when `manifest` is not well-formed.
-std::optional<std::string> withoutUnknownText(std::string_view manifest);
+// A manifest of DASH as dashdemux2 of GStreamer 1.22 can take it. Nothing when it can take
+// `manifest` itself, or when that is not well-formed.
+// - Representations of text and applications that are no subtitles of a known kind are left out:
+//   it ends the process on them.
+// - Where each segment is found by the index of an mp4 file, the profile for that is added: in
+//   others it reads no index, and fetches the whole file as one segment.
+std::optional<std::string> repairedManifest(std::string_view manifest);
 
-// What a demuxer may parse of a document, playlist or manifest: all of it, or a manifest without
-// the parts above. Nothing when it is empty, too large or not safe, as above or by
+// What a demuxer may parse of a document, playlist or manifest: all of it, or a manifest with the
+// repairs above. Nothing when it is empty, too large or not safe, as above or by
 // `hasUsableLengths`.
 std::optional<std::string> safeDocument(std::string document);
 
