@@ -197,6 +197,10 @@ void Load::lookAtBuffers(bool was_holding) {
   buffering_.look(playbin_->fetchedMedia(has(VEXA_MEDIA_PLAYER_TRACK_VIDEO),
                                          has(VEXA_MEDIA_PLAYER_TRACK_AUDIO)),
                   reported_ == VEXA_MEDIA_PLAYER_STATE_PLAYING, Buffering::Clock::now());
+  // A file that comes all at once is full before the element would report that it is not.
+  if (buffering_.isHolding() && playbin_->isWholeFileFetched()) {
+    buffering_.finish();
+  }
   playbin_->setFillTime(buffering_.wantedTime());
   if (was_holding != buffering_.isHolding()) {
     applyPlayState();

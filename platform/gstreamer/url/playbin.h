@@ -99,6 +99,8 @@ class Playbin {
 
   // What is there of the streams that the media has.
   FetchedMedia fetchedMedia(bool has_video, bool has_audio);
+  // A single file is there from its first byte to its last one.
+  bool isWholeFileFetched();
 
   // How much of a single file is to be fetched for its 100 %. Unit: nanoseconds at the line's rate.
   void setFillTime(GstClockTime time);

@@ -143,6 +143,17 @@ FetchedMedia Playbin::fetchedMedia(bool has_video, bool has_audio) {
   return fetched;
 }
 
+bool Playbin::isWholeFileFetched() {
+  GstRef<GstQuery> query(gst_query_new_buffering(GST_FORMAT_PERCENT));
+  gint64 start = -1;
+  gint64 stop = 0;
+  return download_buffer_ != nullptr &&
+         gst_element_query(download_buffer_.get(), query.get()) != FALSE &&
+         gst_query_get_n_buffering_ranges(query.get()) == 1 &&
+         gst_query_parse_nth_buffering_range(query.get(), 0, &start, &stop) != FALSE &&
+         start == 0 && stop == GST_FORMAT_PERCENT_MAX;
+}
+
 void Playbin::setFillTime(GstClockTime time) {
   if (download_buffer_ != nullptr && time != fill_time_) {
     fill_time_ = time;
