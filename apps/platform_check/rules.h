@@ -87,6 +87,7 @@ inline constexpr RuleText kRules[] = {
     {Area::kUrl, "error-forbidden", "status 403 is error 5"},
     {Area::kUrl, "error-refused", "a refused connection is error 1"},
     {Area::kUrl, "error-format", "a format that is unknown is error 2"},
+    {Area::kUrl, "http-plays", "media of a web server play, and seeks in them arrive"},
     {Area::kUrl, "user-agent-sent", "requests carry the user agent, those of the next load too"},
     {Area::kUrl, "proxy-used", "requests go to the proxy"},
     {Area::kUrl, "long-url", "a URL of two thousand characters is requested whole"},

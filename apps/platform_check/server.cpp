@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "apps/platform_check/harness.h"
 
@@ -25,63 +27,106 @@ const char* nameOf(Server::Manner manner) {
       return "missing";
     case Server::Manner::kForbidden:
       return "forbidden";
+    case Server::Manner::kMedia:
+      return "media";
     default:
       return "no-media";
   }
 }
 
-std::string answerOf(Server::Manner manner) {
-  const char* status = "200 OK";
-  if (manner == Server::Manner::kMissing) {
-    status = "404 Not Found";
-  } else if (manner == Server::Manner::kForbidden) {
-    status = "403 Forbidden";
+const char* statusOf(Server::Manner manner) {
+  switch (manner) {
+    case Server::Manner::kMissing:
+      return "404 Not Found";
+    case Server::Manner::kForbidden:
+      return "403 Forbidden";
+    default:
+      return "200 OK";
   }
+}
+
+std::string text() {
   std::string body;
   for (int line = 0; line < 500; ++line) {
     body += "This is a text and no media. ";
   }
-  return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: application/octet-stream\r\n" +
-         "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return body;
+}
+
+// The head of a request, in lower case.
+std::string readHead(int connection) {
+  char bytes[4096];
+  std::string head;
+  ssize_t size = 0;
+  while (head.find("\r\n\r\n") == std::string::npos &&
+         (size = read(connection, bytes, sizeof(bytes))) > 0) {
+    head.append(bytes, static_cast<std::size_t>(size));
+  }
+  std::transform(head.begin(), head.end(), head.begin(),
+                 [](unsigned char c) { return static_cast<char>(tolower(c)); });
+  return head;
+}
+
+// Where the requested range of `size` bytes begins and ends; false: none is requested.
+bool rangeOf(const std::string& head, std::size_t size, std::size_t* begin, std::size_t* end) {
+  const std::size_t place = head.find("\r\nrange: bytes=");
+  std::size_t last = size - 1;
+  if (place == std::string::npos ||
+      sscanf(head.c_str() + place, "\r\nrange: bytes=%zu-%zu", begin, &last) < 1) {
+    return false;
+  }
+  *begin = std::min(*begin, size);
+  *end = std::min(last, size - 1) + 1;
+  return *begin < *end;
 }
 
 }  // namespace
 
-struct Server::Log {
-  std::mutex mutex;
-  std::vector<std::string> requests;
+struct Server::Site {
+  const Manner manner;
+  const std::string body;
+  std::mutex mutex = {};
+  std::vector<std::string> requests = {};
 };
 
-// Answers every request of every connection in the same way, one connection after the other.
-void Server::serve(int listener, const std::string& answer, Log* log) {
+void Server::answer(int connection, Site* site) {
+  const std::string head = readHead(connection);
+  {
+    const std::lock_guard<std::mutex> lock(site->mutex);
+    site->requests.push_back(head);
+  }
+  const std::size_t size = site->body.size();
+  std::size_t begin = 0, end = size;
+  std::string status = statusOf(site->manner);
+  if (site->manner == Manner::kMedia && rangeOf(head, size, &begin, &end)) {
+    status = "206 Partial Content\r\nContent-Range: bytes " + std::to_string(begin) + "-" +
+             std::to_string(end - 1) + "/" + std::to_string(size);
+  }
+  std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\n" +
+                      (site->manner == Manner::kMedia ? "Accept-Ranges: bytes\r\n" : "") +
+                      "Connection: close\r\nContent-Length: " + std::to_string(end - begin) +
+                      "\r\n\r\n";
+  if (head.compare(0, 5, "head ") != 0) {
+    reply.append(site->body, begin, end - begin);
+  }
+  if (send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0) {
+    shutdown(connection, SHUT_WR);
+  }
+  close(connection);
+}
+
+// Answers each connection on a thread of its own: an engine may hold one and open another.
+void Server::serve(int listener, Site* site) {
   while (true) {
     const int connection = accept(listener, nullptr, nullptr);
-    if (connection < 0) {
-      continue;
+    if (connection >= 0) {
+      std::thread(answer, connection, site).detach();
     }
-    char request[4096];
-    std::string text;
-    ssize_t size = 0;
-    while (text.find("\r\n\r\n") == std::string::npos &&
-           (size = read(connection, request, sizeof(request))) > 0) {
-      text.append(request, static_cast<std::size_t>(size));
-    }
-    const bool is_head = text.compare(0, 5, "HEAD ") == 0;
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return tolower(c); });
-    {
-      const std::lock_guard<std::mutex> lock(log->mutex);
-      log->requests.push_back(text);
-    }
-    const std::string reply = is_head ? answer.substr(0, answer.find("\r\n\r\n") + 4) : answer;
-    if (send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0) {
-      shutdown(connection, SHUT_WR);
-    }
-    close(connection);
   }
 }
 
-Server::Server(Manner manner) : log_(new Log) {
+Server::Server(Manner manner, std::string body)
+    : site_(new Site{manner, manner == Manner::kMedia ? std::move(body) : text()}) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
@@ -102,7 +147,7 @@ Server::Server(Manner manner) : log_(new Log) {
   }
   // The system completes connections that nobody accepts.
   if (manner != Manner::kSilent) {
-    std::thread(serve, listener, answerOf(manner), log_).detach();
+    std::thread(serve, listener, site_).detach();
   }
 }
 
@@ -115,8 +160,8 @@ std::vector<std::string> Server::awaitRequest(std::size_t count) const {
 }
 
 std::vector<std::string> Server::requests() const {
-  const std::lock_guard<std::mutex> lock(log_->mutex);
-  return log_->requests;
+  const std::lock_guard<std::mutex> lock(site_->mutex);
+  return site_->requests;
 }
 
 }  // namespace check

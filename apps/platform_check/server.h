@@ -16,9 +16,10 @@ class Server {
     kMissing,    // 404
     kForbidden,  // 403
     kNoMedia,    // 200 with a text that is no media
+    kMedia,      // 200 with `body`, 206 with the range of it that was requested
   };
 
-  explicit Server(Manner manner);
+  explicit Server(Manner manner, std::string body = "");
 
   // The address of a clip there; its last part names the manner.
   const std::string& url() const { return url_; }
@@ -29,11 +30,12 @@ class Server {
   std::vector<std::string> awaitRequest(std::size_t count) const;
 
  private:
-  struct Log;
-  [[noreturn]] static void serve(int listener, const std::string& answer, Log* log);
+  struct Site;
+  [[noreturn]] static void serve(int listener, Site* site);
+  static void answer(int connection, Site* site);
 
   std::string url_;
-  Log* log_;  // never freed: the server's thread goes on with it
+  Site* site_;  // never freed: the server's threads go on with it
 };
 
 }  // namespace check

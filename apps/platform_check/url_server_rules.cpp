@@ -1,5 +1,9 @@
 // Calls that must not wait, against a server that says nothing, and the codes of errors.
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "apps/platform_check/implementations.h"
 #include "apps/platform_check/server.h"
@@ -197,6 +201,32 @@ void proxyUsed(const Options&) {
          "the proxy got a request without the address of the media");
 }
 
+// What the file of `--media` holds; a text where it is no file, for a platform that doesn't look.
+std::string bytesOf(const std::string& url) {
+  constexpr char kScheme[] = "file://";
+  if (url.compare(0, std::size(kScheme) - 1, kScheme) != 0) {
+    return "no file";
+  }
+  std::ifstream file(url.substr(std::size(kScheme) - 1), std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void httpPlays(const Options& options) {
+  std::string body = bytesOf(options.media);
+  if (body.empty() || options.media.compare(0, 4, "http") == 0) {
+    skip("--media is no file that a server of this rule could send");
+  }
+  const Server server(Server::Manner::kMedia, std::move(body));
+  UrlPlayer player;
+  player.play(server.url());
+  const double late = player.duration() - 0.8;
+  player.seek(late);
+  expect(std::abs(player.position() - late) < 0.3,
+         "sought to 0.8 s before the end, and the position is %g s of %g s", player.position(),
+         player.duration());
+  player.reports().await("state 9", Kind::kState, VEXA_MEDIA_PLAYER_STATE_FINISHED);
+}
+
 const Implementation kImplementations[] = {
     {"calls-quick", callsQuick, Needs::kMedia},
     {"silent-load", silentLoad},
@@ -208,6 +238,7 @@ const Implementation kImplementations[] = {
     {"error-forbidden", errorForbidden},
     {"error-refused", errorRefused},
     {"error-format", errorFormat},
+    {"http-plays", httpPlays, Needs::kMedia},
     {"user-agent-sent", userAgentSent},
     {"proxy-used", proxyUsed},
     {"long-url", longUrl},

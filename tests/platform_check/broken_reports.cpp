@@ -146,6 +146,7 @@ void setServerErrors(const std::string& url, Trace* trace) {
     int error;
   } rows[] = {{"/silent", "none", sim::kNeverLoads},
               {"/refused", "error-refused", VEXA_MEDIA_ERROR_CONNECTION},
+              {"/media", "none", breaks("http-plays") ? VEXA_MEDIA_ERROR_CONNECTION : 0},
               {"/missing", "error-not-found", VEXA_MEDIA_ERROR_NOT_FOUND},
               {"/forbidden", "error-forbidden", VEXA_MEDIA_ERROR_NOT_PERMITTED},
               {"/no-media", "error-format", VEXA_MEDIA_ERROR_FORMAT},

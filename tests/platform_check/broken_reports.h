@@ -19,6 +19,7 @@ struct Trace {
   std::atomic<bool> failed{false};
   std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
   std::atomic<bool> is_silent{false};
+  std::atomic<bool> is_remote{false};    // it is loaded from a server
   std::atomic<bool> went_beyond{false};  // by a seek
   std::atomic<int> seeks_open{0};
   std::atomic<bool> is_loading{false};

@@ -59,7 +59,7 @@ VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/ord
             "mse-position/paused", "mse-first-frame/seek", "mse-seek-position/state",
             "drm-session-id/closed", "seek-beyond/stuck", "rate/seek", "load-order/tracks",
             "track-select/seek", "rect-shown/load", "stop-ends/done",
-            "position-finished/rate", "error-after/position", "getter-bounds/seekable", "mse-seek-unit/pauses"]
+            "http-plays/seek", "position-finished/rate", "error-after/position", "getter-bounds/seekable", "mse-seek-unit/pauses"]
 OTHERS = 8
 PLATFORMS_AT_A_TIME = 28
 

@@ -105,6 +105,7 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
   }
   Trace& trace = traceOf(player);
   if (url != nullptr) {
+    trace.is_remote = std::string(url).compare(0, 5, "http:") == 0;
     setServerErrors(url, &trace);
   }
   if (breaks("calls-quick/load") || (breaks("silent-load") && trace.is_silent)) {
@@ -233,7 +234,8 @@ int vexa_media_player_stop(VexaMediaPlayerHandle player) {
 int vexa_media_player_seek(VexaMediaPlayerHandle player, double milliseconds) {
   Trace& trace = traceOf(player);
   const bool was_finished = trace.finished;
-  if (breaks("seek-done/zero") && milliseconds == 0) {
+  if ((breaks("seek-done/zero") && milliseconds == 0) ||
+      (breaks("http-plays/seek") && trace.is_remote)) {
     return sim::kRefused;
   }
   if (breaks("seek-series") && trace.seeks_open > 0 && isLoaded(player)) {

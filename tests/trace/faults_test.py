@@ -60,6 +60,7 @@ NOT_SHOWN = {
     "mse-calls-inside": NO_OCCASION,
     "mse-calls-free": NO_OCCASION,
     "drm-server-answer": NO_KNOWLEDGE,
+    "http-plays": NO_KNOWLEDGE,
     "picture-moves": NO_SCREEN,
     "rect-shown": NO_SCREEN,
     "mse-rect-shown": NO_SCREEN,
