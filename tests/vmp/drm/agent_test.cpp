@@ -220,6 +220,21 @@ TEST(DrmAgent, MessagesWithoutAListenerKeepTheirTextsAndAdvanceNothing) {
   EXPECT_EQ(url + data, "http://lac");
 }
 
+TEST(DrmAgent, EnginesReportsWithoutAListener) {
+  DrmFixture fixture;
+  const sim::DrmReceiver to = fixture.receiver();
+  fixture.agent->SetListener(nullptr);
+  const std::string response = "<CustomData>dropped</CustomData>";
+  to.callbacks.server_response(to.user_data, 0, VEXA_DRM_STATUS_OK, response.data(),
+                               static_cast<int>(response.size()), true);
+  fixture.agent->SetListener(&fixture.results);
+  EXPECT_EQ(fixture.acquire({"result"}), ok(0)) << "the response was not read";
+  fixture.agent->SetListener(nullptr);
+  to.callbacks.session_update(to.user_data, 1, VEXA_DRM_STATUS_FAILED, nullptr, 0, false);
+  fixture.agent->SetListener(&fixture.results);
+  EXPECT_EQ(fixture.sent(kQuery, {"result"}), "") << "the failure took the licence away";
+}
+
 TEST(DrmAgent, NullAndUnknownActionsAreSkipped) {
   DrmFixture fixture;
   fixture.agent->QueueAction(nullptr);

@@ -82,6 +82,15 @@ TEST(DrmFlow, FailureOfEachStepEndsTheMessageOnce) {
   }
 }
 
+TEST(DrmFlow, KeyRequestCarriesTheTicketAndUpdateTheCurrentId) {
+  DrmFixture fixture;
+  sim::setDrmAnswer(DrmStep::kGenerateRequest, DrmAnswer::kWrongTicket, 1);
+  EXPECT_EQ(fixture.acquire({"d1.request_key", "d1.update"}),
+            "d1.request_key_from_server(1, \"http://licence.example/rights\", " +
+                summed("<request/>") + ")\nd1.update_session(0, " + summed("<licence/>") +
+                ", session-1)\n");
+}
+
 TEST(DrmFlow, FailureOfEachStepIsLoggedInItsOperation) {
   const struct {
     Script script;
@@ -213,14 +222,15 @@ TEST(DrmFlow, SessionWithoutBytesIsNotReused) {
   const struct {
     const void* id;
     int size;
-  } cases[] = {{nullptr, 5}, {"s", 0}, {"s", -1}};
+    const char* passed;
+  } cases[] = {{nullptr, 5, "null"}, {"s", 0, "ended session"}, {"s", -1, "ended session"}};
   for (const auto& c : cases) {
     DrmFixture fixture;
     const sim::DrmReceiver to = fixture.receiver();
     to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, c.id, c.size, true);
     fixture.take();
     fixture.send(kAcquisition);
-    EXPECT_EQ(fixture.take({"d1.create_session(0, "}).empty(), false) << c.size;
+    EXPECT_EQ(fixture.take({"d1.create"}), std::string("d1.create_session(0, ") + c.passed + ")\n");
     sim::takeViolations();  // the engine knows no such session
     to.callbacks.session_created(to.user_data, 0, VEXA_DRM_STATUS_OK, c.id, c.size, true);
     fixture.agent->Destroy();

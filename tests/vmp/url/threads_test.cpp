@@ -228,6 +228,11 @@ TEST(VmpThreads, SeekEndInsideItsCallReportsTheTargetOnlyWhenAccepted) {
   double shown = 0;
   EXPECT_EQ(player.getCurrentPosition(&shown), 0);
   EXPECT_EQ(shown, 0.5);
+  VexaMediaPlayerMetaData_t duration = {VEXA_MEDIA_PLAYER_META_DATA_DURATION, 5.0, 0, 0, 0.0};
+  sim::deliverMetaData(fixture.engine(), &duration);
+  doneMeanwhile(fixture.engine());
+  EXPECT_EQ(player.seek(8), 0);
+  EXPECT_EQ(fixture.take({"onSeek"}), "onSeekComplete(8)\n") << "as requested, not as clamped";
 }
 
 TEST(VmpThreads, SeekInsideSeekCompleteStaysPending) {

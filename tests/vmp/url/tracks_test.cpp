@@ -20,14 +20,14 @@ VexaMediaPlayerTrackInfo_t fullTrack() {
   strcpy(track.language, "deu");
   track.audio_description = 1;
   track.audio_channels = 6;
-  track.hearing_impaired = 1;
+  track.hearing_impaired = 2;  // bytes of the engine: true unless 0
   track.kind = 5;
   strcpy(track.label, "Deutsch");
   track.extra1 = 0x80000001;
   track.extra2 = 22;
-  track.has_extra3 = 1;
+  track.has_extra3 = 2;
   track.extra3 = 33;
-  track.selected = 1;
+  track.selected = 2;
   track.width = 720;
   track.height = 576;
   return track;
@@ -241,6 +241,14 @@ TEST(VmpTracks, SelectTrackReportsTheSelectionAndBringsTheWindowBack) {
        [](IMediaPlayer& p) { return p.selectTrack(kVideo, 1); },
        "2 P.selectTrack: type:0, index:1\np1.set_video_rect(0,0 1280x720)\np1.select_track(1, 1)\n"
        "onPlayerEvent(7, 0, 1, )\n= 0"},
+      {"select video although the window is refused",
+       [](PlayerFixture&) {
+         withTracks();
+         sim::fail("vexa_media_player_set_video_rect");
+       },
+       [](IMediaPlayer& p) { return p.selectTrack(kVideo, 1); },
+       "2 P.selectTrack: type:0, index:1\np1.set_video_rect(0,0 0x0) failed\n"
+       "p1.select_track(1, 1)\nonPlayerEvent(7, 0, 1, )\n= 0"},
       {"select refused", tracks, [](IMediaPlayer& p) { return p.selectTrack(kSubtitle, 9); },
        "2 P.selectTrack: type:2, index:9\np1.select_track(3, 9) failed\n= -1"},
       {"select without listener", without_listener,
@@ -271,6 +279,10 @@ TEST(VmpTracks, UnselectTrackBlanksTheShownVideoOnly) {
        [](IMediaPlayer& p) { return p.unselectTrack(kVideo, 2); },
        "2 P.unselectTrack: type:0, index:2\np1.get_track_info(1, 2) failed\n"
        "2 P.unselectTrack: call vexa_media_player_get_track_info failed: type:0, index:2\n= -1"},
+      {"unselect a video below -1", tracks,
+       [](IMediaPlayer& p) { return p.unselectTrack(kVideo, -2); },
+       "2 P.unselectTrack: type:0, index:-2\np1.get_track_info(1, -2) failed\n"
+       "2 P.unselectTrack: call vexa_media_player_get_track_info failed: type:0, index:-2\n= -1"},
       {"unselect refused", [](PlayerFixture&) { sim::fail("vexa_media_player_unselect_track"); },
        [](IMediaPlayer& p) { return p.unselectTrack(kOther, 4); },
        "2 P.unselectTrack: type:3, index:4\np1.unselect_track(0, 4) failed\n"

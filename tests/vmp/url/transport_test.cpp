@@ -314,8 +314,8 @@ TEST(VmpTransport, ConfiguredPatternsForceTheDisplayDuringLoad) {
     EXPECT_EQ(text.substr(0, text.rfind("p1.set_device_config")),
               std::string("2 P.load: url:") + (c.url != nullptr ? c.url : "(null)") + "\n" +
                   (c.forced ? "2 P.load: url is match, change source to VOD\nhost VOD\n" : ""));
-    player.stop(false);  // the forced player is not in the table: nothing keeps the display
-    EXPECT_EQ(fixture.take({"host"}), c.forced ? "host DTV\n" : "");
+    VexaDisplaySourceMsg::getInstance()->changeDisplaySourceTo_DTV();
+    EXPECT_EQ(fixture.take({"host"}), c.forced ? "host DTV\n" : "") << "the table has no player";
   }
 }
 
@@ -365,6 +365,11 @@ TEST(VmpTransport, LoopCountLastsUntilStop) {
   player.stop(false);
   player.load("u");
   EXPECT_EQ(fixture.take({"p1.set_loop"}), "p1.set_loop(3)\np1.set_loop(3)\np1.set_loop(1)\n");
+  player.setParam(vexa::E_PARAM_TYPE_LOOP_COUNT, &three, sizeof(three));
+  sim::fail("vexa_media_player_stop", 1);
+  EXPECT_EQ(player.stop(false), -1);
+  player.load("u");
+  EXPECT_EQ(fixture.take({"p1.set_loop"}), "p1.set_loop(1)\n") << "also when the stop is refused";
 }
 
 TEST(VmpTransport, HostIsRequestedWhenThePlayerCountsAsPlaying) {
