@@ -25,6 +25,7 @@ constexpr char kLibrary[] = "libsoup-3.0.so.0";
 constexpr char kUserAgent[] = "User-Agent";
 constexpr char kRange[] = "Range";
 constexpr char kSourceMark[] = "Vexa-Fetch";
+constexpr char kReadsBoxes = 'b';  // after the number of a mark
 constexpr char kExtraHeaders[] = "extra-headers";
 constexpr char kFetch[] = "vexa-fetch";  // a request's data
 
@@ -50,6 +51,7 @@ struct ContentProcessor {
 struct Fetch {
   Flag is_over;
   bool is_demuxers = false;
+  bool reads_boxes = false;
   bool may_be_index = false;  // of a file of segments
 };
 
@@ -96,8 +98,11 @@ GConverter* converterFor(const Fetch& fetch, GObject* message) {
   }
   // The demuxers let everything be unpacked but media.
   const bool is_media = library.is_disabled(message, library.decoder_type()) == TRUE;
-  return is_get && !is_media ? makeDocumentConverter(fetch.is_over)
-                             : makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over);
+  if (is_get && !is_media) {
+    return makeDocumentConverter(fetch.is_over);
+  }
+  return makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over,
+                            fetch.reads_boxes ? std::make_unique<BoxWalker>() : nullptr);
 }
 
 // Takes the converter over.
@@ -170,7 +175,9 @@ bool takeMark(gpointer message, Fetch* fetch) {
     readRange(headers, fetch);
   }
   const char* number = mark.c_str() + markStart().size();
-  fetch->is_over = flags().find(reinterpret_cast<void*>(std::strtoull(number, nullptr, 10)));
+  char* end = nullptr;
+  fetch->is_over = flags().find(reinterpret_cast<void*>(std::strtoull(number, &end, 10)));
+  fetch->reads_boxes = *end == kReadsBoxes;
   if (fetch->is_over == nullptr) {
     // A pipeline that is gone fetches nothing more.
     fetch->is_over = std::make_shared<std::atomic<bool>>(true);
@@ -270,8 +277,9 @@ bool isInstalled() {
   return is_installed;
 }
 
-std::string makeMark(const void* handle) {
-  return markStart() + std::to_string(reinterpret_cast<std::uintptr_t>(handle)) + " ";
+std::string makeMark(const void* handle, bool reads_boxes = false) {
+  return markStart() + std::to_string(reinterpret_cast<std::uintptr_t>(handle)) +
+         (reads_boxes ? std::string(1, kReadsBoxes) : "") + " ";
 }
 
 }  // namespace
@@ -295,8 +303,8 @@ void FetchGuard::watchSource(GstElement* source) const {
   gst_structure_free(headers);
 }
 
-std::string FetchGuard::demuxerAgent(const std::string& user_agent) const {
-  return isInstalled() ? makeMark(handle_) + user_agent : user_agent;
+std::string FetchGuard::demuxerAgent(const std::string& user_agent, bool reads_boxes) const {
+  return isInstalled() ? makeMark(handle_, reads_boxes) + user_agent : user_agent;
 }
 
 }  // namespace vexa_gst

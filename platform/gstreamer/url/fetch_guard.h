@@ -14,8 +14,9 @@ namespace vexa_gst {
 //
 // A demuxer of segmented media is given one document and fetches the others itself: media
 // playlists, updates of manifests, what manifests link to. Each of these goes through a
-// `makeDocumentConverter`, and media through a `makeLimitConverter`. The body of a redirection,
-// which the HTTP library keeps as a whole, is cut short, whoever fetches.
+// `makeDocumentConverter`, and media through a `makeLimitConverter`, that of DASH with a
+// `BoxWalker`. The body of a redirection, which the HTTP library keeps as a whole, is cut short,
+// whoever fetches.
 //
 // Where the HTTP library cannot be watched, which is logged, everything stays as it is.
 //
@@ -32,8 +33,8 @@ class FetchGuard {
 
   // The user agent that a demuxer is to be given in place of `user_agent`: its requests are known
   // by it, and carry `user_agent` again before they are sent; none when that is empty. To be called
-  // when there is a demuxer.
-  std::string demuxerAgent(const std::string& user_agent) const;
+  // when there is a demuxer. `reads_boxes`: it looks into media itself, as that of DASH does.
+  std::string demuxerAgent(const std::string& user_agent, bool reads_boxes) const;
 
   // The pipeline is being stopped: what is still being fetched ends with an error at its next
   // bytes.

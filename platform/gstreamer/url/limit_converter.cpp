@@ -13,8 +13,8 @@ namespace {
 class LimitConverter final : public BodyConverter {
  public:
   LimitConverter(std::size_t size, AtLimit at_limit,
-                 std::shared_ptr<const std::atomic<bool>> is_over)
-      : left_(size), at_limit_(at_limit), is_over_(std::move(is_over)) {}
+                 std::shared_ptr<const std::atomic<bool>> is_over, std::unique_ptr<BoxWalker> boxes)
+      : left_(size), at_limit_(at_limit), is_over_(std::move(is_over)), boxes_(std::move(boxes)) {}
 
   Step convert(std::string_view input, bool is_at_end, char* output, std::size_t size) override {
     Step step;
@@ -32,8 +32,14 @@ class LimitConverter final : public BodyConverter {
       std::memcpy(output, input.data(), step.written);
     }
     left_ -= step.read;
-    step.is_finished =
-        (is_at_end && step.read == input.size()) || (left_ == 0 && at_limit_ == AtLimit::kEnd);
+    const bool is_last = is_at_end && step.read == input.size();
+    if (boxes_ != nullptr &&
+        (!boxes_->walk(input.data(), step.read) || (is_last && !boxes_->canEnd()))) {
+      step.failure = "the boxes are not those of media";
+      step.code = G_IO_ERROR_INVALID_DATA;
+      return step;
+    }
+    step.is_finished = is_last || (left_ == 0 && at_limit_ == AtLimit::kEnd);
     return step.is_finished || step.read > 0 ? step : awaitMore(0);
   }
 
@@ -41,13 +47,16 @@ class LimitConverter final : public BodyConverter {
   std::size_t left_;
   const AtLimit at_limit_;
   const std::shared_ptr<const std::atomic<bool>> is_over_;
+  const std::unique_ptr<BoxWalker> boxes_;
 };
 
 }  // namespace
 
 GConverter* makeLimitConverter(std::size_t size, AtLimit at_limit,
-                               std::shared_ptr<const std::atomic<bool>> is_over) {
-  return makeConverter(std::make_unique<LimitConverter>(size, at_limit, std::move(is_over)));
+                               std::shared_ptr<const std::atomic<bool>> is_over,
+                               std::unique_ptr<BoxWalker> boxes) {
+  return makeConverter(
+      std::make_unique<LimitConverter>(size, at_limit, std::move(is_over), std::move(boxes)));
 }
 
 }  // namespace vexa_gst

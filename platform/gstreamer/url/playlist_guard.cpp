@@ -108,7 +108,8 @@ void noteUserAgent(Received* received, GstEvent* event) {
 // After the source's own, and after what a server may have put among its own headers.
 void markFetches(Received* received, GstPad* pad) {
   received->is_marked = true;
-  const std::string agent = received->fetches->demuxerAgent(received->user_agent);
+  const std::string agent =
+      received->fetches->demuxerAgent(received->user_agent, received->is_dash);
   if (agent.empty()) {
     return;
   }
