@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -176,7 +177,8 @@ bool takeMark(gpointer message, Fetch* fetch) {
   }
   const char* number = mark.c_str() + markStart().size();
   char* end = nullptr;
-  fetch->is_over = flags().find(reinterpret_cast<void*>(std::strtoull(number, &end, 10)));
+  const auto handle = static_cast<std::uintptr_t>(std::strtoull(number, &end, 10));
+  fetch->is_over = flags().find(reinterpret_cast<void*>(handle));
   fetch->reads_boxes = *end == kReadsBoxes;
   if (fetch->is_over == nullptr) {
     // A pipeline that is gone fetches nothing more.
