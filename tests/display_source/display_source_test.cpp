@@ -86,6 +86,8 @@ TEST(DisplaySource, RefusedSwitchIsRetriedAtTheNextRequest) {
     EXPECT_EQ(fixture.arbiter.changeDisplaySource(static_cast<vexaDisplayerSource>(6)), 0);
     EXPECT_EQ(fixture.printed(), kVodText) << "every source but 0 reads VOD";
     EXPECT_EQ(fixture.source(), 6);
+    EXPECT_EQ(fixture.arbiter.changeDisplaySourceTo_VOD(), 0);
+    EXPECT_EQ(fixture.source(), VOD) << "another source than VOD is changed to it";
   });
 }
 

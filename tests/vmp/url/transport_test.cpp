@@ -131,7 +131,7 @@ TEST(VmpTransport, SeekClampsOnlyBeyondTheKnownDuration) {
     const char* name;
     double duration, requested, position, sent_ms;
   } cases[] = {
-      {"no duration known yet", 0, 120, 7, 120000},
+      {"no duration known any more", 0, 120, 7, 120000},
       {"negative duration counts as unknown", -1, 120, 7, 120000},
       {"inside", 100, 12.7, 7, 12700},
       {"exactly at the end is not clamped", 100, 100, 7, 100000},
@@ -142,9 +142,10 @@ TEST(VmpTransport, SeekClampsOnlyBeyondTheKnownDuration) {
     SCOPED_TRACE(c.name);
     PlayerFixture fixture;
     IMediaPlayer& player = fixture.withPlayer();
-    if (c.duration != 0) {
-      knowDuration(fixture, c.duration);
+    if (c.duration <= 0) {
+      knowDuration(fixture, 5);  // of a load before
     }
+    knowDuration(fixture, c.duration);
     sim::setPosition(c.position);
     EXPECT_EQ(player.seek(c.requested), 0);
     char sent[64];
