@@ -13,7 +13,7 @@ namespace {
 
 bool breaksWhileLoading() {
   return breaks("start-remembered") || breaks("stop-loading") || breaks("pause-loading") ||
-         breaks("seek-loading");
+         breaks("seek-loading") || breaks("rate-load/loading") || breaks("load-twice");
 }
 
 bool isSlow(VexaMediaPlayerState_e state) {
