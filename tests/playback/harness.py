@@ -32,6 +32,7 @@ http {{
     listen 127.0.0.1:{port}; root {media};
     location /forbidden/ {{ return 403; }}
     location /broken/ {{ return 500; }}
+    location /packed/ {{ alias {media}/dash/; gzip_static always; }}
     location /moved/ {{ rewrite ^/moved/(.*)$ /$1 redirect; }}
   }}
 }}

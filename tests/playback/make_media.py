@@ -5,6 +5,7 @@ The "count" clips show the number of each frame as eight upright stripes, black 
 bit at the left, so that a picture of the screen shows which frame is on it.
 """
 
+import gzip
 import pathlib
 import random
 import subprocess
@@ -145,6 +146,8 @@ def main():
     (folder / "dash/subtitles.mpd").write_text(manifest.replace("</Period>", TTML_SET))
     indexed = (folder / "dash/indexed.mp4").read_bytes()
     (folder / "dash/indexed.mpd").write_text(indexed_manifest(indexed))
+    for segment in (folder / "dash").glob("*.m4s"):
+        segment.with_suffix(".m4s.gz").write_bytes(gzip.compress(segment.read_bytes()))
     (folder / "garbage.mp4").write_bytes(random.Random(1).randbytes(200_000))
     # The same container, announcing a codec that does not exist.
     count_mp4 = (folder / "count.mp4").read_bytes()

@@ -96,8 +96,8 @@ class UrlTest(unittest.TestCase):
     def test_dash_file_with_an_index(self):
         self.check_whole_play(self.server()[0] + "dash/indexed.mpd", 3, (640, 360))
 
-    def test_dash_with_subtitles(self):
-        run = self.check_whole_play(self.server()[0] + "dash/subtitles.mpd", 8, (640, 360), 2)
+    def test_packed_dash_with_subtitles(self):
+        run = self.check_whole_play(self.server()[0] + "packed/subtitles.mpd", 8, (640, 360), 2)
         track = json.loads(run.one("onPlayerEvent", code=CUE_TRACK_EVENT)["text"])
         self.assertEqual((track["kind"], track["language"]), ("subtitles", "fra"), run)
         self.assertEqual(self.cues_of(run, track), [(500, 1500, "first cue"),

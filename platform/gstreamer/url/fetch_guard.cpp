@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/gst_ref.h"
@@ -25,6 +26,7 @@ using Flag = std::shared_ptr<std::atomic<bool>>;
 constexpr char kLibrary[] = "libsoup-3.0.so.0";
 constexpr char kUserAgent[] = "User-Agent";
 constexpr char kRange[] = "Range";
+constexpr char kContentEncoding[] = "Content-Encoding";
 constexpr char kSourceMark[] = "Vexa-Fetch";
 constexpr char kReadsBoxes = 'b';  // after the number of a mark
 constexpr char kExtraHeaders[] = "extra-headers";
@@ -64,6 +66,7 @@ struct Library {
   void (*add_feature)(gpointer session, gpointer feature) = nullptr;
   gboolean (*is_disabled)(gpointer message, GType feature) = nullptr;
   gpointer (*request_headers)(gpointer message) = nullptr;
+  gpointer (*response_headers)(gpointer message) = nullptr;
   const char* (*header)(gpointer headers, const char* name) = nullptr;
   void (*replace_header)(gpointer headers, const char* name, const char* value) = nullptr;
   void (*remove_header)(gpointer headers, const char* name) = nullptr;
@@ -85,48 +88,57 @@ const std::string& markStart() {
   return start;
 }
 
-// Null: the body stays as it is.
-GConverter* converterFor(const Fetch& fetch, GObject* message) {
+// The demuxers let everything be unpacked but media, which some servers pack all the same.
+bool isPackedMedia(GObject* message) {
+  const char* encoding = library.header(library.response_headers(message), kContentEncoding);
+  return encoding != nullptr && g_ascii_strcasecmp(encoding, "gzip") == 0;
+}
+
+// What a body goes through, in that order. Whoever takes them owns them.
+std::vector<GConverter*> convertersFor(const Fetch& fetch, GObject* message) {
   gchar* method = nullptr;
   guint status = 0;
   g_object_get(message, "method", &method, "status-code", &status, nullptr);
   const bool is_get = takeText(method) == "GET";
   if (status / 100 == 3) {
-    return makeLimitConverter(kMaxRedirectionSize, AtLimit::kEnd, fetch.is_over);
+    return {makeLimitConverter(kMaxRedirectionSize, AtLimit::kEnd, fetch.is_over)};
   }
   if (!fetch.is_demuxers) {
-    return nullptr;
+    return {};
   }
-  // The demuxers let everything be unpacked but media.
   const bool is_media = library.is_disabled(message, library.decoder_type()) == TRUE;
   if (is_get && !is_media) {
-    return makeDocumentConverter(fetch.is_over);
+    return {makeDocumentConverter(fetch.is_over)};
   }
-  return makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over,
-                            fetch.reads_boxes ? std::make_unique<BoxWalker>() : nullptr);
+  std::vector<GConverter*> converters;
+  if (is_get && isPackedMedia(message)) {
+    converters.push_back(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
+  }
+  converters.push_back(
+      makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over,
+                         fetch.reads_boxes ? std::make_unique<BoxWalker>() : nullptr));
+  if (fetch.may_be_index) {
+    converters.push_back(makeIndexConverter());
+  }
+  return converters;
 }
 
-// Takes the converter over.
-GInputStream* wrap(GInputStream* body, GConverter* converter) {
-  GInputStream* stream = g_converter_input_stream_new(body, converter);
-  g_object_unref(converter);
-  return stream;
-}
-
+// Null: the body stays as it is.
 GInputStream* wrapInput(gpointer /*processor*/, GInputStream* body, GObject* message,
                         GError** /*error*/) {
   const auto* fetch = static_cast<Fetch*>(g_object_get_data(message, kFetch));
-  GConverter* converter = fetch == nullptr ? nullptr : converterFor(*fetch, message);
-  if (converter == nullptr) {
+  if (fetch == nullptr) {
     return nullptr;
   }
-  GInputStream* stream = wrap(body, converter);
-  if (!fetch->may_be_index) {
-    return stream;
+  GInputStream* stream = nullptr;
+  for (GConverter* converter : convertersFor(*fetch, message)) {
+    GInputStream* converted =
+        g_converter_input_stream_new(stream == nullptr ? body : stream, converter);
+    g_object_unref(converter);
+    g_clear_object(&stream);
+    stream = converted;
   }
-  GInputStream* indexed = wrap(stream, makeIndexConverter());
-  g_object_unref(stream);
-  return indexed;
+  return stream;
 }
 
 void initProcessor(gpointer type, gpointer /*data*/) {
@@ -222,6 +234,7 @@ bool findLibrary(void* handle) {
          find(handle, "soup_session_add_feature", &library.add_feature) &&
          find(handle, "soup_message_is_feature_disabled", &library.is_disabled) &&
          find(handle, "soup_message_get_request_headers", &library.request_headers) &&
+         find(handle, "soup_message_get_response_headers", &library.response_headers) &&
          find(handle, "soup_message_headers_get_one", &library.header) &&
          find(handle, "soup_message_headers_replace", &library.replace_header) &&
          find(handle, "soup_message_headers_remove", &library.remove_header);
