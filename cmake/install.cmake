@@ -35,7 +35,7 @@ foreach(header IN ITEMS
     platform/include/vexa_types.h platform/include/vexa_media_engine.h
     platform/include/vexa_mse_engine.h platform/include/vexa_drm_engine.h
     platform/include/vexa_config.h platform/include/vexa_user_agent.h
-    platform/include/vexa_diagnostics.h
+    platform/include/vexa_diagnostics.h platform/include/vexa_engine_options.h
     platform/include/vexa_screen.h
     platform/include/base/logging.h)
   cmake_path(GET header PARENT_PATH header_parent)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gstreamer/base/engine_options.h"
+
 namespace vexa_gst {
 
 namespace {
@@ -62,6 +64,7 @@ struct LicenceClient::Transfer {
     if (to == nullptr || headers == nullptr) {
       return false;
     }
+    const long checks_name = checksCertificates() ? 2 : 0;  // 2: the certificate must name it
     // Signals would reach the browser; without them the name look-up runs on a thread.
     const CURLcode results[] = {
         curl_easy_setopt(to, CURLOPT_URL, url.c_str()),
@@ -70,6 +73,8 @@ struct LicenceClient::Transfer {
         curl_easy_setopt(to, CURLOPT_FOLLOWLOCATION, 1L),
         curl_easy_setopt(to, CURLOPT_MAXREDIRS, kMaxRedirects),
         curl_easy_setopt(to, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)),
+        curl_easy_setopt(to, CURLOPT_SSL_VERIFYPEER, checksCertificates() ? 1L : 0L),
+        curl_easy_setopt(to, CURLOPT_SSL_VERIFYHOST, checks_name),
         curl_easy_setopt(to, CURLOPT_NOSIGNAL, 1L),
         curl_easy_setopt(to, CURLOPT_CONNECTTIMEOUT_MS, kConnectLimit),
         curl_easy_setopt(to, CURLOPT_TIMEOUT_MS, kAnswerLimit),

@@ -16,12 +16,13 @@ constexpr GstClockTime kDurationStep = 10 * GST_MSECOND;
 
 }  // namespace
 
-Load::Load(const LoadHost& host) : host_(host), passes_left_(host.settings->passes) {}
+Load::Load(const LoadHost& host)
+    : host_(host), kinds_(playedKinds()), tracks_(kinds_), passes_left_(host.settings->passes) {}
 
 bool Load::begin(const std::string& uri) {
   source_.is_network = uri.compare(0, 5, "file:") != 0 && uri.compare(0, 3, "fd:") != 0;
-  playbin_ =
-      Playbin::create({uri, host_.settings->http, host_.settings->volume}, host_.screen, events());
+  playbin_ = Playbin::create({uri, host_.settings->http, host_.settings->volume, kinds_},
+                             host_.screen, events());
   if (playbin_ == nullptr) {
     host_.screen->releaseSink();
     return false;
@@ -111,15 +112,20 @@ void Load::onPrerolled() {
     }
     return;
   }
+  const bool drops_video = tracks_.current(VEXA_MEDIA_PLAYER_TRACK_VIDEO) != kNoTrack &&
+                           !tracks_.isPlayed(VEXA_MEDIA_PLAYER_TRACK_VIDEO);
   const int audio = tracks_.current(VEXA_MEDIA_PLAYER_TRACK_AUDIO);
   const int text = tracks_.current(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE);
   const TrackPreferences& preferences = host_.settings->preferences;
-  const int wanted_audio = tracks_.list().preferredAudio(preferences, audio);
+  const int wanted_audio = tracks_.preferredAudio(preferences);
   const int wanted_text = tracks_.list().preferredSubtitle(preferences, text);
   const bool is_text_in_band = wanted_text != text && wanted_text != kNoTrack;
-  if (wanted_audio == audio && !is_text_in_band) {
+  if (wanted_audio == audio && !is_text_in_band && !drops_video) {
     announceLoaded();
     return;
+  }
+  if (drops_video) {
+    tracks_.setCurrent(VEXA_MEDIA_PLAYER_TRACK_VIDEO, kNoTrack);
   }
   tracks_.setCurrent(VEXA_MEDIA_PLAYER_TRACK_AUDIO, wanted_audio);
   tracks_.setCurrent(VEXA_MEDIA_PLAYER_TRACK_SUBTITLE, wanted_text);

@@ -181,6 +181,7 @@ class Load : public std::enable_shared_from_this<Load> {
   void leaveExternal();
 
   const LoadHost& host_;
+  const PlayedKinds kinds_;
   Source source_;
   std::unique_ptr<Playbin> playbin_;
   Phase phase_ = Phase::kLoading;

@@ -100,6 +100,8 @@ void Load::onError(GstMessage* message) {
     lookAtBuffers(was_holding);
   } else if (error == VEXA_MEDIA_ERROR_FORMAT && lacksCodec()) {
     fail(error, "missing: " + *missing_codecs_.begin());
+  } else if (phase_ == Phase::kLoading && tracks_.isAllLeftOut()) {
+    fail(VEXA_MEDIA_ERROR_FORMAT, "all streams of the media are left out");
   } else {
     fail(error);
   }
@@ -192,7 +194,7 @@ void Load::onBuffering(GstMessage* message) {
 
 void Load::lookAtBuffers(bool was_holding) {
   const auto has = [this](VexaMediaPlayerTrackType_e type) {
-    return !tracks_.list().ofType(type)->empty();
+    return tracks_.isPlayed(type) && !tracks_.list().ofType(type)->empty();
   };
   buffering_.look(playbin_->fetchedMedia(has(VEXA_MEDIA_PLAYER_TRACK_VIDEO),
                                          has(VEXA_MEDIA_PLAYER_TRACK_AUDIO)),
@@ -236,7 +238,7 @@ void Load::onStreamsSelected(GstMessage* message) {
     GstRef<GstStream> stream(gst_message_streams_selected_get_stream(message, i));
     for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
       const int index = tracks_.list().indexOf(type, gst_stream_get_stream_id(stream.get()));
-      if (index == kNoTrack) {
+      if (index == kNoTrack || (tracks_.isAnnounced() && !tracks_.isPlayed(type))) {
         continue;
       }
       if (tracks_.current(type) == index) {

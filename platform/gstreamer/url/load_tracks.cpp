@@ -38,7 +38,7 @@ bool Load::getTrackInfo(VexaMediaPlayerTrackType_e type, int index,
 
 bool Load::selectTrack(VexaMediaPlayerTrackType_e type, int index) {
   const Track* track = tracks_.list().find(type, index);
-  if (!isActive() || track == nullptr || !track->is_present) {
+  if (!isActive() || track == nullptr || !track->is_present || !tracks_.isPlayed(type)) {
     return false;
   }
   const bool is_subtitle = type == VEXA_MEDIA_PLAYER_TRACK_SUBTITLE;

@@ -15,6 +15,8 @@ namespace {
 // deinterlacing 0x200. Without the download flag short HTTP clips lose their end of stream now and
 // then.
 constexpr int kPlayFlags = 0x297;
+constexpr int kVideoFlag = 1;
+constexpr int kAudioFlag = 2;
 
 // Where a download buffer counts as full, and its limit besides `Buffering::wantedTime`.
 constexpr gint kFullPercent = 99;  // Unit: percent.
@@ -23,6 +25,10 @@ constexpr guint kFillBytes = 4 * 1024 * 1024;
 template <typename Context>
 gpointer share(const std::shared_ptr<Context>& context) {
   return new std::shared_ptr<Context>(context);
+}
+
+int playFlags(const PlayedKinds& kinds) {
+  return kPlayFlags & ~((kinds.video ? 0 : kVideoFlag) | (kinds.audio ? 0 : kAudioFlag));
 }
 
 bool isA(GstElement* element, const char* factory_name) {
@@ -107,8 +113,9 @@ bool Playbin::build(const Options& options) {
   if (video_sink == nullptr || text_sink == nullptr) {
     return false;
   }
-  g_object_set(pipeline_.get(), "uri", options.uri.c_str(), "flags", kPlayFlags, "video-sink",
-               video_sink, "audio-sink", audio_sink_.get(), "text-sink", text_sink, nullptr);
+  g_object_set(pipeline_.get(), "uri", options.uri.c_str(), "flags", playFlags(options.kinds),
+               "video-sink", video_sink, "audio-sink", audio_sink_.get(), "text-sink", text_sink,
+               nullptr);
   setVolume(options.volume);
   GstRef<GstPad> text_pad(gst_element_get_static_pad(text_sink, "sink"));
   gst_pad_add_probe(text_pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onTextBuffer, share(context_),

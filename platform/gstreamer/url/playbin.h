@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gstreamer/base/engine_options.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/http_settings.h"
 #include "platform/gstreamer/screen/cue.h"
@@ -39,6 +40,7 @@ class Playbin {
     std::string uri;
     HttpSettings http;
     int volume = 100;  // Unit: percent.
+    PlayedKinds kinds;
   };
 
   // Null when plugins are missing. `screen` is borrowed until the pipeline is released.

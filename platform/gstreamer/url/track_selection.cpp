@@ -13,7 +13,8 @@ unsigned TrackSelection::update(GstStreamCollection* collection) {
   for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
     const Track* first = tracks_.find(type, 0);
     // The framework begins with the first stream of a kind, until it reports another one.
-    if (current(type) == kNoTrack && first != nullptr && !first->isExternal()) {
+    const bool may_flow = isPlayed(type) || !is_announced_;
+    if (may_flow && current(type) == kNoTrack && first != nullptr && !first->isExternal()) {
       setCurrent(type, 0);
     }
   }
@@ -23,6 +24,23 @@ unsigned TrackSelection::update(GstStreamCollection* collection) {
 unsigned TrackSelection::currentCount() const {
   return static_cast<unsigned>(
       std::count_if(current_.begin(), current_.end(), [](int index) { return index != kNoTrack; }));
+}
+
+bool TrackSelection::isAllLeftOut() const {
+  bool has_left_out = false;
+  for (const VexaMediaPlayerTrackType_e type : kTrackTypes) {
+    const bool has_any = !tracks_.ofType(type)->empty();
+    if (has_any && isPlayed(type)) {
+      return false;
+    }
+    has_left_out = has_left_out || has_any;
+  }
+  return has_left_out;
+}
+
+int TrackSelection::preferredAudio(const TrackPreferences& preferences) const {
+  constexpr auto kType = VEXA_MEDIA_PLAYER_TRACK_AUDIO;
+  return isPlayed(kType) ? tracks_.preferredAudio(preferences, current(kType)) : kNoTrack;
 }
 
 std::vector<std::string> TrackSelection::streamIds() const {

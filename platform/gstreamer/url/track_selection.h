@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gstreamer/base/engine_options.h"
 #include "platform/gstreamer/screen/subtitle_overlay.h"
 #include "platform/gstreamer/url/tracks.h"
 
@@ -17,6 +18,9 @@ namespace vexa_gst {
 // that was switched off and on. Not synchronised.
 class TrackSelection {
  public:
+  explicit TrackSelection(const PlayedKinds& kinds)
+      : is_played_{{kinds.video, kinds.audio, true}} {}
+
   const TrackList& list() const { return tracks_; }
 
   // Takes over the streams of a collection. Several come while the media is examined; until the
@@ -33,6 +37,15 @@ class TrackSelection {
   int current(VexaMediaPlayerTrackType_e type) const { return current_[slot(type)]; }
   void setCurrent(VexaMediaPlayerTrackType_e type, int index) { current_[slot(type)] = index; }
   unsigned currentCount() const;
+
+  // False for a kind that is left out: its stream flows until the media has been prerolled.
+  bool isPlayed(VexaMediaPlayerTrackType_e type) const { return is_played_[slot(type)]; }
+
+  // True for media whose streams are all of such kinds.
+  bool isAllLeftOut() const;
+
+  // The audio track that suits the viewer best; `kNoTrack` when there is none to play.
+  int preferredAudio(const TrackPreferences& preferences) const;
 
   // The framework's ids of the streams that flow, hidden ones included.
   std::vector<std::string> streamIds() const;
@@ -59,6 +72,7 @@ class TrackSelection {
     return static_cast<std::size_t>(type - 1);
   }
 
+  const std::array<bool, 3> is_played_;
   TrackList tracks_;
   bool is_announced_ = false;
   std::array<int, 3> current_{{kNoTrack, kNoTrack, kNoTrack}};
