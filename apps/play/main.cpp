@@ -15,6 +15,7 @@
 
 #include "apps/play/configuration.h"
 #include "apps/play/demo_module.h"
+#include "apps/play/optional_platform.h"
 #include "apps/play/options.h"
 #include "apps/play/output.h"
 #include "apps/play/session.h"
@@ -33,6 +34,7 @@ void usePlatform(const std::string& file, char** argv) {
   const char* const inherited = std::getenv(kPreload);
   const std::string others = inherited == nullptr ? "" : inherited;
   if ((":" + others + ":").find(":" + path + ":") != std::string::npos) {
+    choosePlatform(path);
     return;
   }
   // The dynamic linker only warns of what it cannot preload.
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
   std::optional<DemoModule> demo;
   if (options.log_modules) {
     demo.emplace();
+  }
+  if (!applyEngineOptions(options.engine, options.mse)) {
+    return 1;
   }
   const std::unique_ptr<View> view = makeView(options, &output, start);
   return playAll(options, view.get(), &output, stop_fd);

@@ -84,9 +84,12 @@ MseDemuxer::MseDemuxer() : packet_(av_packet_alloc()) { av_log_set_level(AV_LOG_
 
 MseDemuxer::~MseDemuxer() = default;
 
-std::string MseDemuxer::open(const std::string& file) {
+std::string MseDemuxer::open(const std::string& file, const EngineOptions& options) {
   AVFormatContext* opened = nullptr;
-  const int result = avformat_open_input(&opened, file.c_str(), nullptr, nullptr);
+  AVDictionary* settings = nullptr;
+  av_dict_set_int(&settings, "tls_verify", options.insecure ? 0 : 1, 0);
+  const int result = avformat_open_input(&opened, file.c_str(), nullptr, &settings);
+  av_dict_free(&settings);
   file_.reset(opened);
   if (result < 0) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -95,8 +98,12 @@ std::string MseDemuxer::open(const std::string& file) {
   if (avformat_find_stream_info(opened, nullptr) < 0) {
     return "its streams cannot be found";
   }
-  choose(kMseVideo);
-  choose(kMseAudio);
+  if (!options.no_video) {
+    choose(kMseVideo);
+  }
+  if (!options.no_audio) {
+    choose(kMseAudio);
+  }
   if (streams_[kMseVideo].index < 0 && streams_[kMseAudio].index < 0) {
     return "it has no stream that the player takes";
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/play/options.h"
+
 struct AVBSFContext;
 struct AVFormatContext;
 struct AVPacket;
@@ -26,7 +28,7 @@ class MseDemuxer {
 
   // Opens a path or a URL and finds what the player can be fed with: one video stream, one audio
   // stream, or both. A sentence on failure, else empty.
-  std::string open(const std::string& file);
+  std::string open(const std::string& file, const EngineOptions& options);
 
   struct Stream {
     int index = -1;  // in the file; below 0: there is none

@@ -21,8 +21,8 @@ unsigned int flagOf(MseKind kind) { return kind == kMseAudio ? vexa::kMseFrameAu
 MseFeeder::MseFeeder(vexa::IMediaPlayer* player)
     : player_(player), sink_(player->attachMSEDataSink()) {}
 
-std::string MseFeeder::open(const std::string& file) {
-  std::string trouble = demuxer_.open(file);
+std::string MseFeeder::open(const std::string& file, const EngineOptions& options) {
+  std::string trouble = demuxer_.open(file, options);
   if (!trouble.empty()) {
     return trouble;
   }

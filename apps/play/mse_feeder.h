@@ -18,7 +18,7 @@ class MseFeeder {
   explicit MseFeeder(vexa::IMediaPlayer* player);
 
   // Opens the file and describes its streams to the player. A sentence on failure, else empty.
-  std::string open(const std::string& file);
+  std::string open(const std::string& file, const EngineOptions& options);
 
   // Pushes frames until the player takes no more, the file ends, or a slice of time has passed.
   void feed();

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -209,6 +210,17 @@ void addConfigurationOptions(CLI::App* app, ConfigurationOptions* options) {
       ->type_name("LEVEL");
 }
 
+// What testers ask for. `--verbose` stands for levels of both logs.
+void addEngineOptions(CLI::App* app, EngineOptions* engine, int* verbosity) {
+  CLI::Option* const no_video =
+      app->add_flag("--no-video", engine->no_video, "Play the sound only, without a picture");
+  app->add_flag("--no-audio", engine->no_audio, "Play the picture only, without sound")
+      ->excludes(no_video);
+  app->add_flag("--insecure", engine->insecure, "Do not verify the certificates of servers");
+  app->add_flag("-v,--verbose", *verbosity,
+                "More of the logs: -vv all of the media log, -vvv the engine's, too");
+}
+
 // What the parser leaves as text.
 struct Texts {
   std::vector<std::string> media;
@@ -216,6 +228,7 @@ struct Texts {
   std::string subtitle;
   std::string window;
   double rate = 1;
+  int verbosity = 0;
   const CLI::Option* rate_option = nullptr;
 };
 
@@ -272,6 +285,7 @@ void addOptions(CLI::App* app, Options* options, Texts* texts) {
   addPlaybackOptions(app, &options->playback, texts);
   addDrmOptions(app, &options->drm);
   addConfigurationOptions(app, &options->configuration);
+  addEngineOptions(app, &options->engine, &texts->verbosity);
   app->add_flag("--log-modules", options->log_modules,
                 "Log as the module vexa_demo, which vexa-logctl switches");
   app->add_option("--platform", options->platform,
@@ -280,7 +294,26 @@ void addOptions(CLI::App* app, Options* options, Texts* texts) {
       ->type_name("FILE");
 }
 
+// Levels that were given by themselves stay.
+void raiseLogs(int verbosity, ConfigurationOptions* configuration) {
+  struct Levels {
+    int library;
+    const char* engine;
+  };
+  constexpr Levels kVerbosities[] = {{2, ""}, {3, ""}, {3, "4"}, {3, "6"}};
+  if (verbosity <= 0) {
+    return;
+  }
+  const int last = static_cast<int>(std::size(kVerbosities));
+  const Levels& levels = kVerbosities[std::min(verbosity, last) - 1];
+  configuration->log_level = configuration->log_level.value_or(levels.library);
+  if (configuration->engine_log.empty()) {
+    configuration->engine_log = levels.engine;
+  }
+}
+
 void fillFrom(const Texts& texts, Options* options) {
+  raiseLogs(texts.verbosity, &options->configuration);
   for (const std::string& text : texts.media) {
     options->media.push_back(mediaOf(text));
     options->reads_media = options->reads_media || text == kStandardInput;

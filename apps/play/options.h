@@ -28,6 +28,13 @@ struct ConfigurationOptions {
   std::vector<std::string> headers;  // each "Name: value"
 };
 
+// What is left out or relaxed, for testers.
+struct EngineOptions {
+  bool no_video = false;
+  bool no_audio = false;
+  bool insecure = false;  // servers with any certificate
+};
+
 // What is selected and applied when the media is there.
 struct PlaybackOptions {
   std::optional<double> start;  // Unit: seconds; sought before playback
@@ -59,6 +66,7 @@ struct Options {
   PlaybackOptions playback;
   ConfigurationOptions configuration;
   DrmOptions drm;
+  EngineOptions engine;
   bool mse = false;          // push frames instead of handing the URL over
   bool log_modules = false;  // log as a module of the browser stack, too
   bool tracks = false;

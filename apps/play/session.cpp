@@ -73,7 +73,7 @@ void Session::start() {
   }
   load_time_ = last_progress_ = Clock::now();
   if (MseFeeder* const feeder = host_.feeder()) {
-    const std::string trouble = feeder->open(media_.input);
+    const std::string trouble = feeder->open(media_.input, options_.engine);
     if (!trouble.empty()) {
       fail(trouble);
     }

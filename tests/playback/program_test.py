@@ -2,6 +2,7 @@
 """vexa-play as a program: inputs, options, messages, exit statuses; and the other tools' usage."""
 
 import contextlib
+import functools
 import http.server
 import json
 import os
@@ -69,8 +70,8 @@ class ProgramTest(unittest.TestCase):
     # Inputs.
 
     def test_standard_input_plays(self):
-        for options in ([], ["--mse"]):
-            with self.subTest(options), open(MEDIA / "clip.ts", "rb") as clip:
+        for name, options in (("clip.ts", []), ("tone.ac3", ["--mse"])):
+            with self.subTest(options), open(MEDIA / name, "rb") as clip:
                 reader = subprocess.Popen(["cat"], stdin=clip, stdout=subprocess.PIPE)
                 done = run(PROGRAM, "-", "--events", "json", *options, stdin=reader.stdout)
                 reader.stdout.close()
@@ -102,13 +103,13 @@ class ProgramTest(unittest.TestCase):
     def test_start_and_end_bound_what_is_played(self):
         for options in ([], ["--mse"]):
             with self.subTest(options):
-                done = play(MEDIA / "count.mp4", "--start", 3, "--end", 4.5, *options)
+                done = play(MEDIA / "count.mp4", "--start", 3, "--end", 3.8, *options)
                 self.assertEqual((done.status, done.err), (0, ""), done)
                 playing = done.all("onPlayStateChanged", state="PLAYING")[0]
                 end = done.one("end", reason="asked")
                 self.assertLess(abs(playing["position"] - 3), 0.2, done)
-                self.assertLess(abs(end["position"] - 4.5), 0.2, done)
-                self.assertLess(abs(end["at"] - playing["at"] - 1.5), 0.5, done)
+                self.assertLess(abs(end["position"] - 3.8), 0.2, done)
+                self.assertLess(abs(end["at"] - playing["at"] - 0.8), 0.5, done)
         beyond = play(MEDIA / "short.mp4", "--start", 100, "--stop-after", 0)
         self.assertRegex(beyond.err, r"--start 100 is beyond the end, at 2\.")
 
@@ -151,6 +152,12 @@ class ProgramTest(unittest.TestCase):
                               f"vexa-play: {pipe}:3: not a line of key=value"]))
         wait_for(lambda: "/short.mp4|Piped" in log.read_text(), "user agent in the log")
 
+    def test_verbose_raises_both_logs(self):
+        for options, words in ((["-v"], "log level is 2"), (["-v", "--verbose"], "log level is 3"),
+                               (["-vvv"], "gst_debug_config:*:4"),
+                               (["-vvv", "--log-level", 1], "log level is 1")):
+            self.assertIn(words, play(MEDIA / "nothing.mp4", *options).err)
+
     # Messages and exit statuses.
 
     def test_error_shows_the_words_of_the_engine(self):
@@ -159,12 +166,14 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(done.status, 1)
         self.assertRegex(done.err, r"vexa-play: the engine says: .*Internal Server Error")
 
-    def test_refused_certificate_is_named(self):
+    def test_refused_certificate_is_named_and_accepted_on_demand(self):
         key, certificate = self.folder / "key", self.folder / "certificate"
         made = run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
                    "-subj", "/CN=other.example", "-keyout", key, "-out", certificate)
         self.assertEqual(made.returncode, 0, made)
-        server = http.server.HTTPServer(("127.0.0.1", 0), http.server.BaseHTTPRequestHandler)
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=MEDIA)
+        handler.log_message = lambda *_: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(certificate, key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -172,9 +181,18 @@ class ProgramTest(unittest.TestCase):
         threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
-        done = play(f"https://127.0.0.1:{server.server_port}/x.mp4")
+        base = f"https://127.0.0.1:{server.server_port}/"
+        done = play(base + "short.mp4")
         self.assertEqual(done.one("onError")["error"], 1, done)
         self.assertRegex(done.err, "the engine says: .*Unacceptable TLS certificate")
+        self.assertEqual(play(base + "clip.ts", "--mse").status, 1)
+        # The demuxer of a playlist fetches by sessions of its own.
+        for media in (["hls/master.m3u8"], ["clip.ts", "--mse"]):
+            with self.subTest(media):
+                done = play(base + media[0], *media[1:], "--insecure", "--stop-after", 0)
+                self.assertEqual((done.status, done.err),
+                                 (0, "vexa-play: --insecure: the certificates of servers are not "
+                                  "verified\n"), done)
 
     def test_display_that_cannot_be_reached_is_named(self):
         done = run(PROGRAM, MEDIA / "short.mp4", "--stop-after", 0, display=":4711")
@@ -220,6 +238,13 @@ class ProgramTest(unittest.TestCase):
             self.assertIn(pathlib.Path(SIMULATOR).name, maps)
             program.process.send_signal(signal.SIGINT)
             self.assertEqual(program.await_end(), 128 + signal.SIGINT)
+        simulated = ["env", "VEXA_SIM_BEHAVIOUR=automatic", PROGRAM, "--platform", SIMULATOR,
+                     "--stop-after", 0, "x"]
+        for option, words in (("--no-audio", "no function"), ("--no-video", "no function"),
+                              ("--insecure", "no function"), ("--snapshot=x.png", "no screen")):
+            lacking = run(*simulated, option)
+            self.assertEqual(lacking.returncode, 1, lacking)
+            self.assertIn(f"vexa-play: this platform has {words}", lacking.stderr)
         refused = run(PROGRAM, "--platform", "/etc/hostname", "x")
         self.assertEqual(refused.returncode, 1)
         self.assertRegex(refused.stderr, "^vexa-play: /etc/hostname: ")
@@ -230,6 +255,7 @@ class ProgramTest(unittest.TestCase):
         play_cases = {"": "url", "--volume 101 x": "0 to 100: 101", "--loop -5 x": "-5",
                       "--mse --loop 2 x": "--loop", "x --subtitle nothere.srt": "nothere.srt",
                       "- -": "once", "http:///x": "no server", "--start 5 --end 5 x": "--end", "--engine-log ten x": "ten",
+                      "--no-audio --no-video x": "--no-video",
                       "--user-agent a\nb x": "control characters",
                       "--bogus x": "bogus", "--header novalue x": "novalue", "--window 1,2,3 x": "1,2,3", "--rate 0 x": "0",
                       "--events xml x": "xml"}

@@ -167,7 +167,7 @@ class UrlTest(unittest.TestCase):
     # Tracks and text.
 
     def test_tracks_are_listed_and_selected(self):
-        run = play(MEDIA / "languages.mp4", "--tracks", "--audio", 1, "--stop-after", 1)
+        run = play(MEDIA / "languages.mp4", "--tracks", "--audio", 1, "--stop-after", 0.2)
         tracks = run.one("tracks")["tracks"]
         self.assertEqual([(t["type"], t["index"], t["language"]) for t in tracks],
                          [("video", 0, ""), ("audio", 0, "eng"), ("audio", 1, "deu"),
@@ -178,6 +178,19 @@ class UrlTest(unittest.TestCase):
         refused = play(MEDIA / "languages.mp4", "--audio", 7, "--stop-after", 0)
         self.assertEqual(refused.all("onPlayerEvent", code=SELECTED_EVENT), [], refused)
         self.assertIn("refuses --audio", refused.err)
+
+    def test_kinds_that_are_left_out_are_listed_and_not_selected(self):
+        for option, selected, fed in (("--no-audio", [True, False, False], 50),
+                                      ("--no-video", [False, True, False], 94)):
+            run = play(MEDIA / "languages.mp4", option, "--audio", 0, "--tracks", "--stop-after", 0)
+            tracks = run.one("tracks")["tracks"]
+            self.assertEqual([t["selected"] for t in tracks[:3]], selected, run)
+            self.assertEqual("refuses --audio" in run.err, option == "--no-audio", run)
+            pushed = play(MEDIA / "short.mp4", option, "--mse", "--stop-after", 0.2)
+            self.assertEqual(pushed.one("fed")["frames"], fed, pushed)
+        run = play(MEDIA / "sound.m4a", "--no-audio")
+        self.assertEqual((run.status, run.one("onError")["error"]), (1, 0), run)
+        self.assertIn("all streams of the media are left out", run.err)
 
     def test_keys_switch_audio_while_playing(self):
         with Interactive(MEDIA / "languages.mp4") as program:
