@@ -108,6 +108,9 @@ bool MsePlayer::pause() {
 
 bool MsePlayer::stop() {
   const unsigned generation = flushStreams(std::nullopt);
+  for (MseStream* stream : streams()) {
+    stream->forgetDescription();
+  }
   loop_.post([this, generation] {
     stopNow();
     resumeStreams(generation);

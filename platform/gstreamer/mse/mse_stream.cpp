@@ -154,6 +154,12 @@ void MseStream::flush() {
   is_end_marked_ = false;
 }
 
+void MseStream::forgetDescription() {
+  vexa::MutexLock lock(mutex_);
+  description_ = {};
+  is_format_known_ = false;
+}
+
 void MseStream::markEnd() {
   {
     vexa::MutexLock lock(mutex_);

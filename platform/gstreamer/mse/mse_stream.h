@@ -56,6 +56,9 @@ class MseStream {
   // Drops what is queued. Frames that come from now on wait for `resume`.
   void flush();
 
+  // Not described any more: what comes next may be without this kind.
+  void forgetDescription();
+
   // No frames follow. The next frame takes it back.
   void markEnd();
 
