@@ -32,6 +32,12 @@
 // - `end_of_stream` comes once for frames that were marked. Frames after it play on, and can be
 //   marked again: it comes again.
 // - A stream that fails is reported by `error`; the other one plays on.
+// - Each kind has a queue of its own: a full one refuses frames of its kind only.
+// - Playback begins, after a seek too, when every stream that was described has frames, or when a
+//   queue is full or the end is marked. Sound without video has states, position and end, and no
+//   first frame. After `stop` only what is described again, or fed, is waited for.
+// - Streams may differ in length: position and playback go on to the end of the longer one, and
+//   `end_of_stream` comes after it.
 #ifndef PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_
 #define PLATFORM_INCLUDE_VEXA_MSE_ENGINE_H_
 
@@ -52,8 +58,8 @@ enum VexaMsePlayerState_e : int32_t {
 
 enum VexaMsePlayerBufferState_e : int32_t {
   // Enough is queued to play: the browser may stop appending. Reported once per refill, when every
-  // stream has some seconds (two by this project's platforms) or a queue is full, and again only
-  // after a queue has run low. No other value is reported.
+  // stream that was described or fed has some seconds (two by this project's platforms) or a queue
+  // is full, and again only after a queue has run low. No other value is reported.
   VEXA_MSE_PLAYER_BUFFER_ENOUGH = 1,
 };
 
@@ -152,7 +158,7 @@ int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds);
 // Describes a stream, before its first frame and whenever it changes: what is queued plays out as
 // it was described before, the frames that follow are of the new kind. `codec` is the engine's id:
 // a VexaMseCodec_e. Unit: `freq` in hertz.
-// On failure: an id that the engine does not play.
+// On failure: an id that the engine does not play, or that is of the other kind.
 int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int codec, int freq, int channels);
 
 // As above. Unit: coded pixels.

@@ -8,8 +8,8 @@
 //   m1 <- buffer_state(1)
 // An automatic engine reports 2, 3 and 1 after `start`, `pause` and `stop`, the first frame after
 // the first `start`, and the end after `set_end_of_stream`. In real time it waits for frames: 2 and
-// the first frame come when something was fed, "enough" at two seconds, and a queue of 10 s is
-// full.
+// the first frame come when every described stream was fed, "enough" at two seconds in each of
+// them, a queue of 10 s is full, and a codec of the other kind is refused.
 #ifndef PLATFORM_SIM_SIM_MSE_H_
 #define PLATFORM_SIM_SIM_MSE_H_
 

@@ -11,9 +11,26 @@
 namespace sim {
 namespace {
 
-constexpr int kCodecs[] = {
-    VEXA_MSE_CODEC_MPEG_VIDEO, VEXA_MSE_CODEC_MPEG_AUDIO, VEXA_MSE_CODEC_AAC, VEXA_MSE_CODEC_VP9,
-    VEXA_MSE_CODEC_H264,       VEXA_MSE_CODEC_HEVC,       VEXA_MSE_CODEC_AC3, VEXA_MSE_CODEC_OPUS};
+constexpr struct {
+  int codec;
+  VexaMseFrameType_e type;
+} kCodecs[] = {
+    {VEXA_MSE_CODEC_MPEG_VIDEO, VEXA_MSE_FRAME_VIDEO},
+    {VEXA_MSE_CODEC_MPEG_AUDIO, VEXA_MSE_FRAME_AUDIO},
+    {VEXA_MSE_CODEC_AAC, VEXA_MSE_FRAME_AUDIO},
+    {VEXA_MSE_CODEC_VP9, VEXA_MSE_FRAME_VIDEO},
+    {VEXA_MSE_CODEC_H264, VEXA_MSE_FRAME_VIDEO},
+    {VEXA_MSE_CODEC_HEVC, VEXA_MSE_FRAME_VIDEO},
+    {VEXA_MSE_CODEC_AC3, VEXA_MSE_FRAME_AUDIO},
+    {VEXA_MSE_CODEC_OPUS, VEXA_MSE_FRAME_AUDIO},
+};
+
+// In real time of its own kind only; otherwise a test may describe any stream by any codec.
+bool isPlayed(int codec, VexaMseFrameType_e type) {
+  return std::any_of(std::begin(kCodecs), std::end(kCodecs), [=](const auto& row) {
+    return row.codec == codec && (row.type == type || !isRealTime());
+  });
+}
 
 class MseCall : public MediaCall<MsePlayer> {
  public:
@@ -43,10 +60,14 @@ int transportCall(const char* function, VexaMsePlayerHandle player, void (MsePla
   return call.result();
 }
 
-int paramCall(const char* function, VexaMsePlayerHandle player, int codec, int a, int b) {
+int paramCall(const char* function, VexaMsePlayerHandle player, VexaMseFrameType_e type, int codec,
+              int a, int b) {
   PlayingCall call(function, player, [=] { return text("%d, %d, %d", codec, a, b); });
-  call.accept(std::find(std::begin(kCodecs), std::end(kCodecs), codec) != std::end(kCodecs));
-  return call.answer();
+  call.accept(isPlayed(codec, type));
+  if (call.grantedAutomatic()) {
+    call.object()->describe(type);
+  }
+  return call.result();
 }
 
 // Delivers a callback unless its place in the record is null, and notes `line` before it.
@@ -204,11 +225,11 @@ int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds) {
 }
 
 int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int codec, int freq, int channels) {
-  return sim::paramCall(__func__, player, codec, freq, channels);
+  return sim::paramCall(__func__, player, VEXA_MSE_FRAME_AUDIO, codec, freq, channels);
 }
 
 int vexa_mse_player_set_video_param(VexaMsePlayerHandle player, int codec, int width, int height) {
-  return sim::paramCall(__func__, player, codec, width, height);
+  return sim::paramCall(__func__, player, VEXA_MSE_FRAME_VIDEO, codec, width, height);
 }
 
 int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame* frame) {

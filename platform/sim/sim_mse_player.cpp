@@ -34,6 +34,12 @@ void MseQueue::push(const VexaMseFrame& frame) {
   fed_ = true;
 }
 
+void MseQueue::clear() {
+  const bool described = described_;
+  *this = MseQueue();
+  described_ = described;
+}
+
 void MseQueue::dropPlayed(double position) {
   while (!frames_.empty() && frames_.front().time <= position) {
     bytes_ -= frames_.front().size;
@@ -62,6 +68,8 @@ void MsePlayer::stop() {
   vexa::MutexLock lock(mutex_);
   wants_play_ = has_position_ = false;
   forget();
+  video_.forgetDescription();
+  audio_.forgetDescription();
   clock_.set(0);
   settle();
   reportState(VEXA_MSE_PLAYER_STATE_STOPPED);
@@ -86,6 +94,12 @@ void MsePlayer::forget() {
   video_.clear();
   audio_.clear();
   end_marked_ = end_reported_ = enough_reported_ = false;
+  has_begun_ = has_refused_ = false;
+}
+
+void MsePlayer::describe(VexaMseFrameType_e type) {
+  vexa::MutexLock lock(mutex_);
+  queueOf(type).describe();
 }
 
 void MsePlayer::markEnd() {
@@ -97,7 +111,12 @@ void MsePlayer::markEnd() {
 bool MsePlayer::hasRoom(const VexaMseFrame& frame) {
   vexa::MutexLock lock(mutex_);
   dropPlayed();
-  return queueOf(frame.type).hasRoom(frame, clock_.position());
+  if (queueOf(frame.type).hasRoom(frame, clock_.position())) {
+    return true;
+  }
+  has_refused_ = true;
+  settle();
+  return false;
 }
 
 void MsePlayer::append(const VexaMseFrame& frame) {
@@ -128,7 +147,7 @@ void MsePlayer::reportEnough() {
   }
   double least = kLongest;
   for (const MseQueue* queue : {&video_, &audio_}) {
-    least = queue->wasFed() ? std::min(least, queue->length(clock_.position())) : least;
+    least = queue->isExpected() ? std::min(least, queue->length(clock_.position())) : least;
   }
   if (least < kLow) {
     enough_reported_ = false;
@@ -138,10 +157,21 @@ void MsePlayer::reportEnough() {
   }
 }
 
-// Brings playback to what was requested and reports it. Without real time any start plays.
+// Every stream that was described is waited for, unless a queue is full or the end is marked.
+// Without real time any start plays.
+bool MsePlayer::canBegin() const {
+  if (!isRealTime()) {
+    return true;
+  }
+  const bool all_fed =
+      video_.wasFed() == video_.isExpected() && audio_.wasFed() == audio_.isExpected();
+  return wasFed() && (all_fed || end_marked_ || has_refused_);
+}
+
+// Brings playback to what was requested and reports it.
 void MsePlayer::settle() {
-  const bool has_media = !isRealTime() || wasFed();
-  const bool runs = wants_play_ && has_media && !end_reported_;
+  const bool runs = wants_play_ && (has_begun_ || canBegin()) && !end_reported_;
+  has_begun_ = has_begun_ || runs;
   clock_.run(runs);
   if (runs) {
     reportState(VEXA_MSE_PLAYER_STATE_PLAYING);

@@ -18,9 +18,13 @@ class MseQueue {
   bool hasRoom(const VexaMseFrame& frame, double position) const;
   void push(const VexaMseFrame& frame);
   void dropPlayed(double position);
-  void clear() { *this = MseQueue(); }
+  // What is described stays so.
+  void clear();
+  void describe() { described_ = true; }
+  void forgetDescription() { described_ = false; }
 
   bool wasFed() const { return fed_; }
+  bool isExpected() const { return described_ || fed_; }
   double last() const { return last_; }
   // How long the queue lasts from `position` on. Unit: seconds.
   double length(double position) const;
@@ -34,10 +38,11 @@ class MseQueue {
   std::size_t bytes_ = 0;
   double last_ = 0;  // time of the latest frame
   bool fed_ = false;
+  bool described_ = false;
 };
 
 // The player of the self-running behaviours does as the state table of vexa_mse_engine.h says. In
-// real time what was fed decides when playback runs, and when a queue is full.
+// real time what was fed decides when playback begins, and when a queue is full.
 //
 // Threads: the contract's functions and the dispatcher come in at any time; `mutex_` guards the
 // rest and is never held during a callback.
@@ -52,6 +57,7 @@ class MsePlayer : public MediaObject {
   void stop() VEXA_EXCLUDES(mutex_);
   void seek(double seconds) VEXA_EXCLUDES(mutex_);
   void markEnd() VEXA_EXCLUDES(mutex_);
+  void describe(VexaMseFrameType_e type) VEXA_EXCLUDES(mutex_);
   bool hasRoom(const VexaMseFrame& frame) VEXA_EXCLUDES(mutex_);
   void append(const VexaMseFrame& frame) VEXA_EXCLUDES(mutex_);
   // Nothing before there was anything to play. Real time only.
@@ -59,6 +65,7 @@ class MsePlayer : public MediaObject {
 
  private:
   void settle() VEXA_REQUIRES(mutex_);
+  bool canBegin() const VEXA_REQUIRES(mutex_);
   void onEnd() VEXA_REQUIRES(mutex_);
   void forget() VEXA_REQUIRES(mutex_);
   void dropPlayed() VEXA_REQUIRES(mutex_);
@@ -74,6 +81,8 @@ class MsePlayer : public MediaObject {
   MseQueue video_ VEXA_GUARDED_BY(mutex_);
   MseQueue audio_ VEXA_GUARDED_BY(mutex_);
   bool wants_play_ VEXA_GUARDED_BY(mutex_) = false;
+  bool has_begun_ VEXA_GUARDED_BY(mutex_) = false;    // since the last seek or stop
+  bool has_refused_ VEXA_GUARDED_BY(mutex_) = false;  // a queue was full since then
   bool has_position_ VEXA_GUARDED_BY(mutex_) = false;
   bool end_marked_ VEXA_GUARDED_BY(mutex_) = false;
   bool end_reported_ VEXA_GUARDED_BY(mutex_) = false;
