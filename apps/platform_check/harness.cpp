@@ -225,8 +225,15 @@ const char* reasonToSkip(const Rule& rule, const Options& options) {
   if (rule.needs == Needs::kMedia && options.media.empty()) {
     return "no --media";
   }
-  if (rule.needs == Needs::kFrames && options.h264.empty() && !options.made_up_frames) {
+  if (options.made_up_frames) {
+    return nullptr;
+  }
+  const bool needs_frames = rule.needs == Needs::kFrames || rule.needs == Needs::kSound;
+  if (needs_frames && options.h264.empty()) {
     return "no --h264";
+  }
+  if (rule.needs == Needs::kSound && options.adts.empty()) {
+    return "no --adts";
   }
   return nullptr;
 }

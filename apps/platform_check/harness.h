@@ -29,6 +29,7 @@ struct Options {
   std::string tracks;    // URL of a clip with two audio tracks; empty: `media` may have them
   std::string missing;   // URL where nothing is; empty: `media` with an ending of its own
   std::string h264;      // Annex B file, 640x360, 25 frames a second, no B frames; empty: none
+  std::string adts;      // AAC with ADTS headers; empty: none
   std::string size;      // coded size of `media`, as "640x360"; empty: not known
   std::string key_system = "com.microsoft.playready";
   // Keys that exist in the browser's and in the receiver's store; empty: none.
@@ -44,7 +45,7 @@ inline std::string missingOf(const Options& options) {
   return options.missing.empty() ? options.media + ".missing" : options.missing;
 }
 
-enum class Needs { kNothing, kMedia, kFrames };
+enum class Needs { kNothing, kMedia, kFrames, kSound };
 
 // What runs for a rule of the table.
 struct Implementation {

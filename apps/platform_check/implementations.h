@@ -17,6 +17,7 @@ std::vector<Implementation> urlStateRules();
 std::vector<Implementation> urlThreadRules();
 std::vector<Implementation> mseQueueRules();
 std::vector<Implementation> mseRules();
+std::vector<Implementation> mseSoundRules();
 std::vector<Implementation> drmRules();
 std::vector<Implementation> configRules();
 std::vector<Implementation> leakRules();

@@ -130,6 +130,8 @@ void addInputs(CLI::App* app, check::Options* options) {
   add("--missing", &options->missing, "URL", "where nothing is (default: from --media)");
   add("--h264", &options->h264, "FILE", "Annex B: 640x360, 25 a second, no B frames")
       ->check(CLI::ExistingFile.description(""));
+  add("--adts", &options->adts, "FILE", "AAC with ADTS headers, 1 s or more")
+      ->check(CLI::ExistingFile.description(""));
   app->add_flag("--made-up-frames", options->made_up_frames,
                 "push bytes that are no frames: the MSE engine does not decode");
   add("--key-system", &options->key_system, "NAME", "a key system that the platform knows");

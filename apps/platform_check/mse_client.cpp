@@ -1,11 +1,14 @@
 #include "apps/platform_check/mse_client.h"
 
+#include <cmath>
+#include <utility>
+
 #include "apps/platform_check/annex_b.h"
 
 namespace check {
 namespace {
 
-constexpr std::size_t kMostFrames = std::size_t{25} * 180;  // a queue of three minutes has no bound
+constexpr double kLongest = 180e9;  // a queue of three minutes has no bound. Unit: nanoseconds.
 constexpr std::size_t kMostBytes = 256u << 20;
 
 Reports& to(void* context) { return *static_cast<Reports*>(context); }
@@ -32,53 +35,66 @@ VexaMsePlayerCallbacks mseCallbacksTo(Reports* reports) {
       [](void* c) { to(c).add(Kind::kEnd); }};
 }
 
+// --- Frames ---
+
+MseFeed::MseFeed(VexaMseFrameType_e type, std::vector<std::string> frames, double frame_time)
+    : type_(type), frames_(std::move(frames)), frame_time_(frame_time) {}
+
+int MseFeed::append(std::size_t index) {
+  const VexaMseFrame frame = record(bytes(index).data(), index);
+  return vexa_mse_player_append_frame(player_, &frame);
+}
+
+VexaMseFrame MseFeed::record(const void* data, std::size_t index) const {
+  VexaMseFrame frame = {};
+  frame.type = type_;
+  frame.data = static_cast<const unsigned char*>(data);
+  frame.size = static_cast<uint32_t>(bytes(index).size());
+  frame.timestamp = static_cast<uint64_t>(static_cast<double>(index) * frame_time_);
+  return frame;
+}
+
+std::size_t MseFeed::indexAt(double seconds) const {
+  return static_cast<std::size_t>(std::ceil(seconds * 1e9 / frame_time_));
+}
+
+void MseFeed::feed(std::size_t from, std::size_t until) {
+  for (std::size_t i = from; i < until; ++i) {
+    for (const Time then = now(); append(i) != 0;) {
+      expect(secondsSince(then) < 5, "frame %zu of kind %d was refused for 5 s", i, type_);
+      elapse(milliseconds(10));
+    }
+  }
+}
+
+std::size_t MseFeed::fill(std::size_t from) {
+  std::size_t bytes_taken = 0;
+  std::size_t index = from;
+  for (; append(index) == 0; ++index) {
+    bytes_taken += bytes(index).size();
+    expect(static_cast<double>(index - from) * frame_time_ < kLongest && bytes_taken < kMostBytes,
+           "%zu frames of kind %d were taken, and the queue is not full", index - from, type_);
+  }
+  return index;
+}
+
+// --- The player ---
+
 MsePlayer::MsePlayer(const Options& options, std::function<void(const Report&)> on_report)
     : MsePlayer(options, Unregistered{}) {
   reports_.on_report = std::move(on_report);
   use(mseCallbacksTo(&reports_));
 }
 
-MsePlayer::MsePlayer(const Options& options, Unregistered) : frames_(frames(options)) {
+MsePlayer::MsePlayer(const Options& options, Unregistered)
+    : video_(VEXA_MSE_FRAME_VIDEO, frames(options), static_cast<double>(kFrameTime)) {
   expect(vexa_mse_player_create(&handle_) == 0 && handle_ != nullptr, "no player was created");
+  video_.setPlayer(handle_);
 }
 
 void MsePlayer::use(const VexaMsePlayerCallbacks& callbacks) {
   expect(vexa_mse_player_register_callback(handle_, &callbacks) == 0,
          "register_callback was refused");
-}
-
-int MsePlayer::append(std::size_t index) {
-  const VexaMseFrame frame = record(bytes(index).data(), index);
-  return vexa_mse_player_append_frame(handle_, &frame);
-}
-
-VexaMseFrame MsePlayer::record(const void* data, std::size_t index) const {
-  VexaMseFrame frame = {};
-  frame.type = VEXA_MSE_FRAME_VIDEO;
-  frame.data = static_cast<const unsigned char*>(data);
-  frame.size = static_cast<uint32_t>(bytes(index).size());
-  frame.timestamp = index * kFrameTime;
-  return frame;
-}
-
-void MsePlayer::feed(std::size_t from, std::size_t until) {
-  for (std::size_t i = from; i < until; ++i) {
-    for (const Time then = now(); append(i) != 0;) {
-      expect(secondsSince(then) < 5, "frame %zu was refused for 5 s", i);
-      elapse(milliseconds(10));
-    }
-  }
-}
-
-std::size_t MsePlayer::fill(std::size_t from) {
-  std::size_t bytes_taken = 0;
-  std::size_t index = from;
-  for (; append(index) == 0; ++index) {
-    bytes_taken += bytes(index).size();
-    expect(index - from < kMostFrames && bytes_taken < kMostBytes,
-           "%zu frames were taken, and the queue is not full", index - from);
-  }
-  return index;
 }
 
 void MsePlayer::describe() {
@@ -96,6 +112,12 @@ void MsePlayer::play() {
   describe();
   feed(0, kFirstFrames);
   start();
+}
+
+void MsePlayer::pause() {
+  const std::size_t before = reports_.count(Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED);
+  expect(vexa_mse_player_pause(handle_) == 0, "pause was refused");
+  reports_.await("state 3", Kind::kState, VEXA_MSE_PLAYER_STATE_PAUSED, before + 1);
 }
 
 double MsePlayer::position() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "apps/platform_check/adts.h"
 #include "apps/platform_check/annex_b.h"
 #include "apps/platform_check/implementations.h"
 #include "apps/platform_check/url_player.h"
@@ -106,6 +107,17 @@ std::string complaintAboutFrames(const std::string& file) {
              : "";
 }
 
+std::string complaintAboutSound(const std::string& file) {
+  const Sound sound = soundOf(file);
+  if (sound.frames.size() < kFewestSoundFrames) {
+    return "--adts: " + file + " has " + std::to_string(sound.frames.size()) +
+           " frames with ADTS headers; " + std::to_string(kFewestSoundFrames) + " are needed";
+  }
+  return sound.rate == 0 || sound.channels == 0
+             ? "--adts: " + file + " does not say its rate or its channels"
+             : "";
+}
+
 }  // namespace
 
 const char* nameOf(Area area) { return kAreaNames[static_cast<std::size_t>(area)]; }
@@ -114,7 +126,7 @@ std::vector<Rule> allRules() {
   std::vector<Implementation> implementations;
   for (const auto& group : {urlCallRules(), urlCopyRules(), urlMediaRules(), urlPlayRules(),
                             urlServerRules(), urlStateRules(), urlThreadRules(), mseQueueRules(),
-                            mseRules(), drmRules(), configRules(), leakRules()}) {
+                            mseRules(), mseSoundRules(), drmRules(), configRules(), leakRules()}) {
     implementations.insert(implementations.end(), group.begin(), group.end());
   }
   std::vector<Rule> rules;
@@ -172,6 +184,12 @@ std::string complaintAboutInputs(const Options& options) {
   }
   if (!options.h264.empty()) {
     std::string complaint = complaintAboutFrames(options.h264);
+    if (!complaint.empty()) {
+      return complaint;
+    }
+  }
+  if (!options.adts.empty()) {
+    std::string complaint = complaintAboutSound(options.adts);
     if (!complaint.empty()) {
       return complaint;
     }

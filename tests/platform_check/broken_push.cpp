@@ -12,6 +12,7 @@
 #include "platform/sim/sim_drm.h"
 #include "platform/sim/sim_mse.h"
 #include "tests/platform_check/broken.h"
+#include "tests/platform_check/broken_sound.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
   if (inside && breaks("mse-destroy-inside")) {
     return sim::kRefused;
   }
+  broken::forgetSound(player);
   const int result = real<vexa_mse_player_destroy>(__func__)(player);
   if (result == 0 && breaks("mse-leak")) {
     broken::later(std::chrono::minutes(1), [] {});
@@ -69,7 +71,8 @@ int vexa_mse_player_destroy(VexaMsePlayerHandle player) {
 int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
                                       const VexaMsePlayerCallbacks* callbacks) {
   keep("mse-copy-callbacks", callbacks);
-  const bool is_changed = breaks("mse-enough") || breaks("mse-enough/again");
+  const bool is_changed =
+      breaks("mse-enough") || breaks("mse-enough/again") || breaks("mse-audio-enough/never");
   if (callbacks == nullptr || !is_changed) {
     return real<vexa_mse_player_register_callback>(__func__)(player, callbacks);
   }
@@ -77,6 +80,9 @@ int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
   VexaMsePlayerCallbacks own = *callbacks;
   own.buffer_state = [](void* context, VexaMsePlayerBufferState_e state) {
     static std::atomic<bool> is_reported{breaks("mse-enough")};
+    if (breaks("mse-audio-enough/never") && broken::hasBothKinds()) {
+      return;
+    }
     if (!is_reported.exchange(true) && report != nullptr) {
       report(context, state);
     }
@@ -94,6 +100,7 @@ int vexa_mse_player_start(VexaMsePlayerHandle player) {
   const int result = real<vexa_mse_player_start>(__func__)(player);
   if (result == 0) {
     broken::setVisible(true);
+    broken::startSound(player);
   }
   if (breaks("mse-first-frame") ||
       (breaks("mse-frame-awaited") && isLiving(player) && !traceOf(player).is_fed)) {
@@ -146,7 +153,13 @@ int vexa_mse_player_stop(VexaMsePlayerHandle player) {
     sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_STOPPED, On::kDispatcher);
     return sim::kDone;
   }
+  if (broken::keepsSound("mse-audio-drops/stop", player)) {
+    real<vexa_mse_player_pause>("vexa_mse_player_pause")(player);
+    sim::deliverMseState(player, VEXA_MSE_PLAYER_STATE_STOPPED, On::kDispatcher);
+    return sim::kDone;
+  }
   const int result = real<vexa_mse_player_stop>(__func__)(player);
+  broken::stopSound(player);
   if (result == 0) {
     broken::setVisible(breaks("mse-stopped/picture"));
   }
@@ -157,7 +170,8 @@ int vexa_mse_player_stop(VexaMsePlayerHandle player) {
 }
 
 int vexa_mse_player_seek(VexaMsePlayerHandle player, uint64_t milliseconds) {
-  if (breaks("mse-seek-drops") && isLiving(player)) {
+  if ((breaks("mse-seek-drops") && isLiving(player)) ||
+      broken::keepsSound("mse-audio-drops", player)) {
     return sim::kDone;
   }
   traceOf(player).was_sought = true;
@@ -196,6 +210,9 @@ int vexa_mse_player_get_position(VexaMsePlayerHandle player, double* seconds) {
     *seconds = std::floor(*seconds);
   }
   Trace& trace = traceOf(player);
+  if (result == 0) {
+    *seconds = broken::positionOfSound(player, *seconds, trace.asked_while_paused >= 0);
+  }
   if (result == 0 && breaks("mse-position/paused") && trace.asked_while_paused >= 0) {
     *seconds += 0.2 * ++trace.asked_while_paused;
   }
@@ -223,7 +240,11 @@ int vexa_mse_player_append_frame(VexaMsePlayerHandle player, const VexaMseFrame*
   Trace& trace = traceOf(player);
   trace.is_fed = true;
   trace.was_sought = false;
+  if (broken::refusesSound(player, *frame)) {
+    return sim::kRefused;
+  }
   const int result = real<vexa_mse_player_append_frame>(__func__)(player, frame);
+  broken::noteFrame(player, *frame, result);
   return isLiving(player) ? agree("mse-full", result) : result;
 }
 
@@ -234,6 +255,9 @@ int vexa_mse_player_set_end_of_stream(VexaMsePlayerHandle player) {
   }
   if (breaks("mse-end-again") && isLiving(player) &&
       traceOf(player).end_was_marked.exchange(true)) {
+    return sim::kDone;
+  }
+  if (broken::changesEndOfSound(player)) {
     return sim::kDone;
   }
   return real<vexa_mse_player_set_end_of_stream>(__func__)(player);

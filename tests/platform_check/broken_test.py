@@ -12,6 +12,9 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+SOUND = {"mse-audio-" + name for name in
+         ("param", "append", "copy-frame", "raw", "awaited", "alone", "position", "enough", "end",
+          "end-again", "drops", "left")}
 # What cannot hold without the rule on the left; None: anything.
 AFTER_THE_END = {"loop", "seek-finished", "start-finished", "pause-finished", "position-finished"}
 DEPENDENT = {
@@ -42,19 +45,28 @@ DEPENDENT = {
     "track-select-again": {"position-finished"},
     "url-unknown": {"stop-ends"},
     "mse-unknown": {"mse-stopped"},
-    "mse-first-frame": {"mse-frame-awaited"},
-    "mse-full": {"mse-enough", "mse-seek-drops", "mse-stop-drops"},
-    "mse-seek-drops": {"mse-seek-unit", "mse-seek-position", "mse-enough"},
-    "mse-stop-drops": {"mse-stopped", "mse-stop-twice"},
-    "mse-states": {"mse-stop-drops", "mse-stop-twice", "mse-stopped"},
+    "mse-first-frame": {"mse-frame-awaited", "mse-audio-alone"},
+    "mse-full": {"mse-enough", "mse-seek-drops", "mse-stop-drops", "mse-audio-append",
+                 "mse-audio-enough", "mse-audio-drops"},
+    "mse-enough": {"mse-audio-enough"},
+    "mse-seek-drops": {"mse-seek-unit", "mse-seek-position", "mse-enough", "mse-audio-drops"},
+    "mse-stop-drops": {"mse-stopped", "mse-stop-twice", "mse-audio-drops"},
+    "mse-states": {"mse-stop-drops", "mse-stop-twice", "mse-stopped", "mse-audio-drops",
+                   "mse-audio-left"},
     "mse-seek-unit": {"mse-seek-position"},
-    "mse-position": {"mse-seek-position"},
+    "mse-position": {"mse-seek-position", "mse-audio-alone", "mse-audio-position"},
+    "mse-audio-param": SOUND,
+    "mse-audio-append": SOUND,
+    "mse-audio-awaited": {"mse-audio-enough"},
     "seek-position": {"loop", "http-plays"},
     "seek-unit": {"seek-series"},
     "callback-thread": {"stop-ends"},
     "load-again": {"position-finished"},
     "drm-ticket-server": {"drm-server-answer"},
-    "mse-end": {"mse-end-again", "mse-end-paused"},
+    "mse-end": {"mse-end-again", "mse-end-paused", "mse-audio-raw", "mse-audio-end",
+                "mse-audio-end-again"},
+    "mse-end-again": {"mse-audio-end-again"},
+    "mse-end-paused": {"mse-audio-position"},
 }
 # Further ways to break a rule.
 VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/order",
@@ -67,14 +79,20 @@ VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/ord
             "mse-position/paused", "mse-first-frame/seek", "mse-seek-position/state",
             "drm-session-id/closed", "seek-beyond/stuck", "rate/seek", "load-order/tracks",
             "track-select/seek", "rect-shown/load", "stop-ends/done",
-            "http-plays/seek", "position-finished/rate", "error-after/position", "getter-bounds/seekable", "mse-seek-unit/pauses"]
+            "http-plays/seek", "position-finished/rate", "error-after/position", "getter-bounds/seekable", "mse-seek-unit/pauses",
+            "mse-audio-param/refused", "mse-audio-append/refused", "mse-audio-alone/picture",
+            "mse-audio-alone/end", "mse-audio-alone/paused", "mse-audio-position/audio",
+            "mse-audio-position/paused", "mse-audio-enough/never", "mse-audio-end/audio",
+            "mse-audio-end/never", "mse-audio-drops/stop"]
 OTHERS = 8
-PLATFORMS_AT_A_TIME = 28
+PLATFORMS_AT_A_TIME = 44
+DEADLINE = 10  # of one rule, where what must come has 8. Unit: seconds.
 
 
 def run(command, fault, names):
     """The names of the broken rules and the whole output."""
-    done = subprocess.run([*command, "--jobs", "6", "--only", ",".join(names)],
+    done = subprocess.run([*command, "--jobs", "6", "--deadline", str(DEADLINE),
+                           "--only", ",".join(names)],
                           stdout=subprocess.PIPE, text=True, timeout=300,
                           env={**os.environ, "VEXA_SIM_FAULT": fault}, check=False)
     broken = re.findall(r"^not ok \d+ - ([a-z0-9-]+): .*\n# .+", done.stdout, re.MULTILINE)

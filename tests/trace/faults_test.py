@@ -73,6 +73,9 @@ NOT_SHOWN = {
     "mse-enough": "a recording does not know what a queue holds",
     "mse-stop-drops": "a recording does not know what a queue holds",
     "mse-end-again": "a recording does not know what a queue holds",
+    **{"mse-audio-" + name: "this browser pushes no sound" for name in
+       ("param", "append", "raw", "awaited", "alone", "position", "enough", "end", "end-again",
+        "drops", "left")},
 }
 
 # Whether a pointer was kept, or memory was written past its end, shows only where it is taken away.
