@@ -18,6 +18,7 @@ constexpr Situation kIdle{false, false, GST_CLOCK_TIME_NONE, false};
 constexpr Situation kPlaying{true, true, 10 * GST_SECOND, false};
 constexpr Situation kCutOff{true, true, 10 * GST_SECOND, true};
 constexpr Situation kTooLittle{true, false, GST_CLOCK_TIME_NONE, true};
+constexpr Situation kCanRepeat{true, false, GST_CLOCK_TIME_NONE, true, true};
 
 class StallWatchTest : public testing::Test {
  protected:
@@ -52,6 +53,8 @@ TEST_F(StallWatchTest, StallIsReportedWhenNothingMovesBeyondTheLimit) {
       {"nothing is left of it", {1}, {1}, kCutOff, milliseconds(1001), Verdict::kStalled},
       {"perhaps enough to begin with", {}, {}, kTooLittle, milliseconds(3000), Verdict::kFine},
       {"too little to begin with", {}, {}, kTooLittle, milliseconds(3001), Verdict::kStalled},
+      {"perhaps enough as it is", {}, {}, kCanRepeat, milliseconds(2000), Verdict::kFine},
+      {"to be read in another way", {}, {}, kCanRepeat, milliseconds(2001), Verdict::kStalled},
       {"all of it the same", {1, 5, 5, 1}, {1, 5, 5, 1}, kPlaying, kStall, Verdict::kStalled},
   };
   for (const Row& row : rows) {

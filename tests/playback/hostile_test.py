@@ -230,8 +230,7 @@ class HostileTest(unittest.TestCase):
 
     # The engine's own words tell failures with the same code apart.
     def test_codes_and_words_of_errors(self):
-        self.check_errors(("loop/x.mp4", (1, 6), "(?i)redirect"), ("teapot.mp4", (1,), "500"),
-                          ("cut.ts", (1,)))
+        self.check_errors(("loop/x.mp4", (1, 6), "(?i)redirect"), ("teapot.mp4", (1,), "500"))
         self.check_error(MEDIA / "codec.mp4", (0,), "missing: .*decoder")
 
     def test_playlists_that_cannot_be_parsed(self):
@@ -248,12 +247,16 @@ class HostileTest(unittest.TestCase):
                     ("of/waste.m3u8", 0), ("waste.m3u8", 0))
             runs = [pool.submit(play, base + name, "--stop-after", seconds)
                     for name, seconds in rows]
+            cut = pool.submit(self.check_error, base + "cut.ts", (1,))
             self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
                               ("of/trickle.m3u8", (1,)))
             for run in runs:
                 self.assertEqual(run.result().status, 0, run.result())
                 run.result().one("onLoaded")
             self.assertLess(server.endless_bytes, 20 * MEBIBYTE)  # what sockets hold included
+            # What is there of a film is shown before the error.
+            shown = cut.result().all("onPlayStateChanged", state="PLAYING")[0]["at"]
+            self.assertGreater(cut.result().one("onError")["at"] - shown, 1.2, cut.result())
 
     def test_subtitle_whose_line_does_not_end(self):
         with evil() as (base, server):

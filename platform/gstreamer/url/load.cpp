@@ -19,10 +19,21 @@ constexpr GstClockTime kDurationStep = 10 * GST_MSECOND;
 Load::Load(const LoadHost& host)
     : host_(host), kinds_(playedKinds()), tracks_(kinds_), passes_left_(host.settings->passes) {}
 
+Load::Load(const LoadHost& host, const Load& cut_short) : Load(host) {
+  source_.is_repeated = true;
+  reported_ = cut_short.reported_;
+  seek_ = cut_short.seek_;
+  wants_play_ = cut_short.wants_play_;
+  pause_requested_ = cut_short.pause_requested_;
+  rate_ = cut_short.rate_;
+  reported_init_data_ = cut_short.reported_init_data_;
+}
+
 bool Load::begin(const std::string& uri) {
   source_.is_network = uri.compare(0, 5, "file:") != 0 && uri.compare(0, 3, "fd:") != 0;
-  playbin_ = Playbin::create({uri, host_.settings->http, host_.settings->volume, kinds_},
-                             host_.screen, events());
+  playbin_ = Playbin::create(
+      {uri, host_.settings->http, host_.settings->volume, kinds_, !source_.is_repeated},
+      host_.screen, events());
   if (playbin_ == nullptr) {
     host_.screen->releaseSink();
     return false;
@@ -45,6 +56,13 @@ bool Load::begin(const std::string& uri) {
     });
   }
   return true;
+}
+
+void Load::beginAgain(const std::string& uri) {
+  if (!begin(uri)) {
+    phase_ = Phase::kFailed;
+    emit(errorReport(VEXA_MEDIA_ERROR_RESOURCES));
+  }
 }
 
 PlaybinEvents Load::events() {
@@ -81,6 +99,9 @@ PlaybinEvents Load::events() {
 
 std::shared_ptr<PipelineTeardown> Load::release() {
   external_.reset();
+  if (playbin_ == nullptr) {
+    return nullptr;
+  }
   // Not by the phase: a load that has failed may have failed on the way.
   return playbin_->release(!tracks_.isAnnounced());
 }

@@ -62,28 +62,36 @@ struct LoadHost {
 class Load : public std::enable_shared_from_this<Load> {
  public:
   explicit Load(const LoadHost& host);
+  // Takes the place of `cut_short`, with what was requested of that: `begin` loads the media again.
+  Load(const LoadHost& host, const Load& cut_short);
   Load(const Load&) = delete;
   Load& operator=(const Load&) = delete;
 
   // Builds the pipeline and starts loading. False: nothing was started.
   bool begin(const std::string& uri);
+  // The same in the place of another load. That it fails is reported.
+  void beginAgain(const std::string& uri);
 
   // The load is over. Returns what stops its pipeline, to be begun without the player's mutex; null
-  // when there is none. Nothing but `takeCueTracks` may follow.
+  // when there is none, as before `begin`. Nothing but `takeCueTracks` may follow.
   std::shared_ptr<PipelineTeardown> release();
 
   // The cue tracks that the library knows and that are to be removed.
   std::vector<int> takeCueTracks() { return cues_.takeAnnounced(); }
 
   // False once an error was reported: every operation fails then, and only `release` remains.
-  bool isAlive() const { return phase_ != Phase::kFailed; }
+  bool isAlive() const { return phase_ != Phase::kFailed && phase_ != Phase::kCutShort; }
+
+  // True when the connection was lost before the media could be shown, for the first time. Nothing
+  // is reported; another load is to take this one's place.
+  bool isCutShort() const { return phase_ == Phase::kCutShort; }
 
   // The operations of the engine contract; true is success.
   bool start();
   bool pause();
   bool seek(GstClockTime target);
   bool setPlayRate(double rate);
-  void setVolume(int percent) { playbin_->setVolume(percent); }
+  void setVolume(int percent);
 
   bool getPosition(GstClockTime* position);
   bool getDuration(GstClockTime* duration) const;
@@ -113,10 +121,11 @@ class Load : public std::enable_shared_from_this<Load> {
 
  private:
   enum class Phase {
-    kLoading,  // before state 4
-    kReady,    // playing or paused
-    kEnded,    // played to the end; `start` begins again
-    kFailed,   // an error was reported
+    kLoading,   // before state 4
+    kReady,     // playing or paused
+    kEnded,     // played to the end; `start` begins again
+    kFailed,    // an error was reported
+    kCutShort,  // another load takes its place
   };
 
   // Where the media comes from.
@@ -125,6 +134,7 @@ class Load : public std::enable_shared_from_this<Load> {
     int http_status = kNoHttpStatus;
     // Why it has failed. What it had sent before is played first.
     VexaMediaError_e error = VEXA_MEDIA_ERROR_NONE;
+    bool is_repeated = false;  // what was fetched before had been cut short
   };
 
   // --- Loading (load.cpp) ---

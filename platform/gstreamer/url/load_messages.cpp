@@ -348,13 +348,16 @@ void Load::watchPlayback() {
   situation.can_end = is_playing && !buffering_.isHolding() && !seek_.isActive() && rate_ > 0;
   situation.duration = duration_;
   situation.is_cut_off = source_.error != VEXA_MEDIA_ERROR_NONE;
+  situation.can_repeat = phase_ == Phase::kLoading && !source_.is_repeated;
   switch (watch_.look(progress(), situation)) {
     case StallWatch::Verdict::kLostEnd:
       onEndOfStream();
       break;
     case StallWatch::Verdict::kStalled:
       if (situation.is_cut_off) {
-        fail(source_.error);
+        // A demuxer may be waiting for the end of the file. One that gets the file as it comes
+        // shows what is there.
+        situation.can_repeat ? void(phase_ = Phase::kCutShort) : fail(source_.error);
         break;
       }
       fail(source_.is_network ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
@@ -368,7 +371,8 @@ void Load::watchPlayback() {
 StallWatch::Progress Load::progress() {
   StallWatch::Progress seen;
   GstClockTime position = 0;
-  if (playbin_->position(&position)) {
+  if (source_.error == VEXA_MEDIA_ERROR_NONE ? playbin_->position(&position)
+                                             : playbin_->leastPosition(&position)) {
     seen.position = static_cast<gint64>(position);
   }
   seen.bytes = playbin_->fetched();

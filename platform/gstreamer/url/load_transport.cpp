@@ -76,6 +76,12 @@ bool Load::setPlayRate(double rate) {
   return true;
 }
 
+void Load::setVolume(int percent) {
+  if (playbin_ != nullptr) {
+    playbin_->setVolume(percent);
+  }
+}
+
 // --- Seeks ---
 
 // Where a pass begins: at the end when it plays backwards.

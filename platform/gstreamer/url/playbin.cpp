@@ -17,6 +17,7 @@ namespace {
 constexpr int kPlayFlags = 0x297;
 constexpr int kVideoFlag = 1;
 constexpr int kAudioFlag = 2;
+constexpr int kDownloadFlag = 0x80;
 
 // Where a download buffer counts as full, and its limit besides `Buffering::wantedTime`.
 constexpr gint kFullPercent = 99;  // Unit: percent.
@@ -27,8 +28,10 @@ gpointer share(const std::shared_ptr<Context>& context) {
   return new std::shared_ptr<Context>(context);
 }
 
-int playFlags(const PlayedKinds& kinds) {
-  return kPlayFlags & ~((kinds.video ? 0 : kVideoFlag) | (kinds.audio ? 0 : kAudioFlag));
+int playFlags(const Playbin::Options& options) {
+  return kPlayFlags &
+         ~((options.kinds.video ? 0 : kVideoFlag) | (options.kinds.audio ? 0 : kAudioFlag) |
+           (options.keeps_file ? 0 : kDownloadFlag));
 }
 
 bool isA(GstElement* element, const char* factory_name) {
@@ -113,7 +116,7 @@ bool Playbin::build(const Options& options) {
   if (video_sink == nullptr || text_sink == nullptr) {
     return false;
   }
-  g_object_set(pipeline_.get(), "uri", options.uri.c_str(), "flags", playFlags(options.kinds),
+  g_object_set(pipeline_.get(), "uri", options.uri.c_str(), "flags", playFlags(options),
                "video-sink", video_sink, "audio-sink", audio_sink_.get(), "text-sink", text_sink,
                nullptr);
   setVolume(options.volume);

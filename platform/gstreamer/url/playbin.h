@@ -41,6 +41,9 @@ class Playbin {
     HttpSettings http;
     int volume = 100;  // Unit: percent.
     PlayedKinds kinds;
+    // Keeps what is fetched of a single file, so that demuxers may read here and there in it. Else
+    // they take it as it comes.
+    bool keeps_file = true;
   };
 
   // Null when plugins are missing. `screen` is borrowed until the pipeline is released.
@@ -87,7 +90,9 @@ class Playbin {
   // Unit: nanoseconds. False when the media cannot be sought in; `*end` is -1 when it is unknown.
   bool seekableRange(gint64* start, gint64* end);
 
-  bool position(GstClockTime* position);
+  bool position(GstClockTime* position) { return findPosition(position, false); }
+  // The same where streams end early: a sink at the end of its stream returns that of the media.
+  bool leastPosition(GstClockTime* position) { return findPosition(position, true); }
   bool duration(GstClockTime* duration);
 
   // Makes positions count from the first frame of the media. After preroll.
@@ -140,6 +145,7 @@ class Playbin {
   bool build(const Options& options);
   void connect();
   bool sendSeek(GstClockTime position, double rate);
+  bool findPosition(GstClockTime* position, bool of_slowest);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer context);
   static GstBusSyncReply onSourceMessage(GstBus* bus, GstMessage* message, gpointer watch);
   static void watchErrors(GstElement* source, const SharedContext& context);

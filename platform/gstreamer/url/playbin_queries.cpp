@@ -1,5 +1,6 @@
 // Position, duration and what has been fetched.
 #include <algorithm>
+#include <optional>
 
 #include "platform/gstreamer/url/playbin.h"
 
@@ -29,20 +30,22 @@ bool isEmpty(GstElement* queue) {
 
 // Asks the sinks for video and sound: with a sink for text the pipeline's own position is wrong
 // right after a seek.
-bool Playbin::position(GstClockTime* position) {
-  gint64 furthest = -1;
+bool Playbin::findPosition(GstClockTime* position, bool of_slowest) {
+  std::optional<gint64> found;
   GstRef<GstElement> video = screen_->sink();
   for (GstElement* sink : {video.get(), audio_sink_.get()}) {
     gint64 time = -1;
-    if (sink == nullptr || gst_element_query_position(sink, GST_FORMAT_TIME, &time) == FALSE) {
+    if (sink == nullptr || gst_element_query_position(sink, GST_FORMAT_TIME, &time) == FALSE ||
+        time < 0) {
       continue;
     }
-    furthest = std::max(furthest, time);
+    const gint64 other = found.value_or(time);
+    found = of_slowest ? std::min(other, time) : std::max(other, time);
   }
-  if (furthest < 0) {
+  if (!found) {
     return false;
   }
-  const auto time = static_cast<GstClockTime>(furthest);
+  const auto time = static_cast<GstClockTime>(*found);
   *position = time > start_offset_ ? time - start_offset_ : 0;
   return true;
 }

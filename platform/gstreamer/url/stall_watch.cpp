@@ -12,8 +12,10 @@ using std::chrono::milliseconds;
 // A server that is silent for 5 s may go on; one that is gone must be reported within 15 s.
 // The wait for a key ends first, and names what is missing.
 constexpr milliseconds kStallTimeout{11000};
-// Without a source what stands still has been played, or is not enough to begin with.
+// Without a source what stands still has been played, needs another way to be read, or is not
+// enough to begin with.
 constexpr milliseconds kPlayedTimeout{1000};
+constexpr milliseconds kRepeatTimeout{2000};
 constexpr milliseconds kTooLittleTimeout{3000};
 // An end of stream that playbin3 has lost.
 constexpr milliseconds kLostEndTimeout{500};
@@ -43,7 +45,8 @@ StallWatch::Verdict StallWatch::look(const Progress& progress, const Situation& 
   }
   milliseconds limit = kStallTimeout;
   if (situation.is_cut_off) {
-    limit = situation.can_end ? kPlayedTimeout : kTooLittleTimeout;
+    limit = situation.can_repeat ? kRepeatTimeout : kTooLittleTimeout;
+    limit = situation.can_end ? kPlayedTimeout : limit;
   }
   return idle > limit ? Verdict::kStalled : Verdict::kFine;
 }

@@ -35,6 +35,7 @@ class StallWatch {
     bool can_end = false;     // plays forward, undisturbed
     GstClockTime duration = GST_CLOCK_TIME_NONE;
     bool is_cut_off = false;  // nothing more is fetched
+    bool can_repeat = false;  // it can be fetched again then, in another way
   };
 
   enum class Verdict {

@@ -98,6 +98,7 @@ void UrlPlayer::deliver(const std::weak_ptr<Load>& of, bool is_of_load, const Re
 
 void UrlPlayer::runStep(const std::weak_ptr<Load>& of, const LoadHost::Step& step) {
   SharedTeardown released;
+  std::shared_ptr<Load> repeated;
   {
     const vexa::MutexLock lock(mutex_);
     Load* const load = alive();
@@ -108,8 +109,26 @@ void UrlPlayer::runStep(const std::weak_ptr<Load>& of, const LoadHost::Step& ste
     if (!load->isAlive()) {
       released = releaseLoad();
     }
+    if (load->isCutShort()) {
+      repeated = std::make_shared<Load>(host_, *load_);
+      load_ = repeated;
+    }
   }
   beginTeardown(released);
+  if (repeated != nullptr) {
+    released->wait();
+    beginAgain(repeated);
+  }
+}
+
+// Unless something else was requested while the earlier pipeline was being stopped.
+void UrlPlayer::beginAgain(const std::shared_ptr<Load>& load) {
+  const vexa::MutexLock lock(mutex_);
+  if (load_ != load) {
+    return;
+  }
+  load->beginAgain(uri_);
+  loop_.setTicking(load->isAlive());
 }
 
 void UrlPlayer::stepPresentLoad(const LoadHost::Step& step) {
@@ -175,8 +194,11 @@ UrlPlayer::SharedTeardown UrlPlayer::retireLoad() {
 
 UrlPlayer::SharedTeardown UrlPlayer::releaseLoad() {
   loop_.setTicking(false);
-  teardown_ = load_->release();
-  return teardown_;
+  SharedTeardown released = load_->release();
+  if (released != nullptr) {
+    teardown_ = released;
+  }
+  return released;
 }
 
 Load* UrlPlayer::alive() { return load_ != nullptr && load_->isAlive() ? load_.get() : nullptr; }

@@ -89,6 +89,7 @@ class UrlPlayer : public std::enable_shared_from_this<UrlPlayer> {
   SharedTeardown retireLoad() VEXA_REQUIRES(mutex_);
   SharedTeardown releaseLoad() VEXA_REQUIRES(mutex_);
   Load* alive() VEXA_REQUIRES(mutex_);
+  void beginAgain(const std::shared_ptr<Load>& load);
   bool isEarlySubtitle(const std::string& url) VEXA_REQUIRES(mutex_);
 
   EventLoop loop_;
