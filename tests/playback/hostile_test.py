@@ -172,6 +172,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data[:len(data) // 2])
 
+    def noise(self):
+        """One chunk, and no length of a second one."""
+        data = (MEDIA / "clip.ts").read_bytes()
+        piece = data[:len(data) // 2]
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.wfile.write(f"{len(piece):x}\r\n".encode() + piece + b"\r\n" + b"zz\r\n" * 3)
+
     def half(self):
         data = (MEDIA / "clip.ts").read_bytes()
         self.send_response(200)
@@ -247,7 +256,8 @@ class HostileTest(unittest.TestCase):
                     ("of/waste.m3u8", 0), ("waste.m3u8", 0))
             runs = [pool.submit(play, base + name, "--stop-after", seconds)
                     for name, seconds in rows]
-            cut = pool.submit(self.check_error, base + "cut.ts", (1,))
+            cut = [pool.submit(self.check_error, base + name, (1,))
+                   for name in ("cut.ts", "noise.ts")]
             self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
                               ("of/trickle.m3u8", (1,)))
             for run in runs:
@@ -255,8 +265,9 @@ class HostileTest(unittest.TestCase):
                 run.result().one("onLoaded")
             self.assertLess(server.endless_bytes, 20 * MEBIBYTE)  # what sockets hold included
             # What is there of a film is shown before the error.
-            shown = cut.result().all("onPlayStateChanged", state="PLAYING")[0]["at"]
-            self.assertGreater(cut.result().one("onError")["at"] - shown, 1.2, cut.result())
+            for run in (future.result() for future in cut):
+                shown = run.all("onPlayStateChanged", state="PLAYING")[0]["at"]
+                self.assertGreater(run.one("onError")["at"] - shown, 1.2, run)
 
     def test_subtitle_whose_line_does_not_end(self):
         with evil() as (base, server):

@@ -11,6 +11,7 @@
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/registry.h"
+#include "platform/gstreamer/url/chunk_converter.h"
 #include "platform/gstreamer/url/document_converter.h"
 #include "platform/gstreamer/url/index_converter.h"
 #include "platform/gstreamer/url/limit_converter.h"
@@ -27,6 +28,8 @@ constexpr char kLibrary[] = "libsoup-3.0.so.0";
 constexpr char kUserAgent[] = "User-Agent";
 constexpr char kRange[] = "Range";
 constexpr char kContentEncoding[] = "Content-Encoding";
+constexpr char kTransferEncoding[] = "Transfer-Encoding";
+constexpr char kConnectionType[] = "SoupFilterInputStream";
 constexpr char kSourceMark[] = "Vexa-Fetch";
 constexpr char kReadsBoxes = 'b';  // after the number of a mark
 constexpr char kExtraHeaders[] = "extra-headers";
@@ -94,8 +97,22 @@ bool isPackedMedia(GObject* message) {
   return encoding != nullptr && g_ascii_strcasecmp(encoding, "gzip") == 0;
 }
 
-// What a body goes through, in that order. Whoever takes them owns them.
-std::vector<GConverter*> convertersFor(const Fetch& fetch, GObject* message) {
+// What the chunks of `body` are read from; null when it has none.
+GInputStream* chunkedConnection(GInputStream* body, GObject* message) {
+  const char* encoding = library.header(library.response_headers(message), kTransferEncoding);
+  if (encoding == nullptr || g_ascii_strcasecmp(encoding, "chunked") != 0) {
+    return nullptr;
+  }
+  while (body != nullptr && !g_str_equal(G_OBJECT_TYPE_NAME(body), kConnectionType)) {
+    body = G_IS_FILTER_INPUT_STREAM(body)
+               ? g_filter_input_stream_get_base_stream(G_FILTER_INPUT_STREAM(body))
+               : nullptr;
+  }
+  return G_IS_POLLABLE_INPUT_STREAM(body) ? body : nullptr;
+}
+
+// What `body` goes through, in that order. Whoever takes them owns them.
+std::vector<GConverter*> convertersFor(const Fetch& fetch, GInputStream* body, GObject* message) {
   gchar* method = nullptr;
   guint status = 0;
   g_object_get(message, "method", &method, "status-code", &status, nullptr);
@@ -104,7 +121,9 @@ std::vector<GConverter*> convertersFor(const Fetch& fetch, GObject* message) {
     return {makeLimitConverter(kMaxRedirectionSize, AtLimit::kEnd, fetch.is_over)};
   }
   if (!fetch.is_demuxers) {
-    return {};
+    GInputStream* const connection = chunkedConnection(body, message);
+    return connection == nullptr ? std::vector<GConverter*>{}
+                                 : std::vector<GConverter*>{makeChunkConverter(connection)};
   }
   const bool is_media = library.is_disabled(message, library.decoder_type()) == TRUE;
   if (is_get && !is_media) {
@@ -131,7 +150,7 @@ GInputStream* wrapInput(gpointer /*processor*/, GInputStream* body, GObject* mes
     return nullptr;
   }
   GInputStream* stream = nullptr;
-  for (GConverter* converter : convertersFor(*fetch, message)) {
+  for (GConverter* converter : convertersFor(*fetch, body, message)) {
     GInputStream* converted =
         g_converter_input_stream_new(stream == nullptr ? body : stream, converter);
     g_object_unref(converter);
