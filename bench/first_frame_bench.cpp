@@ -4,13 +4,17 @@
 //
 // VEXA_BENCH_URL names the media, for instance the clip that ./play.sh makes (build/clip.mp4),
 // on a server that serves ranges:
-//   export VEXA_BENCH_URL=http://127.0.0.1:8000/clip.mp4
-//   build/release/bench/first_frame_bench --benchmark_repetitions=21
+//   VEXA_BENCH_URL=http://127.0.0.1:8000/clip.mp4 build/release/bench/first_frame_bench
+// Single loads differ by more than the ratio's limit: the two take turns 201 times (a minute), and
+// the lower quartiles count, for what disturbs a load only makes it longer.
 #include <gst/gst.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "vexa_media_engine.h"
@@ -18,6 +22,9 @@
 namespace {
 
 constexpr std::chrono::seconds kPatience{20};
+
+// Both the framework and the server have work left when a pipeline is gone.
+constexpr std::chrono::milliseconds kRest{30};
 
 const char* url() { return getenv("VEXA_BENCH_URL"); }
 
@@ -63,6 +70,13 @@ VexaMediaPlayerCallbacks callbacksFor(Loading* loading) {
   return all;
 }
 
+void asLoads(benchmark::internal::Benchmark* loads) {
+  loads->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->ComputeStatistics(bench::kLowerQuartile, bench::lowerQuartile);
+}
+
 void platform(benchmark::State& state) {
   static VexaMediaInitParam param = {};
   static const int initialised = vexa_media_init(&param);
@@ -80,10 +94,11 @@ void platform(benchmark::State& state) {
     }
     state.PauseTiming();
     vexa_media_player_destroy(player);
+    std::this_thread::sleep_for(kRest);
     state.ResumeTiming();
   }
 }
-BENCHMARK(platform)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(platform)->Apply(asLoads);
 
 void bareFramework(benchmark::State& state) {
   constexpr int kPlayFlags = 0x297;  // as the platform's
@@ -102,10 +117,11 @@ void bareFramework(benchmark::State& state) {
     state.PauseTiming();
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
+    std::this_thread::sleep_for(kRest);
     state.ResumeTiming();
   }
 }
-BENCHMARK(bareFramework)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bareFramework)->Apply(asLoads);
 
 }  // namespace
 
@@ -114,5 +130,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "first_frame_bench: VEXA_BENCH_URL names no media\n");
     return 2;
   }
-  return bench::run(argc, argv, {{"platform", "bareFramework", 1.05}});
+  // Before the caller's arguments, which count where both set the same.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=201";
+  std::string alternating = "--benchmark_enable_random_interleaving=true";
+  std::string brief = "--benchmark_report_aggregates_only=true";
+  arguments.insert(arguments.begin() + 1, {repetitions.data(), alternating.data(), brief.data()});
+  return bench::run(static_cast<int>(arguments.size()), arguments.data(),
+                    {{"platform", "bareFramework", 1.05}});
 }

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,14 +20,28 @@ struct Ratio {
   double limit;
 };
 
+// A statistic for benchmarks whose repetitions differ much; their ratio is that of this statistic
+// instead of the median.
+constexpr const char* kLowerQuartile = "lower_quartile";
+
+inline double lowerQuartile(const std::vector<double>& times) {
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[sorted.size() / 4];
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+      // The statistics that all have come first.
+      const bool counts =
+          run.run_type == Run::RT_Aggregate
+              ? run.aggregate_name == "median" || run.aggregate_name == kLowerQuartile
+              : run.repetitions <= 1;
+      if (counts) {
         const bool is_real = run.run_name.time_type == "real_time";
         times_[run.run_name.function_name] =
             is_real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
