@@ -14,14 +14,20 @@ void EventLoop::start(std::shared_ptr<void> owner, Task tick) {
 }
 
 void EventLoop::post(Task task) {
-  {
-    const vexa::MutexLock lock(mutex_);
-    if (stopped_) {
-      return;
-    }
+  if (push(std::move(task))) {
+    wake_.notify_one();
+  }
+}
+
+void EventLoop::postLater(Task task) { push(std::move(task)); }
+
+// False when the loop has been stopped.
+bool EventLoop::push(Task task) {
+  const vexa::MutexLock lock(mutex_);
+  if (!stopped_) {
     tasks_.push_back(std::move(task));
   }
-  wake_.notify_one();
+  return !stopped_;
 }
 
 void EventLoop::setTicking(bool on) {

@@ -30,6 +30,10 @@ class EventLoop {
 
   void post(Task task);
 
+  // As `post`, without waking the thread: the task runs with the next one that is posted, or with
+  // the next tick.
+  void postLater(Task task);
+
   void setTicking(bool on);
 
   // True inside a task.
@@ -41,6 +45,7 @@ class EventLoop {
 
  private:
   void run(const Task& tick);
+  bool push(Task task);
 
   vexa::Mutex mutex_;
   vexa::ConditionVariable wake_;

@@ -69,14 +69,19 @@ PlaybinEvents Load::events() {
   const auto post = [post = host_.post, weak = weak_from_this()](LoadHost::Step step) {
     post(weak, std::move(step));
   };
-  PlaybinEvents events;
-  events.message = [post](std::shared_ptr<GstMessage> message, unsigned seek_number) {
-    post([message = std::move(message), seek_number](Load& load) {
-      load.onMessage(seek_number, message.get());
-    });
+  const auto post_later = [post = host_.post_later, weak = weak_from_this()](LoadHost::Step step) {
+    post(weak, std::move(step));
   };
-  events.element = [post](std::shared_ptr<GstElement> element) {
-    post([element = std::move(element)](Load& load) {
+  PlaybinEvents events;
+  events.message = [post, post_later](std::shared_ptr<GstMessage> message, unsigned seek_number,
+                                      bool can_wait) {
+    auto step = [message = std::move(message), seek_number](Load& load) {
+      load.onMessage(seek_number, message.get());
+    };
+    can_wait ? post_later(std::move(step)) : post(std::move(step));
+  };
+  events.element = [post_later](std::shared_ptr<GstElement> element) {
+    post_later([element = std::move(element)](Load& load) {
       load.playbin_->addElement(element.get());
       if (load.playbin_->isDownloadBuffer(element.get())) {
         // Its first report comes late, perhaps after the first frame.

@@ -48,6 +48,8 @@ struct LoadHost {
   // Runs a step on the event thread while `of` is the player's present load and has not failed.
   // Thread: any, also after the player's end.
   std::function<void(const std::weak_ptr<Load>& of, Step)> post;
+  // As `post`, together with the next step or tick.
+  std::function<void(const std::weak_ptr<Load>& of, Step)> post_later;
   // The overlay, as long as the player lives, for streaming threads.
   std::weak_ptr<SubtitleOverlay> subtitles;
 };

@@ -65,7 +65,6 @@ void startDecoder(GstBin* bin) {
   gst_iterator_free(elements);
 }
 
-// Each message of interest wakes the player's thread, which costs the first frame time.
 bool isOfInterest(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STATE_CHANGED:
@@ -85,6 +84,14 @@ bool isOfInterest(GstMessage* message) {
     default:
       return false;
   }
+}
+
+// Nothing comes of these before the first frame. Each one that wakes the player's thread takes time
+// from the threads that make that frame.
+bool waitsForPreroll(GstMessageType type) {
+  return type == GST_MESSAGE_STATE_CHANGED || type == GST_MESSAGE_STREAM_COLLECTION ||
+         type == GST_MESSAGE_STREAMS_SELECTED || type == GST_MESSAGE_TAG ||
+         type == GST_MESSAGE_DURATION_CHANGED || type == GST_MESSAGE_LATENCY;
 }
 
 // Elements are being added, started or stopped.
@@ -155,13 +162,18 @@ std::shared_ptr<PipelineTeardown> Playbin::release(bool is_loading) {
 
 // Takes the message over.
 GstBusSyncReply Playbin::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer context) {
-  const Context& shared = **static_cast<SharedContext*>(context);
+  Context& shared = **static_cast<SharedContext*>(context);
   std::shared_ptr<GstMessage> held(message, GstRelease());
-  if (isActivity(GST_MESSAGE_TYPE(message))) {
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (isActivity(type)) {
     shared.activity->note();
   }
+  if (type == GST_MESSAGE_ASYNC_DONE) {
+    shared.has_prerolled = true;
+  }
   if (isOfInterest(message)) {
-    shared.events.message(std::move(held), shared.seek_number);
+    shared.events.message(std::move(held), shared.seek_number,
+                          !shared.has_prerolled && waitsForPreroll(type));
   }
   return GST_BUS_DROP;
 }

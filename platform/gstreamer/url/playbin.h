@@ -21,9 +21,10 @@ namespace vexa_gst {
 // What the pipeline's threads pass on, at any moment of its life and from inside calls into it:
 // the functions must return at once and may outlive whatever they were made by.
 struct PlaybinEvents {
-  // `seek_number`: the number of seeks launched when the message was posted.
-  std::function<void(std::shared_ptr<GstMessage>, unsigned seek_number)> message;
-  // An element that `addElement` wants to see.
+  // `seek_number`: the number of seeks launched when the message was posted. `can_wait`: until
+  // another one comes or for the tenth of a second.
+  std::function<void(std::shared_ptr<GstMessage>, unsigned seek_number, bool can_wait)> message;
+  // An element that `addElement` wants to see, before the next message.
   std::function<void(std::shared_ptr<GstElement>)> element;
   // A cue, before it waits for its time.
   std::function<void(const std::string& stream_id, const Cue&)> cue;
@@ -128,6 +129,7 @@ class Playbin {
     PlaybinEvents events;
     HttpSettings http;
     std::atomic<unsigned> seek_number{0};
+    std::atomic<bool> has_prerolled{false};
     std::shared_ptr<PipelineActivity> activity = std::make_shared<PipelineActivity>();
   };
   using SharedContext = std::shared_ptr<Context>;

@@ -39,20 +39,24 @@ UrlPlayer::UrlPlayer()
     : screen_([this] {
         loop_.post([this] { stepPresentLoad([](Load& load) { load.reportSizeIfChanged(); }); });
       }),
-      host_{&screen_, &settings_, {}, {}, {}} {}
+      host_{&screen_, &settings_, {}, {}, {}, {}} {}
 
 void UrlPlayer::prepareHost() {
   const std::weak_ptr<UrlPlayer> weak = weak_from_this();
   host_.emit = [this](const std::weak_ptr<Load>& of, Report report) {
     emit(of, std::move(report));
   };
-  host_.post = [weak](const std::weak_ptr<Load>& of, LoadHost::Step step) {
-    const std::shared_ptr<UrlPlayer> player = weak.lock();
-    if (player != nullptr) {
-      player->loop_.post(
-          [raw = player.get(), of, step = std::move(step)] { raw->runStep(of, step); });
-    }
+  const auto poster = [weak](void (EventLoop::*post)(EventLoop::Task)) {
+    return [weak, post](const std::weak_ptr<Load>& of, LoadHost::Step step) {
+      const std::shared_ptr<UrlPlayer> player = weak.lock();
+      if (player != nullptr) {
+        (player->loop_.*
+         post)([raw = player.get(), of, step = std::move(step)] { raw->runStep(of, step); });
+      }
+    };
   };
+  host_.post = poster(&EventLoop::post);
+  host_.post_later = poster(&EventLoop::postLater);
   host_.subtitles = std::shared_ptr<SubtitleOverlay>(shared_from_this(), &screen_.subtitles());
 }
 
