@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
@@ -25,6 +26,19 @@ inline bool flushOutput(const std::string& program) {
   return false;
 }
 
+// What is wrong: of a program with commands, the word that is none of them.
+inline std::string explain(const CLI::App& app, const CLI::ParseError& error) {
+  const bool lacks_command =
+      app.get_require_subcommand_min() > 0 && app.get_subcommands().empty() &&
+      error.get_exit_code() == static_cast<int>(CLI::ExitCodes::RequiredError);
+  if (!lacks_command) {
+    return error.what();
+  }
+  const std::vector<std::string> unknown = app.remaining();
+  return (unknown.empty() ? "" : "unknown command '" + unknown[0] + "', ") +
+         "a command is required";
+}
+
 // The exit status after `error`, which is explained on standard error; 0 after a help or version
 // text, which goes to standard output.
 inline int reportParseError(const CLI::App& app, const CLI::ParseError& error) {
@@ -32,8 +46,8 @@ inline int reportParseError(const CLI::App& app, const CLI::ParseError& error) {
     app.exit(error);
     return flushOutput(app.get_name()) ? 0 : kFailedStatus;
   }
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", app.get_name().c_str(), error.what(),
-               app.get_name().c_str());
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", app.get_name().c_str(),
+               explain(app, error).c_str(), app.get_name().c_str());
   return kUsageStatus;
 }
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Holds our C++ against .clang-format, .clang-tidy and the annotations of locks.
+# Checks our C++ against .clang-format, .clang-tidy and the annotations of locks.
 #
 #   scripts/lint.sh           formats the files that differ from main, then checks them, slow checks
 #                             included

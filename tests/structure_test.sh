@@ -33,7 +33,7 @@ apps apps
 apps/play apps/play|apps|interface|display_source|log
 apps/log_control apps/log_control|apps|log
 apps/platform_check apps/platform_check
-apps/trace apps/trace(/check)?|trace
+apps/trace apps/trace(/check)?|apps|trace
 apps/trace/check apps/trace(/check)?|trace
 apps/trace/replay apps/trace(/replay)?|trace(/recorder)?|interface|display_source|log|base
 apps/browser apps/browser(/page)?|apps

@@ -3,7 +3,6 @@
 // Exit status: 0 done, 1 not possible now, 2 usage.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "apps/command_line.h"
 #include "apps/log_control/commands.h"
@@ -37,22 +36,19 @@ int main(int argc, char** argv) {
   CLI::App* const set = app.add_subcommand("set", "put modules into the list at a level");
   set->add_option("NAMES", names, "names of modules, separated by commas")
       ->required()
+      ->type_name("")
       ->check([](const std::string& text) {
         return log_control::validate(log_control::split(text, ','));
       });
-  set->add_option("LEVEL", level, kLevels)->required()->check(CLI::Range(0, 255).description(""));
+  set->add_option("LEVEL", level, kLevels)
+      ->required()
+      ->type_name("")
+      ->check(CLI::Range(0, 255).description(""));
   set->callback([&] { log_control::set(log_control::split(names, ','), level); });
 
   try {
     app.parse(argc, argv);
     return vexa::flushOutput(app.get_name()) ? kDone : kFailed;
-  } catch (const CLI::RequiredError& error) {
-    if (!app.get_subcommands().empty()) {
-      return vexa::reportParseError(app, error);
-    }
-    const std::vector<std::string> unknown = app.remaining();
-    const std::string prefix = unknown.empty() ? "" : "unknown command '" + unknown[0] + "', ";
-    return vexa::reportParseError(app, CLI::RequiredError(prefix + "a command"));
   } catch (const CLI::ParseError& error) {
     return vexa::reportParseError(app, error);
   } catch (const log_control::Failure& failure) {

@@ -191,7 +191,7 @@ int checkPlatform(CommandLine line, const std::vector<check::Rule>& rules) {
 int main(int argc, char** argv) {
   const std::vector<check::Rule> all = check::allRules();
   CommandLine line;
-  CLI::App app("Holds a platform against the contract that the media library expects of it.",
+  CLI::App app("Checks a platform against the contract that the media library relies on.",
                kProgram);
   app.footer(kFooter);
   addInputs(&app, &line.options);

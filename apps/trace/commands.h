@@ -10,7 +10,6 @@ namespace trace {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFound = 1;  // a breach or a difference
-inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFile = 3;  // a file that cannot be read or written
 
 struct RecordOptions {
