@@ -1,7 +1,9 @@
 #!/bin/sh
 # Describes the binary interface of a library that carries debug information, or tells what is
 # different from a description. Usage: abi_baseline.sh renew|compare LIBRARY BASELINE
+# Exit status: 0 done, or nothing is different; 1 something is; 2 usage.
 set -eu
+[ $# -eq 3 ] || { echo "usage: abi_baseline.sh renew|compare LIBRARY BASELINE" >&2; exit 2; }
 library=$2
 baseline=$3
 
@@ -26,5 +28,5 @@ case $1 in
       exit 1
     fi
     ;;
-  *) exit 2 ;;
+  *) echo "abi_baseline.sh: neither renew nor compare: $1" >&2; exit 2 ;;
 esac

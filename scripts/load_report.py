@@ -58,6 +58,9 @@ def print_table(title, rows):
 
 
 def main():
+    if len(sys.argv) not in (2, 3) or sys.argv[1].startswith("-"):
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
     build = sys.argv[1]
     with tempfile.TemporaryDirectory() as directory:
         ours = strip_into(directory, os.path.join(build, LIBRARY))

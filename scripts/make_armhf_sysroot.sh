@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Unpacks the 32-bit ARM libraries that the core and its tests build against, without touching the
 # packages of this machine. Usage: make_armhf_sysroot.sh DIRECTORY
-# Exit status 3, with a sentence in the last line: the mirror cannot be reached, or lacks something.
+# Exit status: 0 it is there, 2 usage; 3, with a sentence in the last line: the mirror cannot be
+# reached, or lacks something.
 set -euo pipefail
 
-target=${1:?usage: $0 DIRECTORY}
+case $#${1:-} in
+  1[!-]*) target=$1 ;;
+  *) echo "usage: make_armhf_sysroot.sh DIRECTORY" >&2; exit 2 ;;
+esac
 packages=libxml2-dev,libjsoncpp-dev,libgtest-dev,libcli11-dev,libubsan1
 if [ "$(cat "$target/.complete" 2>/dev/null)" = "$packages" ]; then exit 0; fi
 

@@ -1,7 +1,4 @@
-// What this platform takes the engine's codec ids to mean.
-//
-// An assumption of this platform: the ids follow no published numbering as a whole. A box has its
-// own meaning for them; nothing but this table has to change.
+// How this platform plays what `VexaMseCodec_e` names.
 #ifndef PLATFORM_GSTREAMER_MSE_MSE_CODECS_H_
 #define PLATFORM_GSTREAMER_MSE_MSE_CODECS_H_
 
