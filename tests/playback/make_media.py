@@ -73,8 +73,8 @@ def commands():
         "-map 0:v -map 1:a -map 2:a -map 3:s -c:s mov_text".split() + H264 + AAC +
         ("-metadata:s:a:0 language=eng -metadata:s:a:1 language=deu "
          "-metadata:s:s:0 language=fra").split())
-    yield "clip.webm", (pattern(4) + tone(440, 4) + "-c:v libvpx -b:v 500k -deadline realtime "
-                        "-cpu-used 8 -g 25 -c:a libopus".split())
+    yield "clip.webm", (pattern(4) + tone(440, 4) + ["-i", "cues.srt"] + "-c:v libvpx -b:v 500k "
+                        "-deadline realtime -cpu-used 8 -g 25 -c:a libopus -c:s webvtt".split())
     yield "clip.ts", pattern(4) + tone(440, 4) + H264 + AAC
     # Its index comes first, so that a server can break off in the middle of its pictures.
     yield "long.mp4", (pattern(12) + tone(440, 12) + H264 + AAC +

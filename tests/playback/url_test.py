@@ -66,8 +66,11 @@ class UrlTest(unittest.TestCase):
     def test_mp4_file(self):
         self.check_whole_play(MEDIA / "languages.mp4", 6, (640, 360))
 
-    def test_webm_over_http(self):
-        self.check_whole_play(self.server()[0] + "clip.webm", 4, (640, 360))
+    def test_webm_with_subtitles_over_http(self):
+        run = self.check_whole_play(self.server()[0] + "clip.webm", 4, (640, 360))
+        track = json.loads(run.one("onPlayerEvent", code=CUE_TRACK_EVENT)["text"])
+        self.assertEqual([text for *_, text in self.cues_of(run, track)],
+                         ["first cue", 'second "cue" ö'], run)
 
     def test_transport_stream_over_http(self):
         self.check_whole_play(self.server()[0] + "clip.ts", 4.02, (640, 360))

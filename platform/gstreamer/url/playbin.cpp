@@ -6,6 +6,7 @@
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/url/playlist_guard.h"
 #include "platform/gstreamer/url/ttml_parser.h"
+#include "platform/gstreamer/url/vtt_parser.h"
 
 namespace vexa_gst {
 
@@ -112,6 +113,7 @@ std::unique_ptr<Playbin> Playbin::create(const Options& options, Screen* screen,
 
 bool Playbin::build(const Options& options) {
   registerTtmlParser();
+  registerVttParser();
   pipeline_ = makeElement("playbin3");
   audio_sink_ = makeAudioSink();
   if (pipeline_ == nullptr || audio_sink_ == nullptr) {
