@@ -9,6 +9,7 @@
 namespace check {
 
 std::vector<Implementation> urlCallRules();
+std::vector<Implementation> urlContentRules();
 std::vector<Implementation> urlCopyRules();
 std::vector<Implementation> urlMediaRules();
 std::vector<Implementation> urlPlayRules();

@@ -124,9 +124,10 @@ const char* nameOf(Area area) { return kAreaNames[static_cast<std::size_t>(area)
 
 std::vector<Rule> allRules() {
   std::vector<Implementation> implementations;
-  for (const auto& group : {urlCallRules(), urlCopyRules(), urlMediaRules(), urlPlayRules(),
-                            urlServerRules(), urlStateRules(), urlThreadRules(), mseQueueRules(),
-                            mseRules(), mseSoundRules(), drmRules(), configRules(), leakRules()}) {
+  for (const auto& group :
+       {urlCallRules(), urlCopyRules(), urlMediaRules(), urlPlayRules(), urlServerRules(),
+        urlContentRules(), urlStateRules(), urlThreadRules(), mseQueueRules(), mseRules(),
+        mseSoundRules(), drmRules(), configRules(), leakRules()}) {
     implementations.insert(implementations.end(), group.begin(), group.end());
   }
   std::vector<Rule> rules;

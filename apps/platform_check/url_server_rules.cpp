@@ -201,22 +201,8 @@ void proxyUsed(const Options&) {
          "the proxy got a request without the address of the media");
 }
 
-// What the file of `--media` holds; a text where it is no file, for a platform that doesn't look.
-std::string bytesOf(const std::string& url) {
-  constexpr char kScheme[] = "file://";
-  if (url.compare(0, std::size(kScheme) - 1, kScheme) != 0) {
-    return "no file";
-  }
-  std::ifstream file(url.substr(std::size(kScheme) - 1), std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void httpPlays(const Options& options) {
-  std::string body = bytesOf(options.media);
-  if (body.empty() || options.media.compare(0, 4, "http") == 0) {
-    skip("--media is no file that a server of this rule could send");
-  }
-  const Server server(Server::Manner::kMedia, std::move(body));
+  const Server server(Server::Manner::kMedia, mediaBytes(options));
   UrlPlayer player;
   player.play(server.url());
   const double late = player.duration() - 0.8;

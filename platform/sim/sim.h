@@ -63,6 +63,11 @@ void setBehaviour(Behaviour behaviour);
 // ends it.
 void setLoadError(const std::string& url, int error);
 
+// Has the next loads of `url` run out of data in real time: playback waits once at this position,
+// for so long; of calls, `stop` and `load` alone take effect meanwhile. Unit: `at` in seconds; less
+// than 0 ends it.
+void setStall(const std::string& url, double at, std::chrono::milliseconds time);
+
 // As an error: the load stays in state 2, as one from a server that is silent.
 constexpr int kNeverLoads = -1;
 

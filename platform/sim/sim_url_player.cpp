@@ -13,15 +13,24 @@ using Phase = Load::Phase;
 // How long a load takes in real time.
 constexpr std::chrono::milliseconds kLoadTime{30};
 
+// What the program has set for loads.
 struct LoadErrors {
   vexa::Mutex mutex;
   std::map<std::string, int> by_url VEXA_GUARDED_BY(mutex);
+  std::map<std::string, Stall> stalls VEXA_GUARDED_BY(mutex);
 };
 
 // Never destroyed: engine threads may outlive the end of `main`.
 LoadErrors& loadErrors() {
   static LoadErrors& instance = *new LoadErrors();
   return instance;
+}
+
+std::optional<Stall> stallOf(const std::string& url) {
+  LoadErrors& errors = loadErrors();
+  vexa::MutexLock lock(errors.mutex);
+  const auto found = errors.stalls.find(url);
+  return found != errors.stalls.end() ? std::optional<Stall>(found->second) : std::nullopt;
 }
 
 int loadError(const std::string& url) {
@@ -53,10 +62,20 @@ void setLoadError(const std::string& url, int error) {
   errors.by_url[url] = error;
 }
 
+void setStall(const std::string& url, double at, std::chrono::milliseconds time) {
+  LoadErrors& errors = loadErrors();
+  vexa::MutexLock lock(errors.mutex);
+  errors.stalls.erase(url);
+  if (at >= 0) {
+    errors.stalls.insert({url, Stall{at, time}});
+  }
+}
+
 void resetLoadErrors() {
   LoadErrors& errors = loadErrors();
   vexa::MutexLock lock(errors.mutex);
   errors.by_url.clear();
+  errors.stalls.clear();
 }
 
 // --- Requests ---
@@ -90,6 +109,8 @@ void UrlPlayer::beginLoad(const std::string& url) {
   load_->phase = Phase::kLoading;
   load_->reported_state = 0;
   load_->passes_left = passes_;
+  load_->stall = isRealTime() ? stallOf(url) : std::nullopt;
+  load_->is_stalled = false;
   reportState(VEXA_MEDIA_PLAYER_STATE_LOADING);
   dispatcher->setTimer(std::nullopt, nullptr);
   dispatcher->post(stepOfLoad([url](UrlPlayer* player)
@@ -199,7 +220,7 @@ void UrlPlayer::onPrerolled(const std::string& url) {
 
 // Reports what was requested, as far as it can be.
 void UrlPlayer::settle() {
-  if (load_->phase != Phase::kReady) {
+  if (load_->phase != Phase::kReady || load_->is_stalled) {
     return;
   }
   load_->clock.run(load_->wants_play);
@@ -223,10 +244,31 @@ void UrlPlayer::awaitEnd() {
   if (!isRealTime()) {
     return;
   }
+  if (load_->is_stalled) {
+    return;  // its timer is that of the stall
+  }
+  if (load_->stall && load_->rate > 0) {
+    dispatcher->setTimer(
+        load_->clock.when(load_->stall->at),
+        stepOfLoad([](UrlPlayer* player) VEXA_REQUIRES(player->mutex_) { player->stall(); }));
+    return;
+  }
   const double end = load_->rate < 0 ? 0 : values().duration.load();
   dispatcher->setTimer(
       load_->clock.when(end),
       stepOfLoad([](UrlPlayer* player) VEXA_REQUIRES(player->mutex_) { player->onEnd(); }));
+}
+
+void UrlPlayer::stall() {
+  load_->is_stalled = true;
+  load_->clock.run(false);
+  reportState(VEXA_MEDIA_PLAYER_STATE_BUFFERING);
+  dispatcher->setTimer(std::chrono::steady_clock::now() + load_->stall->time,
+                       stepOfLoad([](UrlPlayer* player) VEXA_REQUIRES(player->mutex_) {
+                         player->load_->is_stalled = false;
+                         player->load_->stall.reset();
+                         player->settle();
+                       }));
 }
 
 void UrlPlayer::onEnd() {

@@ -2,6 +2,7 @@
 #ifndef PLATFORM_SIM_SIM_URL_PLAYER_H_
 #define PLATFORM_SIM_SIM_URL_PLAYER_H_
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,12 @@
 #include "platform/sim/sim_objects.h"
 
 namespace sim {
+
+// Where playback waits for data, and for how long.
+struct Stall {
+  double at;  // Unit: seconds.
+  std::chrono::milliseconds time;
+};
 
 // What belongs to one load; made again by each. Its address is what late reports are compared with.
 struct Load {
@@ -26,6 +33,8 @@ struct Load {
   std::optional<double> target;  // of the latest of them. Unit: seconds.
   bool rate_to_report = false;   // set while loading
   double rate = 1;
+  std::optional<Stall> stall;  // to come, or in progress
+  bool is_stalled = false;
   Clock clock;  // real time only
 };
 
@@ -69,6 +78,7 @@ class UrlPlayer : public MediaObject {
   void moveTo(double seconds) VEXA_REQUIRES(mutex_);
   void settle() VEXA_REQUIRES(mutex_);
   void awaitEnd() VEXA_REQUIRES(mutex_);
+  void stall() VEXA_REQUIRES(mutex_);
   void reportState(int state) VEXA_REQUIRES(mutex_);
   void reportMedia() VEXA_REQUIRES(mutex_);
   void reportRate() VEXA_REQUIRES(mutex_);

@@ -1,5 +1,6 @@
 #include "tests/platform_check/broken_reports.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,7 @@ void onState(void* context, VexaMediaPlayerState_e state) {
   }
   trace->is_loading = state == VEXA_MEDIA_PLAYER_STATE_LOADING;
   trace->is_playing = state == VEXA_MEDIA_PLAYER_STATE_PLAYING;
+  trace->is_buffering = state == VEXA_MEDIA_PLAYER_STATE_BUFFERING;
   showState(state);
   // The media, or the new position, are not there yet while a report is in progress.
   if (isSlow(state)) {
@@ -150,6 +152,10 @@ void setServerErrors(const std::string& url, Trace* trace) {
               {"/missing", "error-not-found", VEXA_MEDIA_ERROR_NOT_FOUND},
               {"/forbidden", "error-forbidden", VEXA_MEDIA_ERROR_NOT_PERMITTED},
               {"/no-media", "error-format", VEXA_MEDIA_ERROR_FORMAT},
+              {"/page", "content-page", VEXA_MEDIA_ERROR_FORMAT},
+              {"/empty", "none", breaks("content-empty") ? 0 : VEXA_MEDIA_ERROR_FORMAT},
+              {"/mistyped", "content-type", 0},
+              {"/cut", "none", breaks("content-cut/hang") ? sim::kNeverLoads : 0},
               {"sim:missing", "error-file", VEXA_MEDIA_ERROR_NOT_FOUND}};
   for (const auto& row : rows) {
     const std::string name = row.name;
@@ -158,6 +164,25 @@ void setServerErrors(const std::string& url, Trace* trace) {
       trace->is_silent = row.error == sim::kNeverLoads;
       sim::setLoadError(url, breaks(row.rule) ? VEXA_MEDIA_ERROR_CONTENT : row.error);
     }
+  }
+}
+
+void setServerContent(const std::string& url, Trace* trace) {
+  const auto isFrom = [&url](const char* name) { return url.find(name) != std::string::npos; };
+  if (isFrom("/damaged") && breaks("content-damaged")) {
+    later(std::chrono::milliseconds(100), [trace] {
+      for (int i = 0; i < 2; ++i) {
+        trace->to.error(trace->to.context, VEXA_MEDIA_ERROR_CONTENT, VEXA_MEDIA_SUB_ERROR_NONE);
+      }
+    });
+  }
+  if (isFrom("/cut") && breaks("content-cut")) {
+    abort();
+  }
+  trace->had_half = trace->had_half || isFrom("/truncated");
+  if (isFrom("/paced") && !breaks("slow-line")) {
+    const bool has_end = !breaks("slow-line/stuck");
+    sim::setStall(url, 1.5, has_end ? std::chrono::seconds(2) : std::chrono::minutes(1));
   }
 }
 

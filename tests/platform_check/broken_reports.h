@@ -19,8 +19,11 @@ struct Trace {
   std::atomic<bool> failed{false};
   std::atomic<bool> sought{false};  // a seek was done, and playback has not gone on
   std::atomic<bool> is_silent{false};
-  std::atomic<bool> is_remote{false};    // it is loaded from a server
-  std::atomic<bool> went_beyond{false};  // by a seek
+  std::atomic<bool> is_remote{false};  // it is loaded from a server
+  std::atomic<bool> had_half{false};   // half a file was loaded once
+  std::atomic<bool> is_buffering{false};
+  std::atomic<int> asked_while_buffering{0};  // for the position
+  std::atomic<bool> went_beyond{false};       // by a seek
   std::atomic<int> seeks_open{0};
   std::atomic<bool> is_loading{false};
   std::atomic<bool> is_playing{false};
@@ -41,6 +44,9 @@ VexaMediaPlayerCallbacks receiveFor(VexaMediaPlayerHandle player,
 
 // How a load from one of the rules' servers ends; `url` names it by its last part.
 void setServerErrors(const std::string& url, Trace* trace);
+
+// What a load from one of them meets: what is broken about it happens now or later.
+void setServerContent(const std::string& url, Trace* trace);
 
 // Has the tracks selected as a load does, by the viewer's language.
 void preferAudio(const std::string& language);

@@ -15,6 +15,7 @@ from concurrent.futures import ThreadPoolExecutor
 SOUND = {"mse-audio-" + name for name in
          ("param", "append", "copy-frame", "raw", "awaited", "alone", "position", "enough", "end",
           "end-again", "drops", "left")}
+CONTENT = {"content-" + name for name in ("damaged", "truncated", "cut", "empty", "page")}
 # What cannot hold without the rule on the left; None: anything.
 AFTER_THE_END = {"loop", "seek-finished", "start-finished", "pause-finished", "position-finished"}
 DEPENDENT = {
@@ -25,10 +26,11 @@ DEPENDENT = {
     "load-still": None,  # every rule that plays: a start changes nothing
     "load-returns": {"calls-quick", "silent-load"},
     "load-order": {"video-size"},
-    "start-remembered": {"start-stopped", "rect-shown"},
-    "stop": {"stop-idle", "stop-twice", "stop-loading", "stop-ends", "start-stopped", "error-after",
+    "start-remembered": {"start-stopped", "rect-shown"} | CONTENT,
+    "http-plays": CONTENT,
+    "stop": CONTENT | {"stop-idle", "stop-twice", "stop-loading", "stop-ends", "start-stopped", "error-after",
              "silent-stop", "transport-inside"},
-    "stop-loading": {"silent-stop", "error-after"},
+    "stop-loading": {"silent-stop", "error-after", "content-empty", "content-page"},
     "pause": {"pause-loading", "start-twice", "seek-states", "calls-quick"},
     "seek-done": {"seek-loading", "seek-states", "seek-series",
                   "transport-inside"} | AFTER_THE_END,
@@ -83,7 +85,8 @@ VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/ord
             "mse-audio-param/refused", "mse-audio-append/refused", "mse-audio-alone/picture",
             "mse-audio-alone/end", "mse-audio-alone/paused", "mse-audio-position/audio",
             "mse-audio-position/paused", "mse-audio-enough/never", "mse-audio-end/audio",
-            "mse-audio-end/never", "mse-audio-drops/stop"]
+            "mse-audio-end/never", "mse-audio-drops/stop", "content-cut/hang",
+            "slow-line/position", "slow-line/stuck"]
 OTHERS = 8
 PLATFORMS_AT_A_TIME = 44
 DEADLINE = 10  # of one rule, where what must come has 8. Unit: seconds.

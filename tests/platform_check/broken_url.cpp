@@ -106,7 +106,11 @@ int vexa_media_player_load(VexaMediaPlayerHandle player, const char* url) {
   Trace& trace = traceOf(player);
   if (url != nullptr) {
     trace.is_remote = std::string(url).compare(0, 5, "http:") == 0;
+    if (breaks("content-truncated") && trace.had_half) {
+      return sim::kRefused;
+    }
     setServerErrors(url, &trace);
+    broken::setServerContent(url, &trace);
   }
   if (breaks("calls-quick/load") || (breaks("silent-load") && trace.is_silent)) {
     sleepFor(400);
@@ -304,7 +308,10 @@ int vexa_media_player_set_volume(VexaMediaPlayerHandle player, int volume) {
 
 int vexa_media_player_get_position(VexaMediaPlayerHandle player, double* seconds) {
   const int result = real<vexa_media_player_get_position>(__func__)(player, seconds);
-  const Trace& trace = traceOf(player);
+  Trace& trace = traceOf(player);
+  if (result == 0 && breaks("slow-line/position") && trace.is_buffering) {
+    *seconds += 0.2 * ++trace.asked_while_buffering;
+  }
   if (result == 0 && breaks("position")) {
     *seconds *= 0.7;
   }

@@ -59,6 +59,9 @@ NOT_SHOWN = {
     "mse-end-paused": NO_OCCASION,
     "mse-calls-inside": NO_OCCASION,
     "mse-calls-free": NO_OCCASION,
+    **{"content-" + name: NO_KNOWLEDGE for name in
+       ("damaged", "truncated", "cut", "empty", "page", "type")},
+    "slow-line": NO_KNOWLEDGE,
     "drm-server-answer": NO_KNOWLEDGE,
     "http-plays": NO_KNOWLEDGE,
     "picture-moves": NO_SCREEN,
