@@ -9,7 +9,8 @@ extern "C" {
 
 // Whether URL players decode and play video, and audio; 0 leaves a kind out. At first they play
 // both. The tracks of a kind that is left out are listed, none is selected, and `select_track`
-// refuses them. Subtitles and pushed frames are not affected.
+// refuses them; without video no size of a picture is reported. Subtitles and pushed frames are not
+// affected.
 // Thread: any. Takes effect with the next load.
 // On failure (both are left out): non-zero, nothing changes.
 int vexa_options_set_streams(int video, int audio);

@@ -26,8 +26,10 @@ MEASURED = {"browser-event-quick", "calls-free", "drm-server-returns", "end", "l
             "mse-append", "mse-position", "mse-states", "pause", "position", "rate",
             "start-remembered", "stop", "track-select"}
 
-# What a test's browser does on purpose.
-EXPECTED = {"play.rounds.ends": "browser-after-destroy"}
+# What a test's browser does on purpose, and an engine from which a tester has left out a kind.
+EXPECTED = {"play.rounds.ends": {"browser-after-destroy"},
+            "play.url.kinds_that_are_left_out_are_listed_and_not_selected":
+                {"track-selected", "load-order"}}
 
 
 def tests():
@@ -46,7 +48,7 @@ def judge(name, command, trace):
     done = subprocess.run([PROGRAM, command, trace], capture_output=True, text=True, timeout=300,
                           check=False)
     rules = set(re.findall(r"^\d\S+ \d+ ([a-z-]+): ", done.stdout, re.MULTILINE))
-    expected = command == "check" and rules == {EXPECTED.get(name)}
+    expected = command == "check" and rules and rules <= EXPECTED.get(name, set())
     if done.returncode == 0 or expected:
         return "", False
     return f"{command} {trace}:\n{done.stdout}{done.stderr}", not rules or not rules <= MEASURED
