@@ -26,6 +26,9 @@ class MseFeeder {
   // True while `feed` has something to do now; else it waits for the player, or all is pushed.
   bool busy() const { return phase_ == Phase::kFeeding; }
 
+  // True when the file, which was opened, has given no frame.
+  bool isEmpty() const { return phase_ == Phase::kDone && statistics_.frames == 0; }
+
   // The player says that something has changed: what was refused is tried again.
   void retry();
 

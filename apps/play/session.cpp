@@ -51,6 +51,9 @@ Ending Session::run() {
     drain();
     if (!ended() && host_.feeder() != nullptr) {
       host_.feeder()->feed();
+      if (host_.feeder()->isEmpty()) {
+        fail("none of its frames can be read");
+      }
     }
     checkDeadlines();
     if (!ended() && view_->live()) {

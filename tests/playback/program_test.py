@@ -193,6 +193,8 @@ class ProgramTest(unittest.TestCase):
                 self.assertEqual((done.status, done.err),
                                  (0, "vexa-play: --insecure: the certificates of servers are not "
                                   "verified\n"), done)
+        # This server has no ranges, and libavformat has gone to the end of the file for its index.
+        self.assertIn("none of its frames", play(base + "short.mp4", "--mse", "--insecure").err)
 
     def test_display_that_cannot_be_reached_is_named(self):
         done = run(PROGRAM, MEDIA / "short.mp4", "--stop-after", 0, display=":4711")
