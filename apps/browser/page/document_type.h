@@ -16,7 +16,7 @@ std::string withEntities(std::string document);
 // The document in a form that an XML parser reads: with entities where that is enough; otherwise as
 // a lenient parser of HTML reads it, written as XML, since many televisions read documents of
 // HbbTV with one. `encoding` is that of the transfer, empty where it names none; a document that is
-// written anew is in UTF-8, and `encoding` says so. What neither parser reads stays as it is.
+// written again is in UTF-8, and `encoding` says so. What neither parser reads stays as it is.
 std::string readable(const std::string& document, std::string* encoding);
 
 }  // namespace browser

@@ -101,8 +101,8 @@ class Screen {
   std::shared_ptr<Hooks> hooks_ VEXA_GUARDED_BY(mutex_);  // of the present sink
   GstRef<GstElement> sink_ VEXA_GUARDED_BY(mutex_);       // what the pipeline gets: a bin
   GstRef<GstElement> output_ VEXA_GUARDED_BY(mutex_);     // the element at its end
-  GstRef<GstPad> compositor_pad_
-      VEXA_GUARDED_BY(mutex_);  // places the frame in the window; null without a window
+  // Places the frame in the window; null without a window.
+  GstRef<GstPad> compositor_pad_ VEXA_GUARDED_BY(mutex_);
 };
 
 }  // namespace vexa_gst

@@ -29,13 +29,13 @@ class ScreenReader {
   bool convert(GstBuffer* frame, unsigned char* rgba) VEXA_REQUIRES(mutex_);
 
   vexa::Mutex mutex_;
-  unsigned int serial_ VEXA_GUARDED_BY(mutex_) = 0;  // of what is shown
-  unsigned int placed_at_ VEXA_GUARDED_BY(mutex_) =
-      0;  // the first serial with the present rectangle
-  GstRef<GstBuffer> frame_
-      VEXA_GUARDED_BY(mutex_);  // null: black; held, so that its address stays its name
-  VexaRect rect_ VEXA_GUARDED_BY(mutex_){0, 0, 0,
-                                         0};  // 0 in size when no part of a frame is on the screen
+  // Of what is shown, and the first one with the present rectangle.
+  unsigned int serial_ VEXA_GUARDED_BY(mutex_) = 0;
+  unsigned int placed_at_ VEXA_GUARDED_BY(mutex_) = 0;
+  // Null: black. Held, so that its address stays its name.
+  GstRef<GstBuffer> frame_ VEXA_GUARDED_BY(mutex_);
+  // 0 in size when no part of a frame is on the screen.
+  VexaRect rect_ VEXA_GUARDED_BY(mutex_){0, 0, 0, 0};
 
   // Of the last frame that was converted.
   GstVideoInfo frame_info_ VEXA_GUARDED_BY(mutex_);
