@@ -256,6 +256,8 @@ class HostileTest(unittest.TestCase):
                     ("of/waste.m3u8", 0), ("waste.m3u8", 0))
             runs = [pool.submit(play, base + name, "--stop-after", seconds)
                     for name, seconds in rows]
+            # Without ranges: each reply is the whole file.
+            runs.append(pool.submit(play, base + "dash/indexed.mpd", "--seek", 1.5))
             cut = [pool.submit(self.check_error, base + name, (1,))
                    for name in ("cut.ts", "noise.ts")]
             self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),

@@ -38,6 +38,7 @@ constexpr char kFetch[] = "vexa-fetch";  // a request's data
 // More than any segment has; a key and an index come with the same kind of request.
 constexpr std::size_t kMaxMediaSize = std::size_t{128} * 1024 * 1024;
 constexpr long long kMaxIndexSize = 1'048'576;
+constexpr guint kWholeFile = 200;  // the status of a reply
 constexpr std::size_t kMaxRedirectionSize = std::size_t{1024} * 1024;
 
 // The stages of a body on its way. libsoup publishes neither these nor the interface below.
@@ -59,6 +60,7 @@ struct Fetch {
   bool is_demuxers = false;
   bool reads_boxes = false;
   bool may_be_index = false;  // of a file of segments
+  std::size_t end = 0;        // of the range that is requested; 0: none, or a huge one
 };
 
 // What is used of libsoup, written before the hook is there.
@@ -133,9 +135,12 @@ std::vector<GConverter*> convertersFor(const Fetch& fetch, GInputStream* body, G
   if (is_get && isPackedMedia(message)) {
     converters.push_back(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
   }
-  converters.push_back(
-      makeLimitConverter(kMaxMediaSize, AtLimit::kFail, fetch.is_over,
-                         fetch.reads_boxes ? std::make_unique<BoxWalker>() : nullptr));
+  // A server without ranges sends the whole file. The demuxer drops what comes before the range and
+  // asserts that no media comes after a header.
+  const bool is_whole = status == kWholeFile && fetch.end > 0;
+  converters.push_back(makeLimitConverter(
+      is_whole ? fetch.end : kMaxMediaSize, is_whole ? AtLimit::kEnd : AtLimit::kFail,
+      fetch.is_over, fetch.reads_boxes ? std::make_unique<BoxWalker>() : nullptr));
   if (fetch.may_be_index) {
     converters.push_back(makeIndexConverter());
   }
@@ -183,6 +188,8 @@ void readRange(gpointer headers, Fetch* fetch) {
     return;
   }
   fetch->may_be_index = last - first < kMaxIndexSize;
+  const bool is_usual = last >= 0 && last < static_cast<long long>(kMaxMediaSize);
+  fetch->end = is_usual ? static_cast<std::size_t>(last) + 1 : 0;
   if (last == first - 1) {
     const std::string end = std::to_string(last);
     library.replace_header(headers, kRange, ("bytes=" + end + "-" + end).c_str());
