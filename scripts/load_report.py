@@ -62,6 +62,9 @@ def main():
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     build = sys.argv[1]
+    for library in (os.path.join(folder, LIBRARY) for folder in sys.argv[1:]):
+        if not os.path.exists(library):
+            sys.exit(f"load_report.py: {library} is not there")
     with tempfile.TemporaryDirectory() as directory:
         ours = strip_into(directory, os.path.join(build, LIBRARY))
         empty = strip_into(directory, os.path.join(build, "bench", "libbench_empty.so"))
