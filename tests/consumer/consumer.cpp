@@ -12,8 +12,11 @@
 #include "log/module_log.h"
 #include "platform/sim/sim.h"
 #include "vexa_config.h"
+#include "vexa_diagnostics.h"
 #include "vexa_drm_engine.h"
+#include "vexa_engine_options.h"
 #include "vexa_mse_engine.h"
+#include "vexa_screen.h"
 #include "vexa_user_agent.h"
 
 namespace {
