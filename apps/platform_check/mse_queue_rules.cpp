@@ -127,8 +127,9 @@ void seekPosition(const Options& options) {
 void rectShown(const Options& options) {
   requireScreen();
   constexpr VexaRect kFirst = {320, 180, 320, 180};
+  constexpr VexaRect kWhole = {0, 0, 1280, 720};
   constexpr VexaRect kSecond = {640, 360, 640, 360};
-  constexpr VexaRect kTall = {100, 40, 200, 640};  // not the clip's ratio
+  constexpr VexaRect kTall = {101, 41, 199, 641};  // not the clip's ratio
   constexpr VexaRect kHidden = {0, 0, 0, 0};
   MsePlayer player(options);
   expect(vexa_mse_player_set_video_rect(player.handle(), &kFirst) == 0,
@@ -137,9 +138,12 @@ void rectShown(const Options& options) {
   player.feed(0, 60);
   player.start();
   expectShownIn(kFirst);
+  vexa_mse_player_set_video_rect(player.handle(), &kWhole);
+  expectShownIn(kWhole);
+  const Picture picture = lookAtPicture();
   for (const VexaRect& rect : {kSecond, kTall}) {
     vexa_mse_player_set_video_rect(player.handle(), &rect);
-    expectShownIn(rect);
+    expectShownIn(rect, picture);
   }
   vexa_mse_player_set_video_rect(player.handle(), &kHidden);
   expectBlack("the rectangle is 0,0 0x0");

@@ -12,26 +12,40 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kEdge = 4;      // pixels next to an edge may be of either side
-constexpr int kMargin = 16;   // and the picture may be dark so far from it
+constexpr int kEdge = 1;      // a plane of a box may begin at even pixels only
+constexpr int kMargin = 16;   // from an edge that is dark in the picture itself
+constexpr int kNearEdge = 8;  // what is lit so far from the whole screen's edge, is lit at it
+constexpr VexaRect kWhole = {0, 0, kWidth, kHeight};
 constexpr int kDarkest = 40;  // of what counts as shown; video black is not quite 0
-constexpr int kStep = 2;      // one of so many lines and columns is looked at
+constexpr int kStep = 2;      // one of so many lines and columns is looked at, but for the edges
 constexpr int kWeight = kStep * kStep;
 constexpr double kPatience = 4;
 constexpr milliseconds kPause{40};
 
-// How many pixels are not black.
+// Which pixels are not black.
 struct Lit {
   int inside = 0;
   int outside = 0;
-  int top = kHeight;  // of those inside; `bottom` lies after them
+  int left = kWidth;  // of those inside; `right` and `bottom` lie after them
+  int top = kHeight;
+  int right = 0;
   int bottom = 0;
 
   // The later picture, and the bounds of both.
   Lit joined(const Lit& later) const {
-    return {later.inside, later.outside, std::min(top, later.top), std::max(bottom, later.bottom)};
+    return {later.inside,
+            later.outside,
+            std::min(left, later.left),
+            std::min(top, later.top),
+            std::max(right, later.right),
+            std::max(bottom, later.bottom)};
   }
 };
+
+// Whether every line and column counts there, on one axis of a rectangle.
+bool isNearEdge(int at, int start, int size) {
+  return std::abs(at - start) <= kNearEdge || std::abs(at - (start + size)) <= kNearEdge;
+}
 
 class Screen {
  public:
@@ -45,9 +59,12 @@ class Screen {
 
   Lit count(const VexaRect& rect) const {
     Lit lit;
-    for (int y = 0; y < kHeight; y += kStep) {
-      for (int x = 0; x < kWidth; x += kStep) {
-        if (isLit(x, y)) {
+    for (int y = 0; y < kHeight; ++y) {
+      if (y % kStep != 0 && !isNearEdge(y, rect.y, rect.h)) {
+        continue;
+      }
+      for (int x = 0; x < kWidth; ++x) {
+        if ((x % kStep == 0 || isNearEdge(x, rect.x, rect.w)) && isLit(x, y)) {
           add(x, y, rect, &lit);
         }
       }
@@ -64,13 +81,16 @@ class Screen {
   }
 
   static void add(int x, int y, const VexaRect& rect, Lit* lit) {
+    const int weight = x % kStep == 0 && y % kStep == 0 ? kWeight : 0;
     if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h) {
-      lit->inside += kWeight;
+      lit->inside += weight;
+      lit->left = std::min(lit->left, x);
       lit->top = std::min(lit->top, y);
+      lit->right = std::max(lit->right, x + 1);
       lit->bottom = std::max(lit->bottom, y + 1);
     } else if (x < rect.x - kEdge || x >= rect.x + rect.w + kEdge || y < rect.y - kEdge ||
                y >= rect.y + rect.h + kEdge) {
-      lit->outside += kWeight;
+      lit->outside += std::max(weight, 1);
     }
   }
 
@@ -80,9 +100,18 @@ class Screen {
 };
 
 // From top to bottom: a picture that keeps its ratio leaves bars there in a rectangle that is tall.
-bool fills(const Lit& lit, const VexaRect& rect) {
-  return lit.inside > rect.w * rect.h / 4 && lit.top <= rect.y + kMargin &&
-         lit.bottom >= rect.y + rect.h - kMargin;
+// Edges that are lit in the picture are those of the rectangle.
+bool fills(const Lit& lit, const VexaRect& rect, const Picture& picture) {
+  const auto slack = [](bool is_lit) { return is_lit ? kEdge : kMargin; };
+  return lit.inside > rect.w * rect.h / 4 && lit.top <= rect.y + slack(picture.top) &&
+         lit.bottom >= rect.y + rect.h - slack(picture.bottom) &&
+         (!picture.left || lit.left <= rect.x + kEdge) &&
+         (!picture.right || lit.right >= rect.x + rect.w - kEdge);
+}
+
+Picture edgesOf(const Lit& lit) {
+  return {lit.left <= kNearEdge, lit.top <= kNearEdge, lit.right >= kWidth - kNearEdge,
+          lit.bottom >= kHeight - kNearEdge};
 }
 
 }  // namespace
@@ -98,10 +127,24 @@ void requireScreen() {
   }
 }
 
-void expectShownIn(const VexaRect& rect) {
+Picture lookAtPicture() {
+  constexpr double kTime = 1;
   Screen screen;
   Lit lit;
-  for (const Time begin = now(); secondsSince(begin) < kPatience;) {
+  for (const Time begin = now(); secondsSince(begin) < kTime; elapse(kPause)) {
+    lit = screen.read() ? lit.joined(screen.count(kWhole)) : lit;
+    const Picture edges = edgesOf(lit);
+    if (edges.left && edges.top && edges.right && edges.bottom) {
+      break;
+    }
+  }
+  return edgesOf(lit);
+}
+
+void expectShownIn(const VexaRect& rect, const Picture& picture) {
+  Screen screen;
+  Lit lit;
+  for (const Time begin = now(); secondsSince(begin) < kPatience; elapse(kPause)) {
     if (screen.read()) {
       const Lit counted = screen.count(rect);
       if (counted.outside != 0) {
@@ -110,13 +153,13 @@ void expectShownIn(const VexaRect& rect) {
         lit = lit.outside != 0 ? counted : lit.joined(counted);
       }
     }
-    if (lit.outside == 0 && fills(lit, rect)) {
+    if (lit.outside == 0 && fills(lit, rect, picture)) {
       return;
     }
-    elapse(kPause);
   }
-  fail("of the rectangle %d,%d %dx%d %d pixels are lit, in lines %d to %d, and %d outside of it",
-       rect.x, rect.y, rect.w, rect.h, lit.inside, lit.top, lit.bottom, lit.outside);
+  fail("of the rectangle %d,%d %dx%d %d pixels are lit, from %d,%d to %d,%d, and %d outside of it",
+       rect.x, rect.y, rect.w, rect.h, lit.inside, lit.left, lit.top, lit.right, lit.bottom,
+       lit.outside);
 }
 
 void expectBlack(const char* when) {

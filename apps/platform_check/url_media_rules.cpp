@@ -171,20 +171,24 @@ void trackUnselect(const Options& options) {
 void rectShown(const Options& options) {
   requireScreen();
   constexpr VexaRect kFirst = {320, 180, 320, 180};
+  constexpr VexaRect kWhole = {0, 0, 1280, 720};
   constexpr VexaRect kSecond = {640, 360, 640, 360};
-  constexpr VexaRect kTall = {100, 40, 200, 640};  // not the clip's ratio
+  constexpr VexaRect kTall = {101, 41, 199, 641};  // not the clip's ratio
   constexpr VexaRect kHidden = {0, 0, 0, 0};
   UrlPlayer player;
   expect(vexa_media_player_set_video_rect(player.handle(), &kFirst, 1) == 0,
          "set_video_rect before a load was refused");
   player.play(options.media);
   expectShownIn(kFirst);
+  vexa_media_player_set_video_rect(player.handle(), &kWhole, 1);
+  expectShownIn(kWhole);
+  const Picture picture = lookAtPicture();
   for (const VexaRect& rect : {kSecond, kTall}) {
     vexa_media_player_set_video_rect(player.handle(), &rect, 1);
-    expectShownIn(rect);
+    expectShownIn(rect, picture);
   }
   player.play(options.media);  // a rectangle stays until another one is set
-  expectShownIn(kTall);
+  expectShownIn(kTall, picture);
   vexa_media_player_set_video_rect(player.handle(), &kHidden, 1);
   expectBlack("the rectangle is 0,0 0x0");
 }

@@ -121,6 +121,8 @@ void show(const VexaRect& rect, const std::string& rule) {
   if (breaks(rule + "/letterbox")) {
     shown.h = std::min(rect.h, rect.w * 9 / 16);
   }
+  shown.x += breaks(rule + "/shifted") ? 2 : 0;
+  shown.w -= breaks(rule + "/narrow") && rect.w > 2 ? 2 : 0;
   ++shown_serial;
 }
 

@@ -168,19 +168,19 @@ void setServerErrors(const std::string& url, Trace* trace) {
 }
 
 void setServerContent(const std::string& url, Trace* trace) {
-  const auto isFrom = [&url](const char* name) { return url.find(name) != std::string::npos; };
-  if (isFrom("/damaged") && breaks("content-damaged")) {
+  const auto is_from = [&url](const char* name) { return url.find(name) != std::string::npos; };
+  if (is_from("/damaged") && breaks("content-damaged")) {
     later(std::chrono::milliseconds(100), [trace] {
       for (int i = 0; i < 2; ++i) {
         trace->to.error(trace->to.context, VEXA_MEDIA_ERROR_CONTENT, VEXA_MEDIA_SUB_ERROR_NONE);
       }
     });
   }
-  if (isFrom("/cut") && breaks("content-cut")) {
+  if (is_from("/cut") && breaks("content-cut")) {
     abort();
   }
-  trace->had_half = trace->had_half || isFrom("/truncated");
-  if (isFrom("/paced") && !breaks("slow-line")) {
+  trace->had_half = trace->had_half || is_from("/truncated");
+  if (is_from("/paced") && !breaks("slow-line")) {
     const bool has_end = !breaks("slow-line/stuck");
     sim::setStall(url, 1.5, has_end ? std::chrono::seconds(2) : std::chrono::minutes(1));
   }

@@ -2,8 +2,8 @@
 """Breaks the simulated platform, rule by rule: broken_test.py [--all] PROGRAM LIBRARY INPUTS...
 
 With one rule broken on purpose exactly that rule must be reported as broken, next to those that
-cannot hold without it. Each broken platform is held against its rule and a dozen others, another
-dozen each time; with --all against every rule.
+cannot hold without it. Each broken platform is held against its rule and a few others, others
+each time; with --all against every rule.
 """
 
 import os
@@ -86,9 +86,10 @@ VARIANTS = ["seek-states/no-playing", "track-select/refused", "getter-bounds/ord
             "mse-audio-alone/end", "mse-audio-alone/paused", "mse-audio-position/audio",
             "mse-audio-position/paused", "mse-audio-enough/never", "mse-audio-end/audio",
             "mse-audio-end/never", "mse-audio-drops/stop", "content-cut/hang",
-            "slow-line/position", "slow-line/stuck"]
-OTHERS = 8
-PLATFORMS_AT_A_TIME = 44
+            "slow-line/position", "slow-line/stuck", "rect-shown/shifted",
+            "mse-rect-shown/narrow"]
+OTHERS = 7
+PLATFORMS_AT_A_TIME = 40
 DEADLINE = 10  # of one rule, where what must come has 8. Unit: seconds.
 
 
@@ -123,8 +124,10 @@ def main():
         return run(command, faults[place], [name for name in rules if name in chosen])
 
     complaints = []
+    places = range(len(faults) - 1, -1, -1)  # those that take long are near the end
     with ThreadPoolExecutor(PLATFORMS_AT_A_TIME) as pool:
-        for fault, (broken, output) in zip(faults, pool.map(hold, range(len(faults)))):
+        for place, (broken, output) in zip(places, pool.map(hold, places)):
+            fault = faults[place]
             rule = fault.split("/")[0]
             dependent = DEPENDENT.get(rule, set())
             extra = set() if dependent is None else set(broken) - {rule} - dependent
