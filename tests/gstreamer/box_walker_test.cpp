@@ -75,4 +75,12 @@ TEST(BoxWalker, WhatTheDemuxerAssertsIsRefused) {
   }
 }
 
+TEST(BoxWalker, HeadersComeWithoutMedia) {
+  const Bytes header = box("moov", "tracks") + index(90000, 2, 90000, false);
+  const Bytes moof = box("moof", "header");
+  vexa_gst::BoxWalker walker(false);
+  EXPECT_TRUE(walker.walk(header.data(), header.size()));
+  EXPECT_FALSE(walker.walk(moof.data(), moof.size()));
+}
+
 }  // namespace

@@ -136,6 +136,35 @@ TEST(PlaylistText, DocumentsThatAManifestLinksToStayParsable) {
   }
 }
 
+TEST(PlaylistText, HeadersAreKnownByTheirRanges) {
+  struct Row {
+    const char* base;  // what is in it
+    bool safe;
+    unsigned last;  // of a header; 0: none
+  };
+  const Row rows[] = {
+      {" indexRange='100-199'/>", true, 199},
+      {" indexRange='100-&#50;99'/>", true, 299},
+      {"><Initialization range='0-99'/></SegmentBase>", true, 99},
+      {"><RepresentationIndex range='100-149'/></SegmentBase>", true, 149},
+      {" indexRange='100-199'><Initialization range='0-'/></SegmentBase>", true, 199},
+      {"><Initialization sourceURL='a'/></SegmentBase>", true, 1048575},
+      {"/>", true, 0},
+      {" indexRange='100-'/>", false, 0},
+      {" indexRange='100-9999999999999999999'/>", false, 0},
+      {" indexRange='100-199 '/>", false, 0},
+  };
+  for (const Row& row : rows) {
+    vexa_gst::HeaderRanges headers;
+    const std::string set =
+        std::string("<AdaptationSet><SegmentBase") + row.base + "</AdaptationSet>";
+    EXPECT_EQ(vexa_gst::safeDocument(set, &headers).has_value(), row.safe) << row.base;
+    for (const unsigned last : {99u, 149u, 199u, 299u, 1048575u}) {
+      EXPECT_EQ(headers.hasEnd(last), last == row.last) << row.base << ' ' << last;
+    }
+  }
+}
+
 TEST(PlaylistText, ManifestsNeedUsableLengths) {
   struct Row {
     const char* name;

@@ -115,6 +115,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = MANIFEST.format('type="static" mediaPresentationDuration="PT8S"', period)
         self.reply(200, body.encode(), Content_Type="application/dash+xml")
 
+    def header(self):
+        """A manifest for whose demuxer the header of a file goes on into its media."""
+        manifest = (MEDIA / "dash/indexed.mpd").read_text().replace("indexed.mp4", "dash/indexed.mp4")
+        self.reply(200, manifest.replace('range="0-', 'range="0-9').encode(),
+                   Content_Type="application/dash+xml")
+
     def period(self):
         self.reply(200, f"""<Period start="PT0S">{FILM}{TEXT}
             <AdaptationSet xlink:href="/set.xml"/></Period>""".encode())
@@ -261,7 +267,7 @@ class HostileTest(unittest.TestCase):
             cut = [pool.submit(self.check_error, base + name, (1,))
                    for name in ("cut.ts", "noise.ts")]
             self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
-                              ("of/trickle.m3u8", (1,)))
+                              ("of/trickle.m3u8", (1,)), ("header.mpd", (1,)))
             for run in runs:
                 self.assertEqual(run.result().status, 0, run.result())
                 run.result().one("onLoaded")

@@ -76,7 +76,7 @@ bool BoxWalker::enterBox() {
     awaits_data_ = false;
     return is_data;
   }
-  if (size < header_size || (type == "moof" && awaits_data_)) {
+  if (size < header_size || (type == "moof" && (awaits_data_ || !may_have_media_))) {
     return false;
   }
   if (type == "moof" || is_data) {

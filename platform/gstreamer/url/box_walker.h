@@ -11,9 +11,12 @@ namespace vexa_gst {
 // Walks along the outermost boxes of a segment, header or index as it comes in. dashdemux2 of
 // GStreamer 1.22 asserts what a server may well break: that only media data is without a length,
 // that a fragment's header is followed by its data, that an index has entries and their lengths are
-// not 0. What does not begin with a box is not looked at.
+// not 0, that no fragment comes with a header. What does not begin with a box is not looked at.
 class BoxWalker {
  public:
+  // `may_have_media`: false for a header or an index, which has no fragments.
+  explicit BoxWalker(bool may_have_media = true) : may_have_media_(may_have_media) {}
+
   // The next bytes. False: the demuxer must not see them.
   bool walk(const char* data, std::size_t size);
 
@@ -24,6 +27,7 @@ class BoxWalker {
   bool enterBox();
   bool isUsableIndex() const;
 
+  const bool may_have_media_;
   std::string header_;
   std::string index_;       // the payload of an index, while it comes in
   std::uint64_t left_ = 0;  // of the present box; Unit: bytes.

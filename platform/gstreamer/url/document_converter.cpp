@@ -23,8 +23,9 @@ constexpr char kRefused[] = "<refused/>";
 
 class DocumentConverter final : public BodyConverter {
  public:
-  explicit DocumentConverter(std::shared_ptr<const std::atomic<bool>> is_over)
-      : is_over_(std::move(is_over)) {}
+  DocumentConverter(std::shared_ptr<const std::atomic<bool>> is_over,
+                    std::shared_ptr<HeaderRanges> headers)
+      : is_over_(std::move(is_over)), headers_(std::move(headers)) {}
 
   Step convert(std::string_view input, bool is_at_end, char* output, std::size_t size) override {
     if (!is_checked_) {
@@ -32,7 +33,7 @@ class DocumentConverter final : public BodyConverter {
       if (!is_at_end && document_.size() <= kMaxPlaylistSize) {
         return hold(input.size());
       }
-      document_ = safeDocument(std::exchange(document_, {})).value_or(kRefused);
+      document_ = safeDocument(std::exchange(document_, {}), headers_.get()).value_or(kRefused);
       is_checked_ = true;
     }
     Step step;
@@ -57,6 +58,7 @@ class DocumentConverter final : public BodyConverter {
   }
 
   const std::shared_ptr<const std::atomic<bool>> is_over_;
+  const std::shared_ptr<HeaderRanges> headers_;
   const Clock::time_point deadline_ = Clock::now() + kDocumentTimeout;
   std::string document_;   // what has come of it; what is to be read once `is_checked_`
   std::size_t given_ = 0;  // bytes of it that have been read
@@ -65,8 +67,9 @@ class DocumentConverter final : public BodyConverter {
 
 }  // namespace
 
-GConverter* makeDocumentConverter(std::shared_ptr<const std::atomic<bool>> is_over) {
-  return makeConverter(std::make_unique<DocumentConverter>(std::move(is_over)));
+GConverter* makeDocumentConverter(std::shared_ptr<const std::atomic<bool>> is_over,
+                                  std::shared_ptr<HeaderRanges> headers) {
+  return makeConverter(std::make_unique<DocumentConverter>(std::move(is_over), std::move(headers)));
 }
 
 }  // namespace vexa_gst

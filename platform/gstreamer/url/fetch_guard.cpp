@@ -22,8 +22,6 @@ namespace vexa_gst {
 
 namespace {
 
-using Flag = std::shared_ptr<std::atomic<bool>>;
-
 constexpr char kLibrary[] = "libsoup-3.0.so.0";
 constexpr char kUserAgent[] = "User-Agent";
 constexpr char kRange[] = "Range";
@@ -56,11 +54,11 @@ struct ContentProcessor {
 
 // What a request belongs to.
 struct Fetch {
-  Flag is_over;
+  std::shared_ptr<FetchState> state;
   bool is_demuxers = false;
   bool reads_boxes = false;
   bool may_be_index = false;  // of a file of segments
-  std::size_t end = 0;        // of the range that is requested; 0: none, or a huge one
+  long long last = -1;        // byte of the range that is requested; -1: none
 };
 
 // What is used of libsoup, written before the hook is there.
@@ -81,8 +79,8 @@ Library library;
 gpointer guard = nullptr;  // the feature of all sessions; it lives as long as the process
 
 // Never destroyed: the framework's threads may outlive static objects.
-Registry<std::atomic<bool>>& flags() {
-  static auto* const all = new Registry<std::atomic<bool>>;
+Registry<FetchState>& states() {
+  static auto* const all = new Registry<FetchState>;
   return *all;
 }
 
@@ -113,14 +111,32 @@ GInputStream* chunkedConnection(GInputStream* body, GObject* message) {
   return G_IS_POLLABLE_INPUT_STREAM(body) ? body : nullptr;
 }
 
+// A server without ranges sends the whole file: it ends with the range. The demuxer drops what
+// comes before that, and asserts that no media comes after a header.
+GConverter* makeMediaConverter(const Fetch& fetch,
+                               const std::shared_ptr<const std::atomic<bool>>& is_over,
+                               guint status) {
+  std::unique_ptr<BoxWalker> boxes;
+  if (fetch.reads_boxes) {
+    const auto last = static_cast<std::uint64_t>(fetch.last);
+    boxes = std::make_unique<BoxWalker>(fetch.last < 0 || !fetch.state->headers.hasEnd(last));
+  }
+  const bool is_whole =
+      status == kWholeFile && fetch.last >= 0 && fetch.last < static_cast<long long>(kMaxMediaSize);
+  return is_whole ? makeLimitConverter(static_cast<std::size_t>(fetch.last) + 1, AtLimit::kEnd,
+                                       is_over, std::move(boxes))
+                  : makeLimitConverter(kMaxMediaSize, AtLimit::kFail, is_over, std::move(boxes));
+}
+
 // What `body` goes through, in that order. Whoever takes them owns them.
 std::vector<GConverter*> convertersFor(const Fetch& fetch, GInputStream* body, GObject* message) {
   gchar* method = nullptr;
   guint status = 0;
   g_object_get(message, "method", &method, "status-code", &status, nullptr);
   const bool is_get = takeText(method) == "GET";
+  const std::shared_ptr<std::atomic<bool>> is_over(fetch.state, &fetch.state->is_over);
   if (status / 100 == 3) {
-    return {makeLimitConverter(kMaxRedirectionSize, AtLimit::kEnd, fetch.is_over)};
+    return {makeLimitConverter(kMaxRedirectionSize, AtLimit::kEnd, is_over)};
   }
   if (!fetch.is_demuxers) {
     GInputStream* const connection = chunkedConnection(body, message);
@@ -129,18 +145,13 @@ std::vector<GConverter*> convertersFor(const Fetch& fetch, GInputStream* body, G
   }
   const bool is_media = library.is_disabled(message, library.decoder_type()) == TRUE;
   if (is_get && !is_media) {
-    return {makeDocumentConverter(fetch.is_over)};
+    return {makeDocumentConverter(is_over, {fetch.state, &fetch.state->headers})};
   }
   std::vector<GConverter*> converters;
   if (is_get && isPackedMedia(message)) {
     converters.push_back(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
   }
-  // A server without ranges sends the whole file. The demuxer drops what comes before the range and
-  // asserts that no media comes after a header.
-  const bool is_whole = status == kWholeFile && fetch.end > 0;
-  converters.push_back(makeLimitConverter(
-      is_whole ? fetch.end : kMaxMediaSize, is_whole ? AtLimit::kEnd : AtLimit::kFail,
-      fetch.is_over, fetch.reads_boxes ? std::make_unique<BoxWalker>() : nullptr));
+  converters.push_back(makeMediaConverter(fetch, is_over, status));
   if (fetch.may_be_index) {
     converters.push_back(makeIndexConverter());
   }
@@ -188,8 +199,7 @@ void readRange(gpointer headers, Fetch* fetch) {
     return;
   }
   fetch->may_be_index = last - first < kMaxIndexSize;
-  const bool is_usual = last >= 0 && last < static_cast<long long>(kMaxMediaSize);
-  fetch->end = is_usual ? static_cast<std::size_t>(last) + 1 : 0;
+  fetch->last = last;
   if (last == first - 1) {
     const std::string end = std::to_string(last);
     library.replace_header(headers, kRange, ("bytes=" + end + "-" + end).c_str());
@@ -216,11 +226,12 @@ bool takeMark(gpointer message, Fetch* fetch) {
   const char* number = mark.c_str() + markStart().size();
   char* end = nullptr;
   const auto handle = static_cast<std::uintptr_t>(std::strtoull(number, &end, 10));
-  fetch->is_over = flags().find(reinterpret_cast<void*>(handle));
+  fetch->state = states().find(reinterpret_cast<void*>(handle));
   fetch->reads_boxes = *end == kReadsBoxes;
-  if (fetch->is_over == nullptr) {
+  if (fetch->state == nullptr) {
     // A pipeline that is gone fetches nothing more.
-    fetch->is_over = std::make_shared<std::atomic<bool>>(true);
+    fetch->state = std::make_shared<FetchState>();
+    fetch->state->is_over = true;
   }
   return true;
 }
@@ -325,10 +336,9 @@ std::string makeMark(const void* handle, bool reads_boxes = false) {
 
 }  // namespace
 
-FetchGuard::FetchGuard()
-    : is_over_(std::make_shared<std::atomic<bool>>(false)), handle_(flags().add(is_over_)) {}
+FetchGuard::FetchGuard() : state_(std::make_shared<FetchState>()), handle_(states().add(state_)) {}
 
-FetchGuard::~FetchGuard() { flags().take(handle_); }
+FetchGuard::~FetchGuard() { states().take(handle_); }
 
 void FetchGuard::watchSource(GstElement* source) const {
   if (!hasProperty(source, kExtraHeaders) || !isInstalled()) {

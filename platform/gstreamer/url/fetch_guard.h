@@ -8,7 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/gstreamer/url/header_ranges.h"
+
 namespace vexa_gst {
+
+// What requests of one pipeline refer to, for as long as they last.
+struct FetchState {
+  std::atomic<bool> is_over{false};
+  HeaderRanges headers;
+};
 
 // What one pipeline fetches by HTTP. Nothing else of the process's traffic is touched.
 //
@@ -38,10 +46,13 @@ class FetchGuard {
 
   // The pipeline is being stopped: what is still being fetched ends with an error at its next
   // bytes.
-  void close() { *is_over_ = true; }
+  void close() { state_->is_over = true; }
+
+  // Where the files of the manifests that are fetched have no media.
+  HeaderRanges* headers() const { return &state_->headers; }
 
  private:
-  const std::shared_ptr<std::atomic<bool>> is_over_;
+  const std::shared_ptr<FetchState> state_;
   void* const handle_;
 };
 

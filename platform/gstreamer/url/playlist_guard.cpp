@@ -67,7 +67,7 @@ bool isLocal(GstPad* pad) {
 // False: it is not to be parsed, and an error has been posted.
 bool checkPlaylist(Received* received, GstPad* pad) {
   const bool is_remote = !isLocal(pad) || namesServer(received->playlist);
-  auto document = safeDocument(std::exchange(received->playlist, {}));
+  auto document = safeDocument(std::exchange(received->playlist, {}), received->fetches->headers());
   if (!document && (received->is_hls || received->is_dash)) {
     refuse(received, received->is_hls ? "playlist without a segment of a usable length"
                                       : "manifest with a segment without a usable length");

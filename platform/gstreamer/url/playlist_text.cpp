@@ -192,7 +192,8 @@ std::optional<std::string> repair(xmlDoc* tree) {
   findUnknownText(root, &found);
   const bool is_indexed =
       g_str_equal(chars(root->name), kManifest) == TRUE && addIndexProfile(root);
-  if (found.empty() && !is_indexed) {
+  const bool is_bounded = HeaderRanges::bound(root);
+  if (found.empty() && !is_indexed && !is_bounded) {
     return std::nullopt;
   }
   for (xmlNode* representation : found) {
@@ -226,7 +227,7 @@ std::optional<std::string> repairedManifest(std::string_view manifest) {
   return tree == nullptr ? std::nullopt : repair(tree.get());
 }
 
-std::optional<std::string> safeDocument(std::string document) {
+std::optional<std::string> safeDocument(std::string document, HeaderRanges* headers) {
   if (document.empty() || document.size() > kMaxPlaylistSize || !isSafePlaylist(document)) {
     return std::nullopt;
   }
@@ -239,6 +240,10 @@ std::optional<std::string> safeDocument(std::string document) {
     return std::nullopt;
   }
   std::optional<std::string> rest = repair(tree.get());
+  HeaderRanges unused;
+  if (!(headers == nullptr ? unused : *headers).add(root)) {
+    return std::nullopt;
+  }
   return rest ? std::move(rest) : std::move(document);
 }
 

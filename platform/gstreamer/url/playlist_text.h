@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gstreamer/url/header_ranges.h"
+
 namespace vexa_gst {
 
 // The largest playlist or manifest that is parsed. Unit: bytes.
@@ -22,12 +24,13 @@ bool isSafePlaylist(std::string_view playlist);
 //   it ends the process on them.
 // - Where each segment is found by the index of an mp4 file, the profile for that is added: in
 //   others it reads no index, and fetches the whole file as one segment.
+// - Headers of files with an index get a range, see `HeaderRanges`.
 std::optional<std::string> repairedManifest(std::string_view manifest);
 
 // What a demuxer may parse of a document, playlist or manifest: all of it, or a manifest with the
-// repairs above. Nothing when it is empty, too large or not safe, as above or by
-// `hasUsableLengths`.
-std::optional<std::string> safeDocument(std::string document);
+// repairs above. Nothing when it is empty, too large or not safe, as above, by `hasUsableLengths`
+// or by `HeaderRanges::add`. `headers` gets the ranges of a manifest; null: nobody asks for them.
+std::optional<std::string> safeDocument(std::string document, HeaderRanges* headers = nullptr);
 
 // True when a playlist or manifest names a place on a server. Demuxers of segmented media fetch by
 // HTTP only: a local one that names local places cannot be played.
