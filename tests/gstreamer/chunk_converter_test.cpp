@@ -17,8 +17,12 @@ TEST(ChunkConverter, MoreThanATrailerAfterTheBodyIsAnError) {
       {"", false},
       {"\r\n", false},
       {"Digest: 1\r\nOther: 2\r\n\r\n", false},
+      {"Digest: 1\r\nOth", false},
+      {"Digest: " + std::string(5000, 'x') + "\r\n\r\n", false},
       {"zz", true},
       {"GARBAGE\r\nGARBAGE\r\n", true},
+      {": 1\r\n\r\n", true},
+      {"HTTP/1.1 500 Failed\r\n\r\n", true},
       {std::string(5000, 'x') + "\r\n\r\n", true},
   };
   for (const Row& row : rows) {

@@ -11,14 +11,35 @@ namespace vexa_gst {
 
 namespace {
 
-// More than trailers have.
+// Of a trailer as much is looked at.
 constexpr std::size_t kMaxTrailer = 4096;
 
+bool isOfName(char character) {
+  return g_ascii_isalnum(character) != FALSE ||
+         std::string_view("!#$%&'*+-.^_`|~").find(character) != std::string_view::npos;
+}
+
 // libsoup reads one line after the last chunk, be it the empty one that ends the trailer or not.
+// The lines after it may be on their way, or too long to be seen whole.
 bool isTrailer(std::string_view rest) {
-  constexpr std::string_view kEnd = "\r\n\r\n";
-  return rest.empty() || rest == "\r\n" ||
-         (rest.size() >= kEnd.size() && rest.substr(rest.size() - kEnd.size()) == kEnd);
+  bool has_field = false;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    if (line.empty() || line == "\r") {
+      return true;
+    }
+    const auto name_end = std::find_if_not(line.begin(), line.end(), isOfName);
+    if (name_end == line.end() && end == std::string_view::npos) {
+      return has_field;
+    }
+    if (name_end == line.begin() || name_end == line.end() || *name_end != ':') {
+      return false;
+    }
+    has_field = true;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  return true;
 }
 
 class ChunkConverter final : public BodyConverter {
