@@ -227,8 +227,8 @@ class HostileTest(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.folder = pathlib.Path(folder.name)
 
-    def check_error(self, url, codes, words=None, within=15):
-        run = play(url, seconds=30)
+    def check_error(self, url, codes, words=None, within=15, arguments=()):
+        run = play(url, *arguments, seconds=30)
         self.assertEqual(run.status, 1, run)
         error = run.one("onError")
         self.assertIn(error["error"], codes, run)
@@ -266,12 +266,14 @@ class HostileTest(unittest.TestCase):
             runs.append(pool.submit(play, base + "dash/indexed.mpd", "--seek", 1.5))
             cut = [pool.submit(self.check_error, base + name, (1,))
                    for name in ("cut.ts", "noise.ts")]
+            sought = pool.submit(self.check_error, base + "cut.ts", (1,), arguments=("--start", 1))
             self.check_errors(("drip.mp4", (1,)), ("headers-only.mp4", (1,)), ("half.ts", (1,)),
                               ("of/trickle.m3u8", (1,)), ("header.mpd", (1,)))
             for run in runs:
                 self.assertEqual(run.result().status, 0, run.result())
                 run.result().one("onLoaded")
             self.assertLess(server.endless_bytes, 20 * MEBIBYTE)  # what sockets hold included
+            sought.result()
             # What is there of a film is shown before the error.
             for run in (future.result() for future in cut):
                 shown = run.all("onPlayStateChanged", state="PLAYING")[0]["at"]

@@ -111,8 +111,9 @@ VexaMediaError_e Load::errorOf(GstMessage* message) const {
   const bool lacks_server = source_.is_network && source_.http_status == 0;
   // Sources of HTTP answer a silence with a second request, which servers without ranges refuse.
   const bool is_silent = source_.is_network && watch_.idleTime() > kSilence;
-  // They also do so after a connection that was cut; nothing else seeks before the first seek.
-  const bool is_cut = source_.is_network && playbin_->seekNumber() == 0 &&
+  // They also do so after a connection that was cut; nothing else seeks before the first seek. That
+  // seek comes at once when it was requested before the cut.
+  const bool is_cut = source_.is_network && (playbin_->seekNumber() == 0 || source_.is_repeated) &&
                       isError(message, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
   // The wait for a licence is a silence, too.
   const bool lacks_key = isError(message, GST_STREAM_ERROR, GST_STREAM_ERROR_DECRYPT_NOKEY);
