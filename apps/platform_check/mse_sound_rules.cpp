@@ -166,7 +166,7 @@ void expectRunsAndPauses(SoundPlayer* player) {
 void soundAlone(const Options& options) {
   SoundPlayer player(options);
   player.describeAudio();
-  player.audio().feedTime(0, 1.5);
+  player.audio().feedTime(0, 2);
   player.start();
   elapse(milliseconds(100));
   expectRunsAndPauses(&player);

@@ -80,10 +80,9 @@ int vexa_mse_player_register_callback(VexaMsePlayerHandle player,
   VexaMsePlayerCallbacks own = *callbacks;
   own.buffer_state = [](void* context, VexaMsePlayerBufferState_e state) {
     static std::atomic<bool> is_reported{breaks("mse-enough")};
-    if (breaks("mse-audio-enough/never") && broken::hasBothKinds()) {
-      return;
-    }
-    if (!is_reported.exchange(true) && report != nullptr) {
+    const bool is_lost =
+        breaks("mse-audio-enough/never") ? broken::hasBothKinds() : is_reported.exchange(true);
+    if (!is_lost && report != nullptr) {
       report(context, state);
     }
   };

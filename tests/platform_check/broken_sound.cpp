@@ -22,6 +22,7 @@ struct Fed {
   double video = -1;
   double audio = -1;
   bool video_is_full = false;
+  bool has_sound = false;  // it was described
   bool has_ended = false;
   int asked = 0;  // for the position, while it is paused
 };
@@ -77,7 +78,7 @@ void noteFrame(VexaMsePlayerHandle player, const VexaMseFrame& frame, int result
   }
   const bool reaches = std::max(before.video, before.audio) < kEnough &&
                        std::max(after.video, after.audio) >= kEnough;
-  if (reaches && breaks("mse-audio-enough") && !isBoth(after)) {
+  if (reaches && after.has_sound && breaks("mse-audio-enough") && !isBoth(after)) {
     sim::deliverMseBufferState(player, VEXA_MSE_PLAYER_BUFFER_ENOUGH, On::kDispatcher);
   }
   if (is_audio && before.audio < 0 && breaks("mse-audio-raw") && frame.data[0] != 0xFF) {
@@ -143,10 +144,16 @@ bool hasBothKinds() {
 }
 
 void stopSound(VexaMsePlayerHandle player) {
+  const bool had_sound = copyOf(player).audio >= 0;
   forgetSound(player);
-  if (breaks("mse-audio-left")) {
+  if (had_sound && breaks("mse-audio-left")) {
     vexa_mse_player_set_audio_param(player, VEXA_MSE_CODEC_AAC, 48000, 2);
   }
+}
+
+void noteSound(VexaMsePlayerHandle player) {
+  const std::lock_guard<std::mutex> lock(fed_mutex);
+  fedOf(player).has_sound = true;
 }
 
 void forgetSound(VexaMsePlayerHandle player) {
@@ -166,6 +173,9 @@ extern "C" int vexa_mse_player_set_audio_param(VexaMsePlayerHandle player, int c
       broken::real<vexa_mse_player_set_audio_param>(__func__)(player, codec, freq, channels);
   if (is_aac && broken::breaks("mse-audio-param/refused")) {
     return sim::kRefused;
+  }
+  if (is_aac && result == 0) {
+    broken::noteSound(player);
   }
   return codec == VEXA_MSE_CODEC_H264 ? broken::agree("mse-audio-param", result) : result;
 }

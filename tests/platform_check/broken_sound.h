@@ -7,6 +7,9 @@
 
 namespace broken {
 
+// Sound was described.
+void noteSound(VexaMsePlayerHandle player);
+
 // Whether a frame of sound is refused that the simulator would take.
 bool refusesSound(VexaMsePlayerHandle player, const VexaMseFrame& frame);
 
