@@ -10,7 +10,7 @@ namespace trace {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFound = 1;  // a breach or a difference
-inline constexpr int kExitFile = 3;  // a file that cannot be read or written
+inline constexpr int kExitFile = 3;   // a file that cannot be read or written
 
 struct RecordOptions {
   std::string output = "vexa.trace";
