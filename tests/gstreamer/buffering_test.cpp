@@ -10,7 +10,7 @@ using vexa_gst::Buffering;
 using vexa_gst::FetchedMedia;
 
 constexpr bool kPlaying = true;
-constexpr std::chrono::milliseconds kDry{500};  // looks are half of it apart
+constexpr std::chrono::milliseconds kDry{500};  // looks are half of it apart, ticks a fifth
 constexpr GstClockTime kFirst = 300 * GST_MSECOND;
 constexpr GstClockTime kRefill = 3 * GST_SECOND;
 
@@ -21,6 +21,7 @@ struct Step {
   FetchedMedia fetched;
   bool is_playing;
   bool holds;
+  std::chrono::milliseconds after = kDry / 2;  // since the latest look
 };
 
 Step loading(int value, bool holds) { return {Step::kLoading, value, {}, false, holds}; }
@@ -30,6 +31,9 @@ Step fetched(GstClockTime time, bool is_playing, bool holds) {
 }
 Step queues(bool is_empty, bool is_playing, bool holds) {
   return {Step::kLook, 0, {std::nullopt, is_empty}, is_playing, holds};
+}
+Step tick(bool is_empty, bool holds) {
+  return {Step::kLook, 0, {std::nullopt, is_empty}, kPlaying, holds, kDry / 5};
 }
 Step restart() { return {Step::kRestart, 0, {}, false, false}; }
 
@@ -56,6 +60,17 @@ TEST(Buffering, HoldsUntilThereIsEnoughAndAgainWhenTheLineIsDry) {
        {percent(100, false), percent(0, false), queues(true, kPlaying, false),
         queues(true, kPlaying, false), queues(false, kPlaying, false),
         queues(true, kPlaying, false), queues(true, kPlaying, false)},
+       kFirst},
+      {"file: a trickle",
+       {percent(100, false), percent(0, false), tick(true, false), tick(true, false),
+        tick(true, false), tick(true, false), tick(false, false), tick(true, false),
+        tick(true, false), tick(true, false), tick(true, true)},
+       kRefill},
+      {"file: empty half of the time",
+       {percent(100, false), percent(0, false), tick(true, false), tick(true, false),
+        tick(true, false), tick(false, false), tick(false, false), tick(true, false),
+        tick(true, false), tick(true, false), tick(false, false), tick(false, false),
+        tick(true, false), tick(true, false), tick(true, false)},
        kFirst},
       {"file: empty while paused",
        {percent(100, false), queues(false, kPlaying, false), percent(0, false),
@@ -87,7 +102,7 @@ TEST(Buffering, HoldsUntilThereIsEnoughAndAgainWhenTheLineIsDry) {
       if (step.kind != Step::kLook) {
         buffering.onMessage(&element, step.percent, step.kind == Step::kLoading);
       } else {
-        now += kDry / 2;
+        now += step.after;
         buffering.look(step.fetched, step.is_playing, now);
       }
       EXPECT_EQ(buffering.isHolding(), step.holds)

@@ -1,5 +1,8 @@
 #include "platform/gstreamer/url/buffering.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vexa_gst {
 
 namespace {
@@ -23,12 +26,17 @@ void Buffering::onMessage(const void* element, int percent, bool is_moving) {
 }
 
 void Buffering::look(const FetchedMedia& fetched, bool is_playing, Clock::time_point now) {
-  if (!is_playing || !fetched.is_empty || percents_.empty()) {
-    empty_since_.reset();
-  } else if (!empty_since_) {
-    empty_since_ = now;
+  const Clock::duration elapsed = now - std::exchange(looked_, now);
+  const bool was_empty = std::exchange(was_empty_, fetched.is_empty);
+  if (!is_playing || percents_.empty()) {
+    empty_for_ = {};
+    was_empty_ = false;
+  } else if (!fetched.is_empty) {
+    empty_for_ = std::max(empty_for_ - elapsed, Clock::duration{});
+  } else if (was_empty) {
+    empty_for_ += elapsed;
   }
-  if (empty_since_ && now - *empty_since_ >= kDryTimeout) {
+  if (empty_for_ >= kDryTimeout) {
     is_flowing_ = false;
     is_refilling_ = true;
   } else if (fetched.time && *fetched.time >= wantedTime()) {

@@ -53,7 +53,9 @@ class Buffering {
   std::map<const void*, int> percents_;  // below 100; by element
   bool is_flowing_ = false;              // enough had been fetched
   bool is_refilling_ = false;            // the line has run dry
-  std::optional<Clock::time_point> empty_since_;
+  bool was_empty_ = false;               // when it was looked at
+  Clock::time_point looked_;
+  Clock::duration empty_for_{};  // less the time in which there was something
 };
 
 }  // namespace vexa_gst
