@@ -11,6 +11,7 @@
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/gst_ref.h"
 #include "platform/gstreamer/base/registry.h"
+#include "platform/gstreamer/url/cancelled_body.h"
 #include "platform/gstreamer/url/chunk_converter.h"
 #include "platform/gstreamer/url/document_converter.h"
 #include "platform/gstreamer/url/index_converter.h"
@@ -254,6 +255,7 @@ gboolean onRequestQueued(GSignalInvocationHint* /*hint*/, guint /*count*/, const
     g_object_set_data_full(message, kFetch, new Fetch(std::move(fetch)),
                            [](gpointer data) { delete static_cast<Fetch*>(data); });
     addGuard(g_value_get_object(&values[0]));
+    guardCancelledBody(message);
   }
   return TRUE;
 }
