@@ -4,6 +4,7 @@
 
 #include "platform/gstreamer/base/audio_sink.h"
 #include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/url/download_gap.h"
 #include "platform/gstreamer/url/playlist_guard.h"
 #include "platform/gstreamer/url/ttml_parser.h"
 #include "platform/gstreamer/url/vtt_parser.h"
@@ -23,6 +24,7 @@ constexpr int kDownloadFlag = 0x80;
 // Where a download buffer counts as full, and its limit besides `Buffering::wantedTime`.
 constexpr gint kFullPercent = 99;  // Unit: percent.
 constexpr guint kFillBytes = 4 * 1024 * 1024;
+
 // The pipeline's threads hold the context through these.
 template <typename Context>
 gpointer share(const std::shared_ptr<Context>& context) {
@@ -228,6 +230,7 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     // It reports each fall below full: `Buffering` decides what that means.
     g_object_set(element, "max-size-bytes", kFillBytes, "max-size-time", Buffering().wantedTime(),
                  "low-percent", kFullPercent, "high-percent", kFullPercent, nullptr);
+    watchGaps(element);
     shared.events.element(hold(element));
   } else if (isA(element, "multiqueue") || isA(element, "tsdemux") || isA(element, "qtdemux") ||
              isA(element, "mpegpsdemux")) {
