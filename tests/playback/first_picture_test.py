@@ -12,6 +12,7 @@ from concurrent import futures
 from harness import MEDIA, play
 
 CHUNK = 2048
+PLAIN = "/plain"  # after a file's name: a URL without an extension
 TYPES = {".m3u8": "application/vnd.apple.mpegurl", ".mpd": "application/dash+xml"}
 
 
@@ -47,7 +48,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        path = MEDIA / self.path.lstrip("/")
+        path = MEDIA / self.path.strip("/").removesuffix(PLAIN)
         data = path.read_bytes()
         match = re.match(r"bytes=(\d+)-(\d*)", self.headers.get("Range") or "")
         first = int(match[1]) if match else 0
@@ -95,6 +96,7 @@ class FirstPictureTest(unittest.TestCase):
         file = rate_of([MEDIA / "long.mp4"], 12)
         rows = (
             ("long.mp4", 2, file),
+            ("long.mp4" + PLAIN, 2, file),
             ("long.mp4", 4, file),
             ("hls/0.m3u8", 2, rate_of(MEDIA.glob("hls/v0_*.ts"), 8)),
             ("dash/manifest.mpd", 2, rate_of(MEDIA.glob("dash/*.m4s"), 8)))

@@ -223,6 +223,7 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     EosGate::watch(shared.activity->eos_gate, element);
   } else if (isA(element, "typefind")) {
     TypefindGuard::watch(shared.activity->typefind_guard, element);
+    FoundType::watch(shared.found_type, element);
   } else if (hasProperty(element, kLevelProperty)) {
     guardPlaylist(element, shared.activity->fetch_guard);
     shared.events.element(hold(element));
@@ -231,6 +232,7 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     g_object_set(element, "max-size-bytes", kFillBytes, "max-size-time", Buffering().wantedTime(),
                  "low-percent", kFullPercent, "high-percent", kFullPercent, nullptr);
     watchGaps(element);
+    shared.found_type->setDownloaded();
     shared.events.element(hold(element));
   } else if (isA(element, "multiqueue") || isA(element, "tsdemux") || isA(element, "qtdemux") ||
              isA(element, "mpegpsdemux")) {
