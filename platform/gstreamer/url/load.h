@@ -182,6 +182,7 @@ class Load : public std::enable_shared_from_this<Load> {
   void onLatency();
   void onClockLost();
   void watchPlayback();
+  void cutShort();
   StallWatch::Progress progress();
 
   // --- Tracks (load_tracks.cpp) ---

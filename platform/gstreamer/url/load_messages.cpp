@@ -358,7 +358,7 @@ void Load::watchPlayback() {
       if (situation.is_cut_off) {
         // A demuxer may be waiting for the end of the file. One that gets the file as it comes
         // shows what is there.
-        situation.can_repeat ? void(phase_ = Phase::kCutShort) : fail(source_.error);
+        situation.can_repeat ? cutShort() : fail(source_.error);
         break;
       }
       fail(source_.is_network ? VEXA_MEDIA_ERROR_CONNECTION : VEXA_MEDIA_ERROR_CONTENT,
@@ -367,6 +367,16 @@ void Load::watchPlayback() {
     case StallWatch::Verdict::kFine:
       break;
   }
+}
+
+// After what has been reported, and before what is posted from now on: reports that the load's
+// successor would not repeat reach the library.
+void Load::cutShort() {
+  host_.post(weak_from_this(), [](Load& load) {
+    if (load.phase_ == Phase::kLoading) {
+      load.phase_ = Phase::kCutShort;
+    }
+  });
 }
 
 StallWatch::Progress Load::progress() {

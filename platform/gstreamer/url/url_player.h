@@ -17,8 +17,8 @@ namespace vexa_gst {
 //
 // Threads:
 //   callers     every public operation, under `mutex_`
-//   event loop  messages of the pipeline and ticks under `mutex_`; reports to the library without
-//   it streaming   post to the event loop and touch only what guards itself (screen, subtitles)
+//   event loop  messages of the pipeline and ticks under `mutex_`; reports without it
+//   streaming   post to the event loop and touch only what guards itself (screen, subtitles)
 //
 // The rule for both players of this platform: a player's mutex guards its state. It is never held
 // during a callback, because the library calls straight back, and nothing waits with it held, not
