@@ -134,9 +134,9 @@ def hostile(clip, after, deed):
         server.server_close()
 
 
-def environment():
+def environment(variables=None):
     kept = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "VEXA_CONFIG")}
-    return dict(kept, no_proxy="*")
+    return {**kept, "no_proxy": "*", **(variables or {})}
 
 
 class Run:
@@ -165,24 +165,24 @@ class Run:
         return self.events.index(self.one(name, **values))
 
 
-def play(*arguments, seconds=40):
+def play(*arguments, seconds=40, variables=None):
     done = subprocess.run([PROGRAM, "--events", "json", *map(str, arguments)], text=True,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=seconds,
-                          env=environment(), check=False)
+                          env=environment(variables), check=False)
     return Run(done.stdout, done.stderr, done.returncode)
 
 
 class Interactive:
     """The program with a terminal as its standard input, and as its output if `screen`."""
 
-    def __init__(self, *arguments, screen=False):
+    def __init__(self, *arguments, screen=False, variables=None):
         self.master, self.slave = pty.openpty()
         self.screen = screen
         self.text = ""
         form = [] if screen else ["--events", "json"]
         self.process = subprocess.Popen(
             [PROGRAM, *form, *map(str, arguments)], stdin=self.slave, stderr=subprocess.PIPE,
-            stdout=self.slave if screen else subprocess.PIPE, env=environment())
+            stdout=self.slave if screen else subprocess.PIPE, env=environment(variables))
         self.source = self.master if screen else self.process.stdout.fileno()
 
     def __enter__(self):

@@ -310,6 +310,28 @@ class UrlTest(unittest.TestCase):
         after = run.events[run.events.index(waiting[-1]):]
         self.assertTrue([e for e in after if e.get("state") == "PLAYING"], run)
 
+    # What is kept of a film while it plays.
+
+    def test_film_without_room_is_played(self):
+        base, _ = self.server()
+        no_folder = self.folder / "file"
+        no_folder.write_text("")
+        temporary = self.folder / "temporary"
+        for variables, is_kept in (({"TMPDIR": temporary}, True), ({"TMPDIR": no_folder}, False)):
+            with self.subTest(variables):
+                run = play(base + "short.mp4", variables=dict(variables, XDG_CACHE_HOME=no_folder))
+                self.assertEqual(run.status, 0, run)
+                run.one("onPlayComplete")
+                self.assertEqual(f"no room in {no_folder}" in run.err, not is_kept, run)
+
+    def test_nothing_is_left_of_a_film_when_the_program_is_killed(self):
+        base, _ = self.server()
+        cache = self.folder / "missing" / "cache"
+        with Interactive(base + "long.mp4", variables={"XDG_CACHE_HOME": cache}) as program:
+            program.await_text('"PLAYING"')
+        self.assertEqual([path.name for path in cache.glob("vexa-*")], [])
+        self.assertTrue(cache.is_dir())
+
     # The program itself.
 
     def test_signals_end_in_order(self):

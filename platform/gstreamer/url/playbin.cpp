@@ -51,6 +51,14 @@ std::shared_ptr<GstElement> hold(GstElement* element) {
   return {GST_ELEMENT(gst_object_ref(element)), GstRelease()};
 }
 
+// It reports each fall below full: `Buffering` decides what that means.
+void setUpDownload(GstElement* download_buffer) {
+  g_object_set(download_buffer, "max-size-bytes", kFillBytes, "max-size-time",
+               Buffering().wantedTime(), "low-percent", kFullPercent, "high-percent", kFullPercent,
+               nullptr);
+  watchGaps(download_buffer);
+}
+
 // To be called for a source that has been added and not started. uridecodebin3 starts the source
 // first and its decoder, in the same bin, afterwards; what arrives in between is refused for good,
 // and the media never preroll.
@@ -223,15 +231,14 @@ void Playbin::onDeepElementAdded(GstBin* /*bin*/, GstBin* sub_bin, GstElement* e
     EosGate::watch(shared.activity->eos_gate, element);
   } else if (isA(element, "typefind")) {
     TypefindGuard::watch(shared.activity->typefind_guard, element);
+    DownloadFile::watch(shared.download_file, element);
     FoundType::watch(shared.found_type, element);
   } else if (hasProperty(element, kLevelProperty)) {
     guardPlaylist(element, shared.activity->fetch_guard);
     shared.events.element(hold(element));
   } else if (isA(element, "downloadbuffer")) {
-    // It reports each fall below full: `Buffering` decides what that means.
-    g_object_set(element, "max-size-bytes", kFillBytes, "max-size-time", Buffering().wantedTime(),
-                 "low-percent", kFullPercent, "high-percent", kFullPercent, nullptr);
-    watchGaps(element);
+    setUpDownload(element);
+    shared.download_file->setUp(element);
     shared.found_type->setDownloaded();
     shared.events.element(hold(element));
   } else if (isA(element, "multiqueue") || isA(element, "tsdemux") || isA(element, "qtdemux") ||

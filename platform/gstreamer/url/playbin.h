@@ -14,6 +14,7 @@
 #include "platform/gstreamer/screen/cue.h"
 #include "platform/gstreamer/screen/screen.h"
 #include "platform/gstreamer/url/buffering.h"
+#include "platform/gstreamer/url/download_file.h"
 #include "platform/gstreamer/url/found_type.h"
 #include "platform/gstreamer/url/pipeline_teardown.h"
 
@@ -132,6 +133,7 @@ class Playbin {
     std::atomic<unsigned> seek_number{0};
     std::atomic<bool> has_prerolled{false};
     std::shared_ptr<PipelineActivity> activity = std::make_shared<PipelineActivity>();
+    const std::shared_ptr<DownloadFile> download_file = std::make_shared<DownloadFile>();
     const std::shared_ptr<FoundType> found_type = std::make_shared<FoundType>();
   };
   using SharedContext = std::shared_ptr<Context>;

@@ -1,0 +1,81 @@
+#include "platform/gstreamer/url/download_file.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/base/gst_ref.h"
+
+namespace vexa_gst {
+
+namespace {
+
+constexpr char kDownload[] = "download";
+constexpr char kLocation[] = "temp-location";
+constexpr char kNames[] = "/vexa-film-XXXXXX";
+constexpr guint64 kReserve = guint64{64} * 1024 * 1024;  // for others
+constexpr guint64 kMaxTemporary = guint64{16} * 1024 * 1024;
+constexpr int kPrivate = 0700;
+
+bool hasRoom(const char* directory, guint64 size) {
+  struct statvfs room {};
+  return g_mkdir_with_parents(directory, kPrivate) == 0 && access(directory, W_OK | X_OK) == 0 &&
+         statvfs(directory, &room) == 0 &&
+         guint64{room.f_bavail} * room.f_frsize >= size + kReserve;
+}
+
+// Empty: none.
+std::string directoryFor(guint64 size) {
+  if (hasRoom(g_get_user_cache_dir(), size)) {
+    return g_get_user_cache_dir();
+  }
+  return size <= kMaxTemporary && hasRoom(g_get_tmp_dir(), size) ? g_get_tmp_dir() : "";
+}
+
+void onLocation(GstElement* download_buffer, GParamSpec* /*property*/, gpointer /*data*/) {
+  gchar* location = nullptr;
+  g_object_get(download_buffer, kLocation, &location, nullptr);
+  const std::string path = takeText(location);
+  if (!path.empty()) {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+void DownloadFile::watch(const std::shared_ptr<DownloadFile>& file, GstElement* typefind) {
+  g_signal_connect_data(
+      typefind, "have-type", G_CALLBACK(onType), new std::shared_ptr<DownloadFile>(file),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<DownloadFile>*>(data); },
+      static_cast<GConnectFlags>(0));
+}
+
+void DownloadFile::setUp(GstElement* download_buffer) {
+  const vexa::MutexLock lock(mutex_);
+  if (!directory_.empty()) {
+    g_object_set(download_buffer, "temp-template", (directory_ + kNames).c_str(), nullptr);
+  }
+  g_object_set(download_buffer, "temp-remove", FALSE, nullptr);
+  g_signal_connect(download_buffer, "notify::temp-location", G_CALLBACK(onLocation), nullptr);
+}
+
+void DownloadFile::onType(GstElement* typefind, guint /*probability*/, GstCaps* /*caps*/,
+                          gpointer file) {
+  const auto& shared = *static_cast<std::shared_ptr<DownloadFile>*>(file);
+  const GstRef<GstElement> source(GST_ELEMENT(gst_element_get_parent(typefind)));
+  gint64 size = -1;
+  if (source == nullptr || !hasProperty(source.get(), kDownload) ||
+      gst_element_query_duration(typefind, GST_FORMAT_BYTES, &size) == FALSE || size <= 0) {
+    return;
+  }
+  const std::string directory = directoryFor(static_cast<guint64>(size));
+  if (directory.empty()) {
+    noteWarning(std::string("the film is not kept while it plays: no room in ") +
+                g_get_user_cache_dir());
+    g_object_set(source.get(), kDownload, FALSE, nullptr);
+  }
+  const vexa::MutexLock lock(shared->mutex_);
+  shared->directory_ = directory;
+}
+
+}  // namespace vexa_gst
