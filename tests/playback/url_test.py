@@ -90,6 +90,11 @@ class UrlTest(unittest.TestCase):
     def test_redirected_mp4(self):
         self.check_whole_play(self.server()[0] + "moved/short.mp4", 2, (640, 360))
 
+    def test_percent_sign_that_escapes_nothing(self):
+        for end in ("?text=100%", "?text=%zz%2", "?text=%41#%"):
+            run = play(self.server()[0] + "short.mp4" + end, "--stop-after", 0)
+            self.assertEqual(run.status, 0, run)
+
     def test_hls(self):
         run = play(self.server()[0] + "hls/master.m3u8", "--stop-after", 0)
         sizes = {(e["width"], e["height"]) for e in run.all("onVideoSizeChanged")}

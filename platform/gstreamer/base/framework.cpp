@@ -47,6 +47,23 @@ FILE* openLog(const char* path) {
   return log;
 }
 
+bool isHttp(const std::string& url) {
+  return gst_uri_has_protocol(url.c_str(), "http") == TRUE ||
+         gst_uri_has_protocol(url.c_str(), "https") == TRUE;
+}
+
+// Pages name URLs with a percent sign that escapes nothing ("?text=100%"). libsoup 3 refuses these.
+std::string withoutLonePercent(const std::string& url) {
+  constexpr std::size_t kDigits = 2;
+  std::string result;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const bool is_escape = i + kDigits < url.size() && g_ascii_isxdigit(url[i + 1]) != FALSE &&
+                           g_ascii_isxdigit(url[i + 2]) != FALSE;
+    result += url[i] != '%' || is_escape ? std::string(1, url[i]) : "%25";
+  }
+  return result;
+}
+
 }  // namespace
 
 bool ensureFramework() {
@@ -87,7 +104,7 @@ bool configureFramework(const VexaMediaInitParam& param) {
 
 std::string mediaUri(const std::string& url) {
   if (gst_uri_is_valid(url.c_str()) == TRUE) {
-    return url;
+    return isHttp(url) ? withoutLonePercent(url) : url;
   }
   return takeText(gst_filename_to_uri(url.c_str(), nullptr));
 }

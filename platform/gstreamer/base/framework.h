@@ -16,7 +16,8 @@ bool ensureFramework();
 // no file.
 bool configureFramework(const VexaMediaInitParam& param);
 
-// The URI of what a URL or a plain path names. Empty when it is neither.
+// The URI of what a URL or a plain path names, which for HTTP is one that libsoup 3 accepts. Empty
+// when it is neither.
 std::string mediaUri(const std::string& url);
 
 // True for a file that whoever opens it may have to wait for, and that cannot be sought in.
