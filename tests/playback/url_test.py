@@ -322,12 +322,14 @@ class UrlTest(unittest.TestCase):
         no_folder = self.folder / "file"
         no_folder.write_text("")
         temporary = self.folder / "temporary"
-        for variables, is_kept in (({"TMPDIR": temporary}, True), ({"TMPDIR": no_folder}, False)):
-            with self.subTest(variables):
-                run = play(base + "short.mp4", variables=dict(variables, XDG_CACHE_HOME=no_folder))
+        for url, folder, is_reported in (
+                (base + "short.mp4", temporary, False), (base + "short.mp4", no_folder, True),
+                (base + "hls/0.m3u8", no_folder, False), (MEDIA / "short.mp4", no_folder, False)):
+            with self.subTest(url, folder=folder):
+                run = play(url, variables={"TMPDIR": folder, "XDG_CACHE_HOME": no_folder})
                 self.assertEqual(run.status, 0, run)
                 run.one("onPlayComplete")
-                self.assertEqual(f"no room in {no_folder}" in run.err, not is_kept, run)
+                self.assertEqual(f"no room in {no_folder}" in run.err, is_reported, run)
 
     def test_nothing_is_left_of_a_film_when_the_program_is_killed(self):
         base, _ = self.server()

@@ -3,6 +3,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/gstreamer/base/diagnostics.h"
 #include "platform/gstreamer/base/gst_ref.h"
 
@@ -16,6 +19,8 @@ constexpr char kNames[] = "/vexa-film-XXXXXX";
 constexpr guint64 kReserve = guint64{64} * 1024 * 1024;  // for others
 constexpr guint64 kMaxTemporary = guint64{16} * 1024 * 1024;
 constexpr int kPrivate = 0700;
+constexpr const char* kSegmented[] = {"application/x-hls", "application/dash+xml",
+                                      "application/vnd.ms-sstr+xml"};
 
 bool hasRoom(const char* directory, guint64 size) {
   struct statvfs room {};
@@ -30,6 +35,28 @@ std::string directoryFor(guint64 size) {
     return g_get_user_cache_dir();
   }
   return size <= kMaxTemporary && hasRoom(g_get_tmp_dir(), size) ? g_get_tmp_dir() : "";
+}
+
+// As urisourcebin decides. Local files are read where they are, and segmented media piece by piece.
+bool isDownloaded(GstElement* typefind, GstElement* source, GstCaps* caps) {
+  gboolean is_wanted = FALSE;
+  if (hasProperty(source, kDownload)) {
+    g_object_get(source, kDownload, &is_wanted, nullptr);
+  }
+  const GstStructure* type = gst_caps_get_structure(caps, 0);
+  if (is_wanted == FALSE ||
+      std::any_of(std::begin(kSegmented), std::end(kSegmented), [type](const char* name) {
+        return gst_structure_has_name(type, name) == TRUE;
+      })) {
+    return false;
+  }
+  const GstRef<GstQuery> query(gst_query_new_scheduling());
+  const GstRef<GstPad> pad(gst_element_get_static_pad(typefind, "sink"));
+  GstSchedulingFlags flags{};
+  if (gst_pad_peer_query(pad.get(), query.get()) == TRUE) {
+    gst_query_parse_scheduling(query.get(), &flags, nullptr, nullptr, nullptr);
+  }
+  return (flags & GST_SCHEDULING_FLAG_BANDWIDTH_LIMITED) != 0;
 }
 
 void onLocation(GstElement* download_buffer, GParamSpec* /*property*/, gpointer /*data*/) {
@@ -59,12 +86,12 @@ void DownloadFile::setUp(GstElement* download_buffer) {
   g_signal_connect(download_buffer, "notify::temp-location", G_CALLBACK(onLocation), nullptr);
 }
 
-void DownloadFile::onType(GstElement* typefind, guint /*probability*/, GstCaps* /*caps*/,
+void DownloadFile::onType(GstElement* typefind, guint /*probability*/, GstCaps* caps,
                           gpointer file) {
   const auto& shared = *static_cast<std::shared_ptr<DownloadFile>*>(file);
   const GstRef<GstElement> source(GST_ELEMENT(gst_element_get_parent(typefind)));
   gint64 size = -1;
-  if (source == nullptr || !hasProperty(source.get(), kDownload) ||
+  if (source == nullptr || !isDownloaded(typefind, source.get(), caps) ||
       gst_element_query_duration(typefind, GST_FORMAT_BYTES, &size) == FALSE || size <= 0) {
     return;
   }
