@@ -68,6 +68,15 @@ void onLocation(GstElement* download_buffer, GParamSpec* /*property*/, gpointer 
   }
 }
 
+using ReadEnd = std::shared_ptr<std::atomic<guint64>>;
+
+// A probe for blocking is called before the read, which may wait; this one never blocks.
+GstPadProbeReturn onRead(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer read_end) {
+  **static_cast<ReadEnd*>(read_end) =
+      GST_PAD_PROBE_INFO_OFFSET(info) + GST_PAD_PROBE_INFO_SIZE(info);
+  return GST_PAD_PROBE_PASS;
+}
+
 }  // namespace
 
 void DownloadFile::watch(const std::shared_ptr<DownloadFile>& file, GstElement* typefind) {
@@ -84,6 +93,33 @@ void DownloadFile::setUp(GstElement* download_buffer) {
   }
   g_object_set(download_buffer, "temp-remove", FALSE, nullptr);
   g_signal_connect(download_buffer, "notify::temp-location", G_CALLBACK(onLocation), nullptr);
+  const GstRef<GstPad> output(gst_element_get_static_pad(download_buffer, "src"));
+  constexpr auto kReads =
+      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_PULL | GST_PAD_PROBE_TYPE_BLOCK);
+  gst_pad_add_probe(output.get(), kReads, onRead, new ReadEnd(read_end_),
+                    [](gpointer data) { delete static_cast<ReadEnd*>(data); });
+}
+
+std::optional<GstClockTime> DownloadFile::timeAhead(GstElement* download_buffer) const {
+  const GstRef<GstQuery> query(gst_query_new_buffering(GST_FORMAT_BYTES));
+  gint rate = 0;
+  if (gst_element_query(download_buffer, query.get()) == TRUE) {
+    gst_query_parse_buffering_stats(query.get(), nullptr, &rate, nullptr, nullptr);
+  }
+  if (rate <= 0) {
+    return std::nullopt;
+  }
+  const auto read_end = static_cast<gint64>(*read_end_);
+  for (guint i = 0; i < gst_query_get_n_buffering_ranges(query.get()); ++i) {
+    gint64 start = 0;
+    gint64 stop = 0;
+    gst_query_parse_nth_buffering_range(query.get(), i, &start, &stop);
+    if (start <= read_end && read_end < stop) {
+      return gst_util_uint64_scale(static_cast<guint64>(stop - read_end), GST_SECOND,
+                                   static_cast<guint64>(rate));
+    }
+  }
+  return 0;
 }
 
 void DownloadFile::onType(GstElement* typefind, guint /*probability*/, GstCaps* caps,

@@ -4,7 +4,9 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/mutex.h"
@@ -27,9 +29,17 @@ class DownloadFile {
   // left of it when the process is killed.
   void setUp(GstElement* download_buffer);
 
+  // How much is there beyond the latest read of `download_buffer`, which has been set up. The
+  // element counts that, too, but not from its own seek to a gap until its reader has to wait: a
+  // reader that waits for playback to begin doesn't. Unit: nanoseconds at the line's rate; none:
+  // not known.
+  std::optional<GstClockTime> timeAhead(GstElement* download_buffer) const;
+
  private:
   static void onType(GstElement* typefind, guint probability, GstCaps* caps, gpointer file);
 
+  // The file's reader writes it. Unit: bytes.
+  const std::shared_ptr<std::atomic<guint64>> read_end_ = std::make_shared<std::atomic<guint64>>(0);
   vexa::Mutex mutex_;
   std::string directory_ VEXA_GUARDED_BY(mutex_);  // empty: not decided
 };

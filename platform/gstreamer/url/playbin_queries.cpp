@@ -131,6 +131,9 @@ FetchedMedia Playbin::fetchedMedia(bool has_video, bool has_audio) {
   FetchedMedia fetched;
   if (!isAdaptive()) {
     fetched.is_empty = stream_queue_ != nullptr && isEmpty(stream_queue_.get());
+    if (download_buffer_ != nullptr) {
+      fetched.time = context_->download_file->timeAhead(download_buffer_.get());
+    }
     return fetched;
   }
   guint64 video = 0;
