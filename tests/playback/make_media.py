@@ -103,6 +103,7 @@ def commands():
                           "-c:v mpeg2video -b:v 600k -c:a mp2 -f mpeg".split())
     yield "wide.mp4", plain("white", "720x576", 3, "16/15") + H264
     yield "tall.mp4", plain("white", "640x360", 3, "1/2") + H264
+    yield "upright.mp4", "-i wide.mp4 -c copy -metadata:s:v rotate=90".split()
     yield "grey.mp4", plain("gray", "640x360", 3) + H264
     segments = "-sc_threshold 0 -force_key_frames expr:gte(t,n_forced*2)".split()
     yield "hls/master.m3u8", (

@@ -247,7 +247,8 @@ class UrlTest(unittest.TestCase):
                 ("wide.mp4", (768, 576), [], (160, 0, 960, 720)),
                 ("wide.mp4", (768, 576), ["--window", "100,50,400,400"], (100, 100, 400, 300)),
                 ("wide.mp4", (768, 576), ["--window", "640,0,640,480"], (640, 0, 640, 480)),
-                ("tall.mp4", (640, 720), [], (320, 0, 640, 720))):
+                ("tall.mp4", (640, 720), [], (320, 0, 640, 720)),
+                ("upright.mp4", (576, 768), [], (370, 0, 540, 720))):
             with self.subTest(clip=clip, options=options):
                 run = play(MEDIA / clip, *options, "--stop-after", 0.7, "--snapshot", self.screen)
                 report = run.all("onVideoSizeChanged")[-1]
