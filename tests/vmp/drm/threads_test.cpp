@@ -204,8 +204,9 @@ TEST_F(DrmThreads, EveryResultOfTwoSendersAdvancesTheIdOnce) {
   for (const auto& [id, times] : counter_.answers()) {
     results += times;
   }
-  EXPECT_EQ(fixture_.send("<bad/>"), std::to_string(results));
   EXPECT_GE(counter_.withCode(0), 2 * kEach * 2 / 5 + 100) << "every override is answered";
+  EXPECT_EQ(fixture_.send("<bad/>"), std::to_string(results));
+  fixture_.settle();  // the hook must not run after its variables
 }
 
 // A message that a result sends while the agent ends its system gets to the worker, whose result is
