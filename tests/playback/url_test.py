@@ -251,8 +251,9 @@ class UrlTest(unittest.TestCase):
                 ("upright.mp4", (576, 768), [], (370, 0, 540, 720))):
             with self.subTest(clip=clip, options=options):
                 run = play(MEDIA / clip, *options, "--stop-after", 0.7, "--snapshot", self.screen)
-                report = run.all("onVideoSizeChanged")[-1]
-                self.assertEqual((report["width"], report["height"]), size, run)
+                sizes = [(report["width"], report["height"])
+                         for report in run.all("onVideoSizeChanged")]
+                self.assertEqual(sizes, [size], run)
                 for seen, wanted in zip(Picture(self.screen).bright_box(), box):
                     self.near(seen, wanted, 1, run)
 

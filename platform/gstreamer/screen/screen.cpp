@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/base/pad_insert.h"
 #include "platform/gstreamer/screen/screen_image.h"
 #include "platform/gstreamer/screen/screen_reader.h"
 #include "vexa_screen.h"
@@ -47,6 +49,15 @@ int64_t frameTime(GstPad* pad, GstBuffer* buffer) {
   gst_event_parse_segment(event.get(), &segment);
   const guint64 time = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
   return time == GST_CLOCK_TIME_NONE ? -1 : static_cast<int64_t>(time / GST_MSECOND);
+}
+
+// Telephones record upright films lying, and say so.
+bool isTurned(GstEvent* event) {
+  GstTagList* tags = nullptr;
+  gst_event_parse_tag(event, &tags);
+  const gchar* orientation = nullptr;
+  return gst_tag_list_peek_string_index(tags, GST_TAG_IMAGE_ORIENTATION, 0, &orientation) == TRUE &&
+         std::string_view(orientation) != "rotate-0";
 }
 
 GstElement* addElement(GstBin* bin, const char* factory) {
@@ -133,21 +144,56 @@ GstPadProbeReturn Screen::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer 
   const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
   const vexa::MutexLock lock(shared->mutex);
   if (shared->screen != nullptr) {
-    shared->screen->subtitles_.onFrame(pad, frameTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
+    shared->screen->subtitles_.onFrame(shared->upright.get(),
+                                       frameTime(pad, GST_PAD_PROBE_INFO_BUFFER(info)));
   }
   return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn Screen::onEvent(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer hooks) {
   const auto& shared = *static_cast<std::shared_ptr<Hooks>*>(hooks);
-  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS) {
+  GstEvent* const event = GST_PAD_PROBE_INFO_EVENT(info);
+  const GstEventType type = GST_EVENT_TYPE(event);
+  const bool turns = type == GST_EVENT_TAG && isTurned(event);
+  if (type != GST_EVENT_CAPS && !turns) {
     return GST_PAD_PROBE_OK;
   }
   const vexa::MutexLock lock(shared->mutex);
-  if (shared->screen != nullptr) {
+  if (shared->screen == nullptr) {
+    return GST_PAD_PROBE_OK;
+  }
+  if (turns) {
+    insertTurn(shared);
+  } else {
     shared->screen->caps_changed_();
   }
   return GST_PAD_PROBE_OK;
+}
+
+// Further tags, those that end the turn too, are for the element that turns.
+void Screen::insertTurn(const std::shared_ptr<Hooks>& hooks) {
+  if (hooks->is_turning) {
+    return;
+  }
+  hooks->is_turning = true;
+  GstRef<GstElement> convert = makeElement("videoconvert");  // not all formats can be turned
+  GstRef<GstElement> turn = makeElement("videoflip");
+  if (convert == nullptr || turn == nullptr) {
+    noteWarning("the picture is not turned upright: no element that turns pictures");
+    return;
+  }
+  gst_util_set_object_arg(G_OBJECT(turn.get()), "video-direction", "auto");
+  GstPad* const frames = hooks->upright.get();
+  if (insertBehind(frames, turn.get()) && insertBehind(frames, convert.get())) {
+    hooks->upright.reset(gst_element_get_static_pad(turn.get(), "src"));
+    addProbe(hooks->upright.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent, hooks);
+  }
+}
+
+void Screen::addProbe(GstPad* pad, GstPadProbeType type, GstPadProbeCallback callback,
+                      const std::shared_ptr<Hooks>& hooks) {
+  gst_pad_add_probe(pad, type, callback, new std::shared_ptr<Hooks>(hooks),
+                    [](gpointer data) { delete static_cast<std::shared_ptr<Hooks>*>(data); });
 }
 
 GstElement* Screen::makeSink(Conversion conversion) {
@@ -174,14 +220,9 @@ GstElement* Screen::makeSink(Conversion conversion) {
   if (frames == nullptr) {
     frames.reset(GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(pad))));
   }
-  hooks_ = std::make_shared<Hooks>(this);
-  const GDestroyNotify release = [](gpointer data) {
-    delete static_cast<std::shared_ptr<Hooks>*>(data);
-  };
-  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent,
-                    new std::shared_ptr<Hooks>(hooks_), release);
-  gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer,
-                    new std::shared_ptr<Hooks>(hooks_), release);
+  hooks_ = std::make_shared<Hooks>(this, frames.get());
+  addProbe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onEvent, hooks_);
+  addProbe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, onBuffer, hooks_);
   placeFrame();
   return bin;
 }
@@ -295,11 +336,10 @@ void Screen::placeFrame() {
 
 bool Screen::frameSize(FrameSize* size) {
   const vexa::MutexLock lock(mutex_);
-  if (sink_ == nullptr) {
+  if (hooks_ == nullptr) {
     return false;
   }
-  GstRef<GstPad> pad(gst_element_get_static_pad(sink_.get(), "sink"));
-  GstRef<GstCaps> caps(gst_pad_get_current_caps(pad.get()));
+  GstRef<GstCaps> caps(hooks_->shownCaps());
   GstVideoInfo info;
   if (caps == nullptr || gst_video_info_from_caps(&info, caps.get()) == FALSE) {
     return false;

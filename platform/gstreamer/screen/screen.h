@@ -77,13 +77,24 @@ class Screen {
 
   // What the probes of one sink hold. The sink may live on while its pipeline is being stopped.
   struct Hooks {
-    explicit Hooks(Screen* owner) : screen(owner) {}
+    Hooks(Screen* owner, GstPad* frames)
+        : screen(owner), upright(GST_PAD(gst_object_ref(frames))) {}
+    GstCaps* shownCaps() {
+      const vexa::MutexLock lock(mutex);
+      return gst_pad_get_current_caps(upright.get());
+    }
+
     vexa::Mutex mutex;
-    Screen* screen VEXA_GUARDED_BY(mutex);  // null once the sink has been released
+    Screen* screen VEXA_GUARDED_BY(mutex);          // null once the sink has been released
+    GstRef<GstPad> upright VEXA_GUARDED_BY(mutex);  // frames leave it as they are shown
+    bool is_turning VEXA_GUARDED_BY(mutex) = false;
   };
 
   static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
   static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer hooks);
+  static void insertTurn(const std::shared_ptr<Hooks>& hooks) VEXA_REQUIRES(hooks->mutex);
+  static void addProbe(GstPad* pad, GstPadProbeType type, GstPadProbeCallback callback,
+                       const std::shared_ptr<Hooks>& hooks);
   static bool capture(View* view);
   bool isSeen();
   bool captureFrame(View* view);

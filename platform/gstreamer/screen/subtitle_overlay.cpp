@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/gstreamer/base/diagnostics.h"
+#include "platform/gstreamer/base/pad_insert.h"
 
 namespace vexa_gst {
 
@@ -84,18 +85,12 @@ void SubtitleOverlay::onFrame(GstPad* pad, int64_t time) {
                nullptr);
 }
 
-// The pad sends its caps and segment again to the peer that it has when a probe returns. Its bin
-// cannot be stopped in between: that waits for the thread of the frames.
 bool SubtitleOverlay::insertElement(GstPad* pad) {
   if (lacks_plugin_) {
     return false;
   }
   GstRef<GstElement> element = makeElement("textoverlay");
-  GstRef<GstPad> next(gst_pad_get_peer(pad));
-  GstRef<GstElement> following(next == nullptr ? nullptr : gst_pad_get_parent_element(next.get()));
-  GstRef<GstElement> bin(
-      following == nullptr ? nullptr : GST_ELEMENT(gst_element_get_parent(following.get())));
-  if (element == nullptr || bin == nullptr) {
+  if (element == nullptr) {
     lacks_plugin_ = true;
     noteWarning("subtitles are not drawn: no element that draws text");
     return false;
@@ -104,13 +99,9 @@ bool SubtitleOverlay::insertElement(GstPad* pad) {
   if (!font_.empty()) {
     g_object_set(element.get(), "font-desc", font_.c_str(), nullptr);
   }
-  gst_bin_add(GST_BIN(bin.get()), element.get());
-  gst_element_sync_state_with_parent(element.get());
-  GstRef<GstPad> input(gst_element_get_static_pad(element.get(), "video_sink"));
-  GstRef<GstPad> output(gst_element_get_static_pad(element.get(), "src"));
-  gst_pad_unlink(pad, next.get());
-  gst_pad_link_full(output.get(), next.get(), GST_PAD_LINK_CHECK_NOTHING);
-  gst_pad_link_full(pad, input.get(), GST_PAD_LINK_CHECK_NOTHING);
+  if (!insertBehind(pad, element.get(), "video_sink")) {
+    return false;
+  }
   element_ = std::move(element);
   return true;
 }

@@ -215,6 +215,12 @@ void Load::announceTracks() {
   announceCueTracks();
 }
 
+void Load::onFrameSize() {
+  if (phase_ != Phase::kLoading) {
+    reportSizeIfChanged();
+  }
+}
+
 void Load::reportSizeIfChanged() {
   FrameSize size;
   if (!host_.screen->frameSize(&size) || size == frame_size_) {

@@ -115,8 +115,9 @@ class Load : public std::enable_shared_from_this<Load> {
   // Shows what has changed about a frame that stands still.
   void refreshFrame();
 
-  // The size of the video may have changed.
-  void reportSizeIfChanged();
+  // The size of the video may have changed. A picture that will be turned has its own size first:
+  // of loading media, only the first frame's size is reported.
+  void onFrameSize();
 
   // Ten times a second, on the event thread.
   void onTick();
@@ -145,6 +146,7 @@ class Load : public std::enable_shared_from_this<Load> {
   PlaybinEvents events();
   void onPrerolled();
   void announceLoaded();
+  void reportSizeIfChanged();
   void announceTracks();
   void applyEarlyRequests();
   void reportDurationIfGrown();

@@ -76,15 +76,6 @@ void startDecoder(GstBin* bin) {
   gst_iterator_free(elements);
 }
 
-// Telephones record upright films lying, and say so.
-void turnPicture(GstElement* playbin) {
-  GstElement* const filter = gst_element_factory_make("videoflip", nullptr);
-  if (filter != nullptr) {
-    gst_util_set_object_arg(G_OBJECT(filter), "video-direction", "auto");
-    g_object_set(playbin, "video-filter", filter, nullptr);
-  }
-}
-
 bool isOfInterest(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STATE_CHANGED:
@@ -147,7 +138,6 @@ bool Playbin::build(const Options& options) {
   g_object_set(pipeline_.get(), "uri", options.uri.c_str(), "flags", playFlags(options),
                "video-sink", video_sink, "audio-sink", audio_sink_.get(), "text-sink", text_sink,
                nullptr);
-  turnPicture(pipeline_.get());
   setVolume(options.volume);
   GstRef<GstPad> text_pad(gst_element_get_static_pad(text_sink, "sink"));
   gst_pad_add_probe(text_pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onTextBuffer, share(context_),

@@ -37,7 +37,7 @@ std::shared_ptr<UrlPlayer> UrlPlayer::create() {
 
 UrlPlayer::UrlPlayer()
     : screen_([this] {
-        loop_.post([this] { stepPresentLoad([](Load& load) { load.reportSizeIfChanged(); }); });
+        loop_.post([this] { stepPresentLoad([](Load& load) { load.onFrameSize(); }); });
       }),
       host_{&screen_, &settings_, {}, {}, {}, {}} {}
 
